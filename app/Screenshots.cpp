@@ -1,9 +1,8 @@
 #include "Screenshots.h"
 
-#include "CAboutBox.h"
-#include "CMainDlg.h"
+#include "AboutBox.h"
+#include "MainWindow.h"
 #include "UserTexts.h"
-#include "WaitText.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -24,7 +23,7 @@ bool Save(QWidget& widget, const QDir& dir, const QString& name)
 }
 } // namespace
 
-int WriteScreenshots(CMainDlg& window, const QString& dir)
+int WriteScreenshots(MainWindow& window, const QString& dir)
 {
     QDir target(dir);
     if (!target.mkpath(QStringLiteral("."))) {
@@ -44,17 +43,17 @@ int WriteScreenshots(CMainDlg& window, const QString& dir)
     window.SelectTab(PageId::General);
 
     ShellPopups& popups = window.Popups();
-    popups.OpenMessage(UserTexts::kConnectToMatrixFailed);
+    popups.ShowMessage(UserTexts::kConnectToMatrixFailed);
     ok = Save(popups.Message(), target, QStringLiteral("popup-message.png")) && ok;
     popups.CloseMessage();
-    popups.OpenWait(WaitText(WaitFamily::PleaseWait, kWaitSteps));
+    popups.OpenWait(WaitFamily::PleaseWait);
     ok = Save(popups.Wait(), target, QStringLiteral("popup-wait.png")) && ok;
     popups.CloseWait();
     popups.Config().Open(popups.State().mainClientRect);
     ok = Save(popups.Config(), target, QStringLiteral("popup-configuring.png")) && ok;
     popups.Config().Close();
     window.ShowAboutBox();
-    ok = Save(window.AboutBox(), target, QStringLiteral("about.png")) && ok;
-    window.AboutBox().close();
+    ok = Save(window.About(), target, QStringLiteral("about.png")) && ok;
+    window.About().close();
     return ok ? 0 : 1;
 }

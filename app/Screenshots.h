@@ -2,8 +2,8 @@
 
 #include <QString>
 
-class CMainDlg;
+class MainWindow;
 
 // Renders the main window with each page, and each popup, to PNG files in
 // `dir`. Returns the process exit code.
-int WriteScreenshots(CMainDlg& window, const QString& dir);
+int WriteScreenshots(MainWindow& window, const QString& dir);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CConfigProgressDlg.h"
-#include "CMessagePopup.h"
-#include "CWaitPopup.h"
+#include "ConfigProgressDialog.h"
+#include "MessagePopup.h"
 #include "PopupHost.h"
+#include "WaitPopup.h"
 
 // The program's one message popup, wait popup and configuring dialog, shared
 // by every window.
@@ -11,18 +11,19 @@ class ShellPopups : public PopupHost {
 public:
     ShellPopups(PopupState& state, TimerHostFactory& timers, QWidget* parent);
 
-    void OpenMessage(const QString& text) override;
-    void CloseMessage() override;
-    void OpenWait(const QString& text) override;
-    void RefreshWait() override;
-    void CloseWait() override;
+    MessagePopup& Message() { return message_; }
+    WaitPopup& Wait() { return wait_; }
+    ConfigProgressDialog& Config() { return config_; }
 
-    CMessagePopup& Message() { return message_; }
-    CWaitPopup& Wait() { return wait_; }
-    CConfigProgressDlg& Config() { return config_; }
+protected:
+    void OpenMessageWindow(const QString& text) override;
+    void HideMessageWindow() override { message_.hide(); }
+    void OpenWaitWindow(const QString& text) override;
+    void RefreshWaitWindow(const QString& text) override { wait_.Refresh(text); }
+    void HideWaitWindow() override { wait_.hide(); }
 
 private:
-    CMessagePopup message_;
-    CWaitPopup wait_;
-    CConfigProgressDlg config_;
+    MessagePopup message_;
+    WaitPopup wait_;
+    ConfigProgressDialog config_;
 };

@@ -1,4 +1,4 @@
-#include "CMainDlg.h"
+#include "MainWindow.h"
 #include "ProgramOptions.h"
 #include "QtTimerHost.h"
 #include "Screenshots.h"
@@ -45,9 +45,9 @@ int main(int argc, char** argv)
     LinkState linkState;
     PopupState popupState;
     QtTimerFactory timers;
-    TcpSerialLink link(linkState);
+    TcpSerialLink link(linkState, timers);
     link.SetExtraPortPaths(options.settings.portPaths);
-    CMainDlg window(link, popupState, timers, options.settings);
+    MainWindow window(link, popupState, timers, options.settings);
     if (!options.screenshotDir.isEmpty())
         return WriteScreenshots(window, options.screenshotDir);
     window.show();

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,25 +59,26 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 // Click to completed switch, per round, in milliseconds.
 std::vector<double> MeasureClicks(RealController& controller)
 {
-    CMatrixPage& page = controller.Matrix();
+    MatrixPage& page = controller.Matrix();
+    const RoutingState& routing = page.Engine().routing;
     controller.window->SelectTab(PageId::Matrix);
     // The routing refresh of the page entry runs first.
-    if (!WaitUntil([&] { return page.routing.busy; }, 2000) ||
-        !WaitUntil([&] { return !page.routing.busy; }, 10000))
+    if (!WaitUntil([&] { return routing.busy; }, 2000) ||
+        !WaitUntil([&] { return !routing.busy; }, 10000))
         return {};
     std::vector<double> samples;
     QElapsedTimer clock;
     for (int round = 0; round < kRounds; ++round) {
         const int input = round % 4 + 1;
         QEventLoop done;
-        auto finished = QObject::connect(&page, &CLinkPage::tabLock, &done, &QEventLoop::quit);
+        auto finished = QObject::connect(&page.Engine(), &PageEngine::tabLockChanged, &done, &QEventLoop::quit);
         QTimer::singleShot(5000, &done, &QEventLoop::quit);
         clock.start();
         page.Panel().InputButton(1, input).click();
         done.exec();
         const qint64 ns = clock.nsecsElapsed();
         QObject::disconnect(finished);
-        if (page.routing.busy || !page.Panel().InputButton(1, input).isChecked())
+        if (routing.busy || !page.Panel().InputButton(1, input).isChecked())
             return {};
         samples.push_back(ns / 1e6);
     }
@@ -167,24 +169,24 @@ int main(int argc, char** argv)
     {
         SimProcess sim({"--tcp", "127.0.68.1:8000", "--no-udp"});
         RealController controller({});
-        CGeneralPage& general = controller.window->GeneralPage();
-        general.SelectTcpMode();
+        GeneralPage& general = controller.General();
+        general.TcpModeRadio().click();
         general.MatrixIpList().setEditText(QStringLiteral("127.0.68.1"));
-        general.ToggleTcpLink();
+        general.TcpButton().click();
         WaitUntil([&] { return controller.state.tcpLinkOpen; }, 5000);
         const std::vector<double> clicks = MeasureClicks(controller);
-        general.ToggleTcpLink();
+        general.TcpButton().click();
         Report("loopback TCP", clicks, RawTcpRounds(QStringLiteral("127.0.68.1")), 0);
     }
     {
         SimProcess sim({"--tcp", "127.0.68.2:8000", "--no-udp", "--pty-link", tty, "--line-rate"});
         RealController controller({tty});
-        CGeneralPage& general = controller.window->GeneralPage();
-        general.ScanComPorts();
+        GeneralPage& general = controller.General();
+        general.Engine().ScanComPorts();
         general.PortList().setCurrentIndex(general.PortList().findText(tty));
-        general.ToggleComLink();
+        general.ComButton().click();
         const std::vector<double> clicks = MeasureClicks(controller);
-        general.ToggleComLink();
+        general.ComButton().click();
         Report("pseudo-terminal at 19200 8N2", clicks, RawSerialRounds(tty), kLineTimeMs);
     }
     return 0;

@@ -41,7 +41,7 @@ std::size_t FrameLayoutArity(FrameLayout layout)
     return TableOf(layout).positionCount;
 }
 
-CommandFrame BuildFrame(FrameLayout layout, std::initializer_list<int> values)
+CommandFrame BuildFrame(FrameLayout layout, std::span<const int> values)
 {
     const LayoutTable table = TableOf(layout);
     CommandFrame frame{};

@@ -3,6 +3,7 @@
 #include "CommandFrame.h"
 
 #include <initializer_list>
+#include <span>
 
 // Each page builds its frames with one of these layouts: which byte positions
 // the caller's values go to, and which bytes carry a fixed value.
@@ -23,4 +24,8 @@ std::size_t FrameLayoutArity(FrameLayout layout);
 // Builds and seals a frame. Values are taken in the layout's position order and
 // only their low 8 bits are kept (-16 becomes F0). Missing values count as 0,
 // surplus values are ignored.
-CommandFrame BuildFrame(FrameLayout layout, std::initializer_list<int> values);
+CommandFrame BuildFrame(FrameLayout layout, std::span<const int> values);
+inline CommandFrame BuildFrame(FrameLayout layout, std::initializer_list<int> values)
+{
+    return BuildFrame(layout, std::span(values.begin(), values.size()));
+}

@@ -1,13 +1,38 @@
 #include "Link.h"
 
+#include "ByteView.h"
+
 #include <QHostAddress>
 #include <QRegularExpression>
 
-Link::Link(LinkState& state, QObject* parent) : QObject(parent), state_(state) {}
+Link::Link(LinkState& state, TimerHostFactory& timers, QObject* parent)
+    : QObject(parent), state_(state), timers_(timers.CreateTimerHost()),
+      connectDeadline_(*timers_, [this] {
+          DropTcp();
+          state_.sockConnected = false;
+          emit tcpConnectFinished(false);
+      })
+{
+}
+
+void Link::ConnectTcp(const QString& ip)
+{
+    DropTcp();
+    state_.sockConnected = false;
+    connectDeadline_.Start(kConnectTimeoutMs);
+    OpenTcp(ip);
+}
+
+void Link::CloseTcp()
+{
+    connectDeadline_.Stop();
+    DropTcp();
+    state_.sockConnected = false;
+}
 
 void Link::SendFrame(const CommandFrame& frame)
 {
-    SendBlock(QByteArrayView(frame.data(), static_cast<qsizetype>(frame.size())));
+    SendBlock(AsByteView(frame));
 }
 
 void Link::SendBlock(QByteArrayView bytes)
@@ -32,6 +57,9 @@ void Link::DeliverSerial(QByteArrayView bytes)
 
 void Link::NoteTcpConnectResult(bool connected)
 {
+    if (!connectDeadline_.IsRunning())
+        return;
+    connectDeadline_.Stop();
     state_.sockConnected = connected;
     emit tcpConnectFinished(connected);
 }

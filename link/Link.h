@@ -2,6 +2,7 @@
 
 #include "CommandFrame.h"
 #include "LinkState.h"
+#include "TimerHost.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,7 +23,10 @@ protected:
 class Link : public QObject {
     Q_OBJECT
 public:
-    explicit Link(LinkState& state, QObject* parent = nullptr);
+    // A matrix that has not answered a connect by then counts as unreachable.
+    static constexpr int kConnectTimeoutMs = 3000;
+
+    Link(LinkState& state, TimerHostFactory& timers, QObject* parent = nullptr);
 
     LinkState& State() { return state_; }
     const LinkState& State() const { return state_; }
@@ -35,11 +39,12 @@ public:
     void SendFrame(const CommandFrame& frame);
     void SendBlock(QByteArrayView bytes);
 
-    // Drops any connection and starts a new one to ip:8000; sockConnected is 0
-    // until tcpConnectFinished(true). An ip that is not dotted IPv4 fails.
-    virtual void ConnectTcp(const QString& ip) = 0;
-    virtual void CloseTcp() = 0;
-    virtual bool TcpConnecting() const = 0;
+    // Drops any connection and starts a new one to ip:8000; sockConnected is
+    // false until tcpConnectFinished(true). Every connect ends with one
+    // tcpConnectFinished, at the latest kConnectTimeoutMs after it started.
+    void ConnectTcp(const QString& ip);
+    void CloseTcp();
+    bool TcpConnecting() const { return connectDeadline_.IsRunning(); }
 
     // The serial ports the operator can choose from, by the names Open takes.
     virtual QStringList AvailablePorts() const = 0;
@@ -55,17 +60,24 @@ signals:
     void serialLost(const QString& reason);
 
 protected:
+    // Starts connecting; the outcome goes to NoteTcpConnectResult.
+    virtual void OpenTcp(const QString& ip) = 0;
+    // Abandons the socket, connected or not, without reporting anything.
+    virtual void DropTcp() = 0;
     virtual void WriteTcp(QByteArrayView bytes) = 0;
     virtual void WriteSerial(QByteArrayView bytes) = 0;
 
     void DeliverTcp(QByteArrayView bytes);
     void DeliverSerial(QByteArrayView bytes);
+    // Ignored unless a connect is pending.
     void NoteTcpConnectResult(bool connected);
     void NoteTcpClosed();
 
 private:
     LinkState& state_;
     LinkReceiver* receiver_ = nullptr;
+    std::unique_ptr<TimerHost> timers_;
+    Timer connectDeadline_;
 };
 
 // Accepts only a dotted-quad IPv4 address ("192.168.0.80").

@@ -1,6 +1,6 @@
 #include "QtTimerHost.h"
 
-void QtTimerHost::Start(int id, int ms)
+void QtTimerHost::StartTimer(int id, int ms)
 {
     auto& timer = timers_[id];
     if (!timer) {
@@ -12,14 +12,15 @@ void QtTimerHost::Start(int id, int ms)
     timer->start(ms);
 }
 
-void QtTimerHost::Stop(int id)
+void QtTimerHost::StopTimer(int id)
 {
     if (auto found = timers_.find(id); found != timers_.end())
         found->second->stop();
 }
 
-bool QtTimerHost::IsRunning(int id) const
+bool QtTimerHost::IsTimerRunning(int id) const
 {
     auto found = timers_.find(id);
     return found != timers_.end() && found->second->isActive();
 }
+

@@ -8,10 +8,10 @@
 
 // Real-time timers on the Qt event loop.
 class QtTimerHost : public TimerHost {
-public:
-    void Start(int id, int ms) override;
-    void Stop(int id) override;
-    bool IsRunning(int id) const override;
+protected:
+    void StartTimer(int id, int ms) override;
+    void StopTimer(int id) override;
+    bool IsTimerRunning(int id) const override;
 
 private:
     std::map<int, std::unique_ptr<QTimer>> timers_;

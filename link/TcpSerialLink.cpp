@@ -2,65 +2,56 @@
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <QTimer>
 
-TcpSerialLink::TcpSerialLink(LinkState& state, QObject* parent) : Link(state, parent)
+TcpSerialLink::TcpSerialLink(LinkState& state, TimerHostFactory& timers, QObject* parent)
+    : Link(state, timers, parent)
 {
-    connect(&serial_, &CCommPort::received, this, [this](const QByteArray& bytes) { DeliverSerial(bytes); });
-    connect(&serial_, &CCommPort::lost, this, &Link::serialLost);
-    connectDeadline_.setSingleShot(true);
-    connect(&connectDeadline_, &QTimer::timeout, this, [this] {
-        DropSocket();
-        FinishConnect(false);
-    });
+    connect(&serial_, &SerialPort::received, this,
+            [this](const QByteArray& bytes) { DeliverSerial(bytes); });
+    connect(&serial_, &SerialPort::lost, this, &Link::serialLost);
 }
 
 TcpSerialLink::~TcpSerialLink()
 {
-    DropSocket();
+    DropTcp();
 }
 
-void TcpSerialLink::ConnectTcp(const QString& ip)
+void TcpSerialLink::OpenTcp(const QString& ip)
 {
-    DropSocket();
-    State().sockConnected = false;
-    connecting_ = true;
     if (!IsDottedIpv4(ip)) {
         // Reported like any other failed connect: after the caller returned.
-        QTimer::singleShot(0, this, [this] { FinishConnect(false); });
+        QTimer::singleShot(0, this, [this] { NoteTcpConnectResult(false); });
         return;
     }
     auto* socket = new QTcpSocket(this);
     socket_ = socket;
-    connect(socket, &QTcpSocket::connected, this, [this, socket] {
-        if (socket == socket_)
-            FinishConnect(true);
-    });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
-        if (socket != socket_)
-            return;
-        if (connecting_)
-            FinishConnect(false);
+    connect(socket, &QTcpSocket::connected, this, [this] { NoteTcpConnectResult(true); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this] {
+        if (TcpConnecting())
+            NoteTcpConnectResult(false);
         else if (State().sockConnected)
             NoteTcpClosed();
     });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-        if (socket == socket_ && State().sockConnected)
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (State().sockConnected)
             NoteTcpClosed();
     });
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        if (socket == socket_)
-            DeliverTcp(socket->readAll());
-    });
-    connectDeadline_.start(kConnectTimeoutMs);
+    connect(socket, &QTcpSocket::readyRead, this,
+            [this, socket] { DeliverTcp(socket->readAll()); });
     socket->connectToHost(ip, kMatrixTcpPort);
 }
 
-void TcpSerialLink::CloseTcp()
+void TcpSerialLink::DropTcp()
 {
-    DropSocket();
-    connecting_ = false;
-    connectDeadline_.stop();
-    State().sockConnected = false;
+    if (!socket_)
+        return;
+    QTcpSocket* old = socket_;
+    socket_ = nullptr;
+    // Nothing the old socket reports reaches the link any more.
+    old->disconnect(this);
+    old->abort();
+    old->deleteLater();
 }
 
 void TcpSerialLink::WriteTcp(QByteArrayView bytes)
@@ -98,24 +89,4 @@ bool TcpSerialLink::OpenSerial(const QString& name)
 void TcpSerialLink::CloseSerial()
 {
     serial_.RequestStop();
-}
-
-void TcpSerialLink::DropSocket()
-{
-    if (!socket_)
-        return;
-    QTcpSocket* old = socket_;
-    socket_ = nullptr;
-    old->disconnect(this);
-    old->abort();
-    old->deleteLater();
-}
-
-void TcpSerialLink::FinishConnect(bool connected)
-{
-    if (!connecting_)
-        return;
-    connecting_ = false;
-    connectDeadline_.stop();
-    NoteTcpConnectResult(connected);
 }

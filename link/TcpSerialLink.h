@@ -1,25 +1,17 @@
 #pragma once
 
-#include "CCommPort.h"
 #include "Link.h"
+#include "SerialPort.h"
 
 #include <QPointer>
 #include <QTcpSocket>
-#include <QTimer>
 
 // The program's link: one TCP socket and one serial port to the matrix.
 class TcpSerialLink : public Link {
     Q_OBJECT
 public:
-    // A matrix that has not answered a connect by then counts as unreachable.
-    static constexpr int kConnectTimeoutMs = 3000;
-
-    explicit TcpSerialLink(LinkState& state, QObject* parent = nullptr);
+    TcpSerialLink(LinkState& state, TimerHostFactory& timers, QObject* parent = nullptr);
     ~TcpSerialLink() override;
-
-    void ConnectTcp(const QString& ip) override;
-    void CloseTcp() override;
-    bool TcpConnecting() const override { return connecting_; }
 
     // Ports the system does not enumerate (pseudo-terminals) offered when
     // their path exists.
@@ -30,16 +22,13 @@ public:
     bool IsSerialOpen() const override { return serial_.IsOpen(); }
 
 protected:
+    void OpenTcp(const QString& ip) override;
+    void DropTcp() override;
     void WriteTcp(QByteArrayView bytes) override;
     void WriteSerial(QByteArrayView bytes) override;
 
 private:
-    void DropSocket();
-    void FinishConnect(bool connected);
-
     QPointer<QTcpSocket> socket_;
-    QTimer connectDeadline_;
-    CCommPort serial_;
+    SerialPort serial_;
     QStringList extraPortPaths_;
-    bool connecting_ = false;
 };

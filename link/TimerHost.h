@@ -1,29 +1,67 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
-// One window's numbered one-shot timers. A timer has stopped before its
-// callback runs, so a handler may start it again.
+class Timer;
+
+// One window's one-shot timers. The backend (real time or a virtual clock)
+// runs numbered timers; code outside the backends only ever holds Timer
+// handles.
 class TimerHost {
 public:
-    using Callback = std::function<void(int id)>;
+    TimerHost() = default;
+    TimerHost(const TimerHost&) = delete;
+    TimerHost& operator=(const TimerHost&) = delete;
+    virtual ~TimerHost();
 
-    virtual ~TimerHost() = default;
-
-    // Starts the timer, or restarts it with the new period when it is running.
-    virtual void Start(int id, int ms) = 0;
-    virtual void Stop(int id) = 0;
-    virtual bool IsRunning(int id) const = 0;
-
-    void StopRange(int first, int last);
-    void SetCallback(Callback callback) { callback_ = std::move(callback); }
+    // The matrix went to standby: every timer of this host stops, except
+    // those made to survive it.
+    void StopForStandby();
 
 protected:
-    void Fire(int id) const;
+    virtual void StartTimer(int id, int ms) = 0;
+    virtual void StopTimer(int id) = 0;
+    virtual bool IsTimerRunning(int id) const = 0;
+
+    // Called by the backend when timer `id` has run out (already stopped).
+    void Fire(int id);
 
 private:
-    Callback callback_;
+    friend class Timer;
+
+    int Attach(Timer* timer);
+    void Detach(int id);
+
+    std::map<int, Timer*> timers_;
+    int nextId_ = 1;
+};
+
+// A one-shot timer on a host. A timer has stopped before its callback runs,
+// so the callback may start it again; destroying the handle stops it.
+class Timer {
+public:
+    enum class Standby { Stops, Survives };
+
+    Timer(TimerHost& host, std::function<void()> onTimeout, Standby standby = Standby::Stops);
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+    ~Timer();
+
+    // Starts the timer, or restarts it with the new period when it is running.
+    void Start(int ms);
+    void Stop();
+    bool IsRunning() const;
+    bool SurvivesStandby() const { return standby_ == Standby::Survives; }
+
+private:
+    friend class TimerHost;
+
+    TimerHost* host_;
+    int id_;
+    std::function<void()> onTimeout_;
+    Standby standby_;
 };
 
 // Makes the timer hosts of the windows; the program uses real time, tests a

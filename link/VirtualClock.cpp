@@ -11,19 +11,19 @@ public:
             clock_->Detach(this);
     }
 
-    void Start(int id, int ms) override
+    void StartTimer(int id, int ms) override
     {
         if (clock_)
             clock_->Schedule(this, id, ms);
     }
-    void Stop(int id) override
+    void StopTimer(int id) override
     {
         if (clock_)
             clock_->Cancel(this, id);
     }
-    bool IsRunning(int id) const override { return clock_ && clock_->IsScheduled(this, id); }
+    bool IsTimerRunning(int id) const override { return clock_ && clock_->IsScheduled(this, id); }
 
-    void FireFromClock(int id) const { Fire(id); }
+    void FireFromClock(int id) { Fire(id); }
     void ForgetClock() { clock_ = nullptr; }
 
 private:

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "TimerHost.h"
+#include "WaitText.h"
+
 #include <QRect>
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 // What every window shares about the popups.
 struct PopupState {
@@ -18,25 +25,45 @@ struct PopupState {
 };
 
 // The message popup and the wait popup as pages use them. Popups never block:
-// the caller's timers close them.
+// the message popup closes itself on its own timer, and the wait popup
+// animates on its own.
 class PopupHost {
 public:
-    explicit PopupHost(PopupState& state) : state_(state) {}
-    virtual ~PopupHost() = default;
+    static constexpr int kMessageMs = 1500;
+    static constexpr int kWaitAnimationMs = 500;
+
+    PopupHost(PopupState& state, TimerHostFactory& timers);
+    virtual ~PopupHost();
 
     PopupState& State() { return state_; }
 
-    // Sets popupText and popupShown and opens the message popup. A popup that
-    // is already open keeps the text it opened with.
-    virtual void OpenMessage(const QString& text) = 0;
-    virtual void CloseMessage() = 0;
+    // Opens the message popup and closes it `ms` later; a popup that is
+    // already open keeps the text it opened with and closes `ms` after this
+    // call. `afterClose` joins the actions that run, in order, once the popup
+    // has closed.
+    void ShowMessage(const QString& text, int ms = kMessageMs, std::function<void()> afterClose = {});
+    // Closes the message popup now and runs the actions waiting for its close.
+    void CloseMessage();
 
-    // Sets animText; opens the wait popup unless waitShown.
-    virtual void OpenWait(const QString& text) = 0;
-    // Shows the current animText.
-    virtual void RefreshWait() = 0;
-    virtual void CloseWait() = 0;
+    // Opens the wait popup with the family's verb (or shows it in the open
+    // one) and animates its dots every 500 ms with the shared step.
+    void OpenWait(WaitFamily family);
+    void CloseWait();
+
+protected:
+    virtual void OpenMessageWindow(const QString& text) = 0;
+    virtual void HideMessageWindow() = 0;
+    virtual void OpenWaitWindow(const QString& text) = 0;
+    virtual void RefreshWaitWindow(const QString& text) = 0;
+    virtual void HideWaitWindow() = 0;
 
 private:
+    void AnimateWait();
+
     PopupState& state_;
+    std::unique_ptr<TimerHost> timers_;
+    Timer messageClose_;
+    Timer waitAnimation_;
+    std::vector<std::function<void()>> afterMessage_;
+    WaitFamily waitFamily_ = WaitFamily::PleaseWait;
 };

@@ -1,4 +1,4 @@
-#include "CGeneralPage.h"
+#include "GeneralPage.h"
 
 #include "DialogUnits.h"
 #include "LampLabel.h"
@@ -11,10 +11,11 @@
 
 namespace {
 const QString kConnect = QStringLiteral("Connect");
-}
+const QString kDisconnect = QStringLiteral("Disconnect");
+} // namespace
 
 // The left column of the page, at its dialog-unit positions.
-void CGeneralPage::BuildConnectionColumn()
+void GeneralPage::BuildConnectionColumn()
 {
     QFont pageFont = font();
     pageFont.setPointSize(10);
@@ -59,13 +60,38 @@ void CGeneralPage::BuildConnectionColumn()
     for (QGroupBox* group : {modeGroup_, comGroup_, tcpGroup_})
         group->lower();
 
-    connect(comMode_, &QRadioButton::clicked, this, &CGeneralPage::SelectSerialMode);
-    connect(tcpMode_, &QRadioButton::clicked, this, &CGeneralPage::SelectTcpMode);
-    connect(comButton_, &QPushButton::clicked, this, &CGeneralPage::ToggleComLink);
-    connect(tcpButton_, &QPushButton::clicked, this, &CGeneralPage::ToggleTcpLink);
-    connect(ipList_, &QComboBox::activated, this, &CGeneralPage::ChooseMatrix);
-
     comMode_->setChecked(true);
-    for (QWidget* tcpControl : std::initializer_list<QWidget*>{tcpGroup_, ipList_, tcpButton_, ipLabel_})
-        tcpControl->setEnabled(false);
+}
+
+void GeneralPage::ShowPorts(const QStringList& ports)
+{
+    // The chosen port stays chosen while it is present; otherwise the first
+    // port is.
+    const QString current = portList_->currentText();
+    portList_->clear();
+    portList_->addItems(ports);
+    portList_->setCurrentIndex(std::max<int>(0, static_cast<int>(ports.indexOf(current))));
+}
+
+void GeneralPage::ShowComLink(bool open)
+{
+    comButton_->setText(open ? kDisconnect : kConnect);
+    comLamp_->SetLit(open);
+    portList_->setEnabled(!open && comMode_->isChecked());
+}
+
+void GeneralPage::ShowTcpLink(bool open)
+{
+    tcpButton_->setText(open ? kDisconnect : kConnect);
+    tcpLamp_->SetLit(open);
+}
+
+void GeneralPage::ShowMode(Transport transport)
+{
+    const bool serial = transport == Transport::Serial;
+    for (QWidget* control : std::initializer_list<QWidget*>{comGroup_, portLabel_, comButton_})
+        control->setEnabled(serial);
+    portList_->setEnabled(serial && !engine_.ComLinkOpen());
+    for (QWidget* control : std::initializer_list<QWidget*>{tcpGroup_, ipList_, tcpButton_, ipLabel_})
+        control->setEnabled(!serial);
 }

@@ -1,135 +1,97 @@
-#include "CGeneralPage.h"
+#include "GeneralEngine.h"
 
-#include "LampLabel.h"
 #include "UserTexts.h"
 
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-
-namespace {
-const QString kConnect = QStringLiteral("Connect");
-const QString kDisconnect = QStringLiteral("Disconnect");
-} // namespace
-
-void CGeneralPage::ScanComPorts()
+void GeneralEngine::ScanComPorts()
 {
-    Timers().Stop(kScanPortsTimer);
-    const QStringList names = PageLink().AvailablePorts();
-    QStringList shown;
-    for (int i = 0; i < portList_->count(); ++i)
-        shown << portList_->itemText(i);
-    if (names != shown) {
-        // The chosen port stays chosen while it is present; otherwise the
-        // first port is.
-        const QString current = portList_->currentText();
-        portList_->clear();
-        portList_->addItems(names);
-        portList_->setCurrentIndex(std::max<int>(0, static_cast<int>(names.indexOf(current))));
+    const QStringList ports = PageLink().AvailablePorts();
+    if (ports != listedPorts_) {
+        listedPorts_ = ports;
+        emit portsListed(ports);
     }
-    Timers().Start(kScanPortsTimer, kScanPortsMs);
+    scanPorts_.Start(kScanPortsMs);
 }
 
-void CGeneralPage::ToggleComLink()
+void GeneralEngine::ToggleComLink(const QString& portName)
 {
-    State().lineSettings = LineSettings{};
     if (comLinkOpen_) {
-        State().comConnected = false;
-        comLinkOpen_ = false;
-        PageLink().CloseSerial();
-        ShowComLink(false);
-        Timers().Start(kScanPortsTimer, kScanPortsMs);
+        CloseComLink();
         return;
     }
-    const QString name = portList_->currentText();
-    if (name.isEmpty()) {
+    State().lineSettings = LineSettings{};
+    if (portName.isEmpty()) {
         ShowMessage(UserTexts::kOpenComFailed);
         return;
     }
-    State().comPortName = name;
-    if (!PageLink().OpenSerial(name)) {
+    State().comPortName = portName;
+    if (!PageLink().OpenSerial(portName)) {
         ShowMessage(UserTexts::kOpenComFailed);
         return;
     }
-    Timers().Stop(kScanPortsTimer);
+    scanPorts_.Stop();
     comLinkOpen_ = true;
     State().comConnected = true;
-    ShowComLink(true);
+    emit comLinkShown(true);
     SendGeneralCommand(0x01, 0x0A, 0x00);
 }
 
-void CGeneralPage::ShowComLink(bool open)
+void GeneralEngine::CloseComLink()
 {
-    comButton_->setText(open ? kDisconnect : kConnect);
-    comLamp_->SetLit(open);
-    portList_->setEnabled(!open && !State().IsTcp());
+    State().lineSettings = LineSettings{};
+    State().comConnected = false;
+    comLinkOpen_ = false;
+    PageLink().CloseSerial();
+    emit comLinkShown(false);
+    scanPorts_.Start(kScanPortsMs);
 }
 
-void CGeneralPage::ToggleTcpLink()
+void GeneralEngine::ToggleTcpLink(const QString& ip)
 {
     statusRepliesBlocked = true;
-    if (State().sockConnected || tcpCheckPending_) {
-        tcpCheckPending_ = false;
-        Timers().Stop(kTcpConnectCheckTimer);
-        PageLink().CloseTcp();
-        State().tcpLinkOpen = false;
-        ShowTcpLink(false);
+    if (State().sockConnected || tcpConnectPending_) {
+        DropTcpLink();
         return;
     }
-    State().matrixIp = ipList_->currentText().trimmed();
+    State().matrixIp = ip;
     PageLink().SetReceiver(this);
-    tcpCheckPending_ = true;
-    Timers().Start(kTcpConnectCheckTimer, kTcpConnectCheckMs);
-    PageLink().ConnectTcp(State().matrixIp);
+    tcpConnectPending_ = true;
+    // The link reports the outcome, at the latest on its connect deadline.
+    PageLink().ConnectTcp(ip);
 }
 
-void CGeneralPage::FinishTcpCheck(bool connected)
+void GeneralEngine::FinishTcpConnect(bool connected)
 {
-    tcpCheckPending_ = false;
-    Timers().Stop(kTcpConnectCheckTimer);
+    tcpConnectPending_ = false;
     State().tcpLinkOpen = connected;
-    ShowTcpLink(connected);
+    emit tcpLinkShown(connected);
     if (connected)
         SendGeneralCommand(0x01, 0x0A, 0x00);
     else
         ShowMessage(UserTexts::kConnectToMatrixFailed, kTcpFailedMessageMs);
 }
 
-void CGeneralPage::ShowTcpLink(bool open)
+void GeneralEngine::DropTcpLink()
 {
-    tcpButton_->setText(open ? kDisconnect : kConnect);
-    tcpLamp_->SetLit(open);
-}
-
-void CGeneralPage::SelectSerialMode()
-{
-    if (!State().comConnected)
-        Timers().Start(kScanPortsTimer, kScanPortsMs);
-    State().transport = Transport::Serial;
-    for (QWidget* control : std::initializer_list<QWidget*>{comGroup_, portLabel_, comButton_})
-        control->setEnabled(true);
-    portList_->setEnabled(!State().comConnected);
-    for (QWidget* control : std::initializer_list<QWidget*>{tcpGroup_, ipList_, tcpButton_, ipLabel_})
-        control->setEnabled(false);
-}
-
-void CGeneralPage::SelectTcpMode()
-{
-    State().transport = Transport::Tcp;
-    for (QWidget* control : std::initializer_list<QWidget*>{comGroup_, portLabel_, portList_, comButton_})
-        control->setEnabled(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{tcpGroup_, ipList_, tcpButton_, ipLabel_})
-        control->setEnabled(true);
-}
-
-void CGeneralPage::ChooseMatrix()
-{
-    State().matrixIp = ipList_->currentText().trimmed();
-    tcpCheckPending_ = false;
-    Timers().Stop(kTcpConnectCheckTimer);
+    tcpConnectPending_ = false;
     PageLink().CloseTcp();
     State().tcpLinkOpen = false;
-    ShowTcpLink(false);
+    emit tcpLinkShown(false);
+}
+
+void GeneralEngine::SelectSerialMode()
+{
+    if (!State().comConnected)
+        scanPorts_.Start(kScanPortsMs);
+    State().transport = Transport::Serial;
+}
+
+void GeneralEngine::SelectTcpMode()
+{
+    State().transport = Transport::Tcp;
+}
+
+void GeneralEngine::ChooseMatrix(const QString& ip)
+{
+    State().matrixIp = ip;
+    DropTcpLink();
 }

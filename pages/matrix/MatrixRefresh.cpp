@@ -1,8 +1,6 @@
-#include "CMatrixPage.h"
+#include "MatrixEngine.h"
 
-#include "UserTexts.h"
-
-void CMatrixPage::ActivatePage()
+void MatrixEngine::ActivatePage()
 {
     CheckLinkThen([this] {
         if (State().IsTcp())
@@ -14,42 +12,36 @@ void CMatrixPage::ActivatePage()
     });
 }
 
-void CMatrixPage::SendQuery(int output, int firstTimeoutMs)
+void MatrixEngine::SendQuery(int output, int firstWaitMs)
 {
-    SendMatrixCommand(0x02, 0x01, output, 0x00);
-    Timers().Start(QueryFirstTimer(output), firstTimeoutMs);
+    queryOutput_ = output;
+    query_.Start({{firstWaitMs, kQueryFinalMs}},
+                 [this, output] { SendMatrixCommand(0x02, 0x01, output, 0x00); });
 }
 
-void CMatrixPage::OnQueryFirstTimeout(int output)
-{
-    SendMatrixCommand(0x02, 0x01, output, 0x00);
-    Timers().Start(QueryFinalTimer(output), kQueryFinalMs);
-    OpenWaitPopup(WaitFamily::PleaseWait);
-}
-
-void CMatrixPage::OnQueryReply(int output, std::uint8_t input)
+void MatrixEngine::OnQueryReply(int output, std::uint8_t input)
 {
     CloseWaitPopup();
-    Timers().Stop(QueryFirstTimer(output));
-    Timers().Stop(QueryFinalTimer(output));
+    if (output == queryOutput_)
+        query_.Finish();
     const bool lastShown = output == kShownPorts;
     const bool lastOfAll = output == kRoutingPorts;
     if (State().IsTcp()) {
-        panel_->SetDisplay(output, QString::number(input));
+        emit displayChanged(output, QString::number(input));
         ShowConfirmed(output, input);
         if (output < kShownPorts)
-            emit tabLock(routing.busy ? 1 : 0);
+            emit tabLockChanged(routing.busy);
         if (lastShown || lastOfAll) {
             routing.busy = false;
             if (lastOfAll)
-                emit tabLock(0);
+                emit tabLockChanged(false);
             return;
         }
         SendQuery(output + 1, kNextQueryMs);
         return;
     }
     // Over the serial link only a plausible input is taken as the routing.
-    panel_->SetDisplay(output, QString::number(static_cast<std::int8_t>(input)));
+    emit displayChanged(output, QString::number(static_cast<std::int8_t>(input)));
     const bool plausible = input >= 1 && input <= kShownPorts;
     if (plausible)
         ShowConfirmed(output, input);
@@ -60,7 +52,7 @@ void CMatrixPage::OnQueryReply(int output, std::uint8_t input)
     if (lastOfAll) {
         if (plausible) {
             routing.busy = false;
-            emit tabLock(0);
+            emit tabLockChanged(false);
         }
         return;
     }

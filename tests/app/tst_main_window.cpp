@@ -1,10 +1,10 @@
 #include "../support/ShellFixture.h"
 
-#include "CAboutBox.h"
-#include "CEdidPage.h"
-#include "CGeneralPage.h"
-#include "CMatrixPage.h"
-#include "CUpgradePage.h"
+#include "AboutBox.h"
+#include "EdidPage.h"
+#include "GeneralPage.h"
+#include "MatrixPage.h"
+#include "UpgradePage.h"
 #include "SkinButton.h"
 #include "TabLabel.h"
 
@@ -13,13 +13,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(PageId)
-
-namespace {
-void DeliverPosted()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-}
-} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -39,8 +32,8 @@ private slots:
             QCOMPARE(f.window.Tab(pages[i]).IsSelected(), i == 0);
             QVERIFY(!f.window.TabButton(pages[i]).isVisible());
         }
-        QVERIFY(!f.window.GeneralPage().isHidden());
-        QVERIFY(f.window.MatrixPage().isHidden());
+        QVERIFY(!f.window.General().isHidden());
+        QVERIFY(f.window.Matrix().isHidden());
     }
 
     void tabPressRefusedWhileBusyOrUpgrading_data()
@@ -55,23 +48,24 @@ private slots:
         QFETCH(bool, busy);
         QFETCH(bool, upgrading);
         ShellFixture f;
-        f.window.MatrixPage().routing.busy = busy;
-        f.window.UpgradePage().upgrade.upgrading = upgrading;
+        f.window.Matrix().Engine().routing.busy = busy;
+        f.window.Upgrade().Engine().upgrade.upgrading = upgrading;
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::General);
         QCOMPARE(f.state.currentPage, PageId::General);
-        QVERIFY(f.window.EdidPage().isHidden());
-        QVERIFY(!f.window.Timers().IsRunning(CMainDlg::kActivateEdidTimer));
+        QVERIFY(f.window.Edid().isHidden());
+        f.clock.Advance(1000);
+        QVERIFY(!f.messageShown()); // no activation of the refused page
 
-        f.window.MatrixPage().routing.busy = false;
-        f.window.UpgradePage().upgrade.upgrading = false;
+        f.window.Matrix().Engine().routing.busy = false;
+        f.window.Upgrade().Engine().upgrade.upgrading = false;
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::Edid);
         QCOMPARE(f.state.currentPage, PageId::Edid);
         QVERIFY(f.window.Tab(PageId::Edid).IsSelected());
         QVERIFY(!f.window.Tab(PageId::General).IsSelected());
-        QVERIFY(!f.window.EdidPage().isHidden());
-        QVERIFY(f.window.GeneralPage().isHidden());
+        QVERIFY(!f.window.Edid().isHidden());
+        QVERIFY(f.window.General().isHidden());
     }
 
     void tcpWithoutLinkShowsMessageAndNeverActivates()
@@ -79,7 +73,7 @@ private slots:
         ShellFixture f;
         f.state.transport = Transport::Tcp;
         f.window.SelectTab(PageId::Matrix);
-        QVERIFY(!f.window.MatrixPage().isHidden());
+        QVERIFY(!f.window.Matrix().isHidden());
         QVERIFY(f.messageShown());
         QVERIFY(f.popupState.popupShown);
         QCOMPARE(f.messageText(), QStringLiteral("Connect to Matrix failed!"));
@@ -90,7 +84,7 @@ private slots:
         QVERIFY(!f.popupState.popupShown);
         f.clock.Advance(10000);
         QVERIFY(!f.messageShown());
-        QVERIFY(!f.window.MatrixPage().matrixRxEnabled);
+        QVERIFY(!f.window.Matrix().Engine().matrixRxEnabled);
         QVERIFY(f.link.connectCalls.isEmpty());
     }
 
@@ -103,7 +97,7 @@ private slots:
         f.clock.Advance(1);
         QVERIFY(f.messageShown());
         QCOMPARE(f.messageText(), QStringLiteral("Open COM failed!"));
-        QCOMPARE(f.link.Receiver(), &f.window.EdidPage());
+        QCOMPARE(f.link.Receiver(), &f.window.Edid().Engine());
         f.clock.Advance(1500);
         QVERIFY(!f.messageShown());
     }
@@ -116,7 +110,7 @@ private slots:
         f.clock.Advance(100);
         f.window.SelectTab(PageId::Edid);
         f.clock.Advance(1000);
-        QVERIFY(!f.window.MatrixPage().matrixRxEnabled);
+        QVERIFY(!f.window.Matrix().Engine().matrixRxEnabled);
     }
 
     void tcpSwitchKeepsALiveConnection()
@@ -125,10 +119,10 @@ private slots:
         f.ConnectTcp();
         f.window.SelectTab(PageId::Matrix);
         QVERIFY(f.link.connectCalls.isEmpty());
-        QCOMPARE(f.link.Receiver(), &f.window.MatrixPage());
-        QVERIFY(!f.window.MatrixPage().matrixRxEnabled);
+        QCOMPARE(f.link.Receiver(), &f.window.Matrix().Engine());
+        QVERIFY(!f.window.Matrix().Engine().matrixRxEnabled);
         f.clock.Advance(150);
-        QVERIFY(f.window.MatrixPage().matrixRxEnabled);
+        QVERIFY(f.window.Matrix().Engine().matrixRxEnabled);
         QVERIFY(!f.messageShown());
     }
 
@@ -142,7 +136,8 @@ private slots:
         QTest::newRow("connects after the activation") << 400 << true << -1;
         QTest::newRow("connects before the activation") << 100 << true << -1;
         QTest::newRow("refused after the activation") << 700 << false << 700;
-        QTest::newRow("no answer within 3 s") << -1 << false << 150 + 3000;
+        // The link's one connect deadline, 3 s after the tab press connected.
+        QTest::newRow("no answer within 3 s") << -1 << false << 3000;
     }
     void tcpSwitchReconnectsADroppedConnection()
     {
@@ -163,12 +158,12 @@ private slots:
             else if (ms == messageAfterMs)
                 QCOMPARE(f.messageText(), QStringLiteral("Connect to Matrix failed!"));
         }
-        QCOMPARE(f.window.MatrixPage().matrixRxEnabled, connected);
+        QCOMPARE(f.window.Matrix().Engine().matrixRxEnabled, connected);
         if (!connected)
             return;
         // Pressing the tab of the page shown connects again as well (once the
         // refresh this activation started, unanswered here, is out of the way).
-        f.window.MatrixPage().routing.busy = false;
+        f.window.Matrix().Engine().routing.busy = false;
         f.link.DropConnection();
         f.window.SelectTab(PageId::Matrix);
         QCOMPARE(f.link.connectCalls.size(), 2);
@@ -186,10 +181,10 @@ private slots:
     {
         QFETCH(PageId, page);
         ShellFixture f;
-        auto& general = f.window.GeneralPage();
-        auto& edid = f.window.EdidPage();
-        auto& matrix = f.window.MatrixPage();
-        auto& upgrade = f.window.UpgradePage().upgrade;
+        auto& general = f.window.General().Engine();
+        auto& edid = f.window.Edid().Engine();
+        auto& matrix = f.window.Matrix().Engine();
+        auto& upgrade = f.window.Upgrade().Engine().upgrade;
         general.statusRepliesBlocked = general.reopenComOnStatus = false;
         edid.replyMask = false;
         matrix.matrixRxEnabled = true;
@@ -208,7 +203,7 @@ private slots:
     void tabLockIsPostedAndLeavesLabelPressesAlone()
     {
         ShellFixture f;
-        emit f.window.MatrixPage().tabLock(1);
+        emit f.window.Matrix().Engine().tabLockChanged(true);
         QVERIFY(f.window.TabButton(PageId::Edid).isEnabled());
         DeliverPosted();
         for (PageId page : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Upgrade})
@@ -216,22 +211,21 @@ private slots:
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::Edid);
 
-        f.window.PostTabLock(7);
-        DeliverPosted();
+        f.window.PostTabLock(false);
         QVERIFY(!f.window.TabButton(PageId::Edid).isEnabled());
-        f.window.PostTabLock(0);
         DeliverPosted();
         QVERIFY(f.window.TabButton(PageId::Edid).isEnabled());
     }
 
-    void serialFailureDropsTheComConnection()
+    void serialFailureDropsTheComConnectionAfterTheCurrentHandler()
     {
         ShellFixture f;
-        f.state.comConnected = true;
-        f.window.PostShellRequest(2);
-        DeliverPosted();
+        f.link.ports = {"ttyUSB0"};
+        f.window.General().Engine().ScanComPorts();
+        QTest::mouseClick(&f.window.General().ComButton(), Qt::LeftButton);
         QVERIFY(f.state.comConnected);
-        f.window.PostShellRequest(3);
+        f.link.LoseSerial();
+        QVERIFY(f.state.comConnected);
         DeliverPosted();
         QVERIFY(!f.state.comConnected);
     }
@@ -240,13 +234,13 @@ private slots:
     {
         ShellFixture f;
         auto& config = f.popups().Config();
-        QSignalSpy search(&f.window, &CMainDlg::searchMatrixRequested);
-        f.window.PostShellRequest(1);
+        QSignalSpy search(&f.window, &MainWindow::searchMatrixRequested);
+        f.window.PostOpenConfigProgress();
         DeliverPosted();
         QVERIFY(config.isVisible());
         QCOMPARE(config.LabelText(), QStringLiteral("Configuring . . ."));
         f.clock.Advance(3000);
-        f.window.PostNetConfigResult(1);
+        f.window.PostNetConfigResult(NetConfigResult::Configured);
         DeliverPosted();
         QVERIFY(f.popupState.configOk);
         QCOMPARE(config.LabelText(), QStringLiteral("Matrix configuration completed successfully!"));
@@ -276,26 +270,27 @@ private slots:
     {
         ShellFixture f;
         auto& config = f.popups().Config();
-        f.window.OnShellRequest(1);
-        f.window.OnNetConfigResult(1);
+        f.window.OpenConfigProgress();
+        f.window.OnNetConfigResult(NetConfigResult::Configured);
         f.clock.Advance(2500 + 1000);
-        f.window.PostNetConfigResult(2);
+        f.window.PostNetConfigResult(NetConfigResult::MatrixFound);
         DeliverPosted();
         QVERIFY(!config.isVisible());
-        QVERIFY(!f.window.Timers().IsRunning(CMainDlg::kSearchGiveUpTimer));
         // A late second answer or outcome shows nothing.
-        f.window.OnNetConfigResult(2);
-        f.window.OnNetConfigResult(1);
+        f.window.OnNetConfigResult(NetConfigResult::MatrixFound);
+        f.window.OnNetConfigResult(NetConfigResult::Configured);
         f.clock.Advance(20000);
         QVERIFY(!config.isVisible());
         QVERIFY(!f.messageShown());
+        // The search's give-up was stopped by the answer.
+        QVERIFY(config.LabelText() != QStringLiteral("Search Matrix IP failed!"));
     }
 
     void enterEscapeAndSpaceAreSwallowedExceptInTheAboutBox()
     {
         ShellFixture f;
         f.window.show();
-        auto* button = new QPushButton(QStringLiteral("probe"), &f.window.GeneralPage());
+        auto* button = new QPushButton(QStringLiteral("probe"), &f.window.General());
         button->show();
         QSignalSpy clicked(button, &QPushButton::clicked);
         for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
@@ -305,9 +300,9 @@ private slots:
         QCOMPARE(clicked.count(), 1);
 
         f.window.ShowAboutBox();
-        QVERIFY(f.window.AboutBox().isVisible());
-        QTest::keyClick(&f.window.AboutBox(), Qt::Key_Escape);
-        QVERIFY(!f.window.AboutBox().isVisible());
+        QVERIFY(f.window.About().isVisible());
+        QTest::keyClick(&f.window.About(), Qt::Key_Escape);
+        QVERIFY(!f.window.About().isVisible());
     }
 };
 

@@ -5,12 +5,12 @@
 namespace {
 
 // A page that opens popups on request, as every page does.
-class ProbePage : public CLinkPage {
+class ProbePage : public PageEngine {
 public:
-    using CLinkPage::CLinkPage;
-    using CLinkPage::CloseWaitPopup;
-    using CLinkPage::OpenWaitPopup;
-    using CLinkPage::ShowMessage;
+    using PageEngine::CloseWaitPopup;
+    using PageEngine::OpenWaitPopup;
+    using PageEngine::PageEngine;
+    using PageEngine::ShowMessage;
     void ActivatePage() override {}
 };
 
@@ -23,10 +23,33 @@ private slots:
     {
         ShellFixture f;
         f.popupState.mainClientRect = QRect(100, 50, 501, 400);
-        f.popups().OpenMessage(QStringLiteral("Time out!"));
+        f.popups().ShowMessage(QStringLiteral("Time out!"));
         const QWidget& popup = f.popups().Message();
         QCOMPARE(popup.x(), 100 + (501 - popup.width()) / 2);
         QCOMPARE(popup.y(), 50 + (400 - popup.height()) / 2);
+    }
+
+    // Neither message's after-close action is lost, whoever showed it.
+    void twoMessagesInARowRunBothActionsOnClose()
+    {
+        ShellFixture f;
+        PageContext context{f.link, f.popups(), f.clock, f.settings};
+        ProbePage matrix(context, PageId::Matrix);
+        ProbePage general(context, PageId::General);
+        QStringList ran;
+        matrix.ShowMessage(QStringLiteral("Time out!"), 1500, [&] { ran << "matrix"; });
+        f.clock.Advance(500);
+        general.ShowMessage(QStringLiteral("Open COM failed!"), 1500, [&] { ran << "general"; });
+        f.clock.Advance(1499);
+        QVERIFY(ran.isEmpty());
+        QVERIFY(f.messageShown());
+        f.clock.Advance(1);
+        QVERIFY(!f.messageShown());
+        QCOMPARE(ran, (QStringList{"matrix", "general"}));
+        // Used up: the next close runs nothing again.
+        general.ShowMessage(QStringLiteral("Time out!"));
+        f.clock.Advance(1500);
+        QCOMPARE(ran.size(), 2);
     }
 
     void secondMessageKeepsTheFirstTextAndTheCallersTimerClosesIt()

@@ -26,8 +26,8 @@ private slots:
         QVERIFY(sim.Started());
         SimLog log{sim, {}};
         RealController controller({tty});
-        CGeneralPage& page = controller.General();
-        page.ScanComPorts();
+        GeneralPage& page = controller.General();
+        page.Engine().ScanComPorts();
         QVERIFY(page.PortList().findText(tty) >= 0);
         page.PortList().setCurrentIndex(page.PortList().findText(tty));
 
@@ -51,7 +51,7 @@ private slots:
         QVERIFY(sim.Started());
         SimLog log{sim, {}};
         RealController controller({});
-        CGeneralPage& page = controller.General();
+        GeneralPage& page = controller.General();
         QTest::mouseClick(&page.TcpModeRadio(), Qt::LeftButton);
         page.MatrixIpList().setEditText(QStringLiteral("127.0.66.2"));
         QTest::mouseClick(&page.TcpButton(), Qt::LeftButton);
@@ -64,7 +64,7 @@ private slots:
     void tcpConnectToAClosedPortFailsWithinASecond()
     {
         RealController controller({});
-        CGeneralPage& page = controller.General();
+        GeneralPage& page = controller.General();
         QTest::mouseClick(&page.TcpModeRadio(), Qt::LeftButton);
         page.MatrixIpList().setEditText(QStringLiteral("127.0.66.3"));
         QElapsedTimer elapsed;

@@ -42,9 +42,9 @@ private slots:
         SimLog log{sim, {}};
         const QString channel = serial ? QStringLiteral("<- pty ") : QStringLiteral("<- tcp ");
         RealController controller({tty});
-        CGeneralPage& general = controller.General();
+        GeneralPage& general = controller.General();
         if (serial) {
-            general.ScanComPorts();
+            general.Engine().ScanComPorts();
             general.PortList().setCurrentIndex(general.PortList().findText(tty));
             QTest::mouseClick(&general.ComButton(), Qt::LeftButton);
             QVERIFY(general.ComLamp().IsLit());
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(DisplayedInput(controller, 2), QStringLiteral("4"));
         QCOMPARE(DisplayedInput(controller, 3), QStringLiteral("1"));
         QVERIFY(controller.Matrix().Panel().InputButton(1, 3).isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.Matrix().routing.busy, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.Matrix().Engine().routing.busy, 5000);
 
         QTest::mouseClick(&controller.Matrix().Panel().InputButton(3, 2), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 3), QStringLiteral("2"), 5000);
@@ -75,7 +75,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 3), QStringLiteral("4"), 8000);
         QVERIFY(controller.Matrix().Panel().InputButton(3, 4).isChecked());
         QCOMPARE(log.Count(channel + kSwitchFourToC), 2);
-        QVERIFY(!controller.Matrix().routing.busy);
+        QVERIFY(!controller.Matrix().Engine().routing.busy);
         QTRY_VERIFY_WITH_TIMEOUT(!controller.window->Popups().Wait().isVisible(), 2000);
     }
 };

@@ -1,3 +1,4 @@
+#include "QtTimerHost.h"
 #include "TcpSerialLink.h"
 #include "../support/HexFrames.h"
 
@@ -36,7 +37,7 @@ private slots:
 
     void connectsSendsAndReceives()
     {
-        TcpSerialLink link(state_);
+        TcpSerialLink link(state_, timers_);
         Recorder page;
         link.SetReceiver(&page);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
@@ -75,7 +76,7 @@ private slots:
 
     void refusedConnectFailsQuickly()
     {
-        TcpSerialLink link(state_);
+        TcpSerialLink link(state_, timers_);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         QElapsedTimer elapsed;
         elapsed.start();
@@ -99,7 +100,7 @@ private slots:
     void addressThatIsNotDottedIpv4IsRefused()
     {
         QFETCH(QString, ip);
-        TcpSerialLink link(state_);
+        TcpSerialLink link(state_, timers_);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(ip);
         QVERIFY(finished.wait(1000));
@@ -109,7 +110,7 @@ private slots:
 
     void reconnectDropsTheOldConnection()
     {
-        TcpSerialLink link(state_);
+        TcpSerialLink link(state_, timers_);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(kMatrixIp);
         QVERIFY(finished.wait(3000));
@@ -124,6 +125,7 @@ private slots:
 
 private:
     LinkState state_;
+    QtTimerFactory timers_;
     QTcpServer server_;
 };
 

@@ -2,7 +2,7 @@
 #include "../support/PageFixture.h"
 #include "../support/ShellFixture.h"
 
-#include "CGeneralPage.h"
+#include "GeneralPage.h"
 #include "LampLabel.h"
 
 #include <QComboBox>
@@ -24,7 +24,7 @@ QStringList Items(const QComboBox& list)
 }
 
 struct GeneralFixture : PageFixture {
-    CGeneralPage page{context};
+    GeneralPage page{context};
 
     void Click(QAbstractButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
     void UseTcp(const QString& ip)
@@ -58,7 +58,7 @@ private slots:
 
         // Back in serial mode with a COM link up, the port stays locked.
         f.link.ports = {"ttyUSB0"};
-        f.page.ScanComPorts();
+        f.page.Engine().ScanComPorts();
         f.Click(f.page.ComModeRadio());
         f.Click(f.page.ComButton());
         f.Click(f.page.TcpModeRadio());
@@ -100,7 +100,7 @@ private slots:
     {
         GeneralFixture f;
         f.link.ports = {"ttyS0", "ttyUSB0"};
-        f.page.ScanComPorts();
+        f.page.Engine().ScanComPorts();
         f.page.PortList().setCurrentIndex(1);
         f.Click(f.page.ComButton());
         QCOMPARE(f.link.openCalls, QStringList{"ttyUSB0"});
@@ -146,7 +146,7 @@ private slots:
         GeneralFixture f;
         f.link.ports = ports;
         f.link.busyPorts = busy;
-        f.page.ScanComPorts();
+        f.page.Engine().ScanComPorts();
         f.Click(f.page.ComButton());
         QCOMPARE(f.link.openCalls, openCalls);
         QVERIFY(f.messageShown());
@@ -178,7 +178,7 @@ private slots:
         f.Click(f.page.TcpButton());
         QCOMPARE(f.link.connectCalls, QStringList{"127.0.0.9"});
         QCOMPARE(f.state.matrixIp, QStringLiteral("127.0.0.9"));
-        QCOMPARE(f.link.Receiver(), &f.page);
+        QCOMPARE(f.link.Receiver(), &f.page.Engine());
         if (resultAfterMs < 0) {
             f.clock.Advance(2999);
             QCOMPARE(f.page.TcpButton().text(), QStringLiteral("Connect"));
@@ -237,9 +237,12 @@ private slots:
     {
         GeneralFixture f;
         f.clock.Advance(600);
-        f.page.ActivatePage();
+        f.page.Engine().ActivatePage();
         QCOMPARE(f.messageText(), QStringLiteral("Open COM failed!"));
-        QVERIFY(f.page.Timers().IsRunning(CGeneralPage::kScanPortsTimer));
+        // The port list follows the ports again.
+        f.link.ports = {"ttyUSB1"};
+        f.clock.Advance(500);
+        QCOMPARE(Items(f.page.PortList()), f.link.ports);
     }
 
     // The adapter pulled: reported once through the main window, the page
@@ -247,10 +250,10 @@ private slots:
     void lostSerialLinkReturnsToDisconnected()
     {
         ShellFixture f;
-        CGeneralPage& page = f.window.GeneralPage();
+        GeneralPage& page = f.window.General();
         f.link.ports = {"ttyUSB0"};
-        page.ScanComPorts();
-        page.ToggleComLink();
+        page.Engine().ScanComPorts();
+        QTest::mouseClick(&page.ComButton(), Qt::LeftButton);
         QVERIFY(page.ComLamp().IsLit());
         f.link.LoseSerial();
         QVERIFY(f.state.comConnected); // posted, not yet handled
@@ -259,7 +262,7 @@ private slots:
         QCOMPARE(page.ComButton().text(), QStringLiteral("Connect"));
         QVERIFY(!page.ComLamp().IsLit());
         QVERIFY(page.PortList().isEnabled());
-        page.ToggleComLink();
+        QTest::mouseClick(&page.ComButton(), Qt::LeftButton);
         QVERIFY(f.state.comConnected);
         QCOMPARE(f.link.openCalls.size(), 2);
     }

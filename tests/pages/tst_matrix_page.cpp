@@ -1,9 +1,8 @@
 #include "../support/HexFrames.h"
 #include "../support/PageFixture.h"
 
-#include "CMatrixPage.h"
 #include "DigitDisplay.h"
-#include "FrameBuilder.h"
+#include "MatrixPage.h"
 #include "SkinButton.h"
 
 #include <QPushButton>
@@ -12,41 +11,28 @@
 
 namespace {
 
-QByteArray Frame(std::initializer_list<int> bytes2to6)
-{
-    CommandFrame frame{kFrameStart, kFrameSecond};
-    std::size_t i = 2;
-    for (int value : bytes2to6)
-        frame[i++] = static_cast<std::uint8_t>(value);
-    SealFrame(frame);
-    return BytesOf(frame);
-}
 QByteArray Switch(int input, int output) { return BytesOf(BuildFrame(FrameLayout::Matrix, {2, 3, input, output})); }
 QByteArray Query(int output) { return BytesOf(BuildFrame(FrameLayout::Matrix, {2, 1, output, 0})); }
-QByteArray SwitchReply(int output) { return Frame({2, 3, 0, 0, output}); }
-QByteArray QueryReply(int output, int input) { return Frame({2, 1, output, 0, input}); }
-QByteArray Corrupted(QByteArray frame)
-{
-    frame[12] = static_cast<char>(frame[12] + 1);
-    return frame;
-}
+QByteArray SwitchReply(int output) { return ReplyFrame({2, 3, 0, 0, output}); }
+QByteArray QueryReply(int output, int input) { return ReplyFrame({2, 1, output, 0, input}); }
 
 struct MatrixFixture : PageFixture {
-    CMatrixPage page{context};
-    QSignalSpy tabLocks{&page, &CLinkPage::tabLock};
+    MatrixPage page{context};
+    MatrixEngine& engine = page.Engine();
+    QSignalSpy tabLocks{&engine, &MatrixEngine::tabLockChanged};
 
     explicit MatrixFixture(Transport transport)
     {
         state.transport = transport;
         if (transport == Transport::Tcp) {
             state.tcpLinkOpen = state.sockConnected = true;
-            page.matrixRxEnabled = true;
+            engine.matrixRxEnabled = true;
         } else {
             state.comConnected = true;
             state.comPortName = QStringLiteral("ttyUSB0");
             link.OpenSerial(state.comPortName);
         }
-        link.SetReceiver(&page);
+        link.SetReceiver(&engine);
     }
     void Reply(const QByteArray& bytes)
     {
@@ -64,19 +50,27 @@ struct MatrixFixture : PageFixture {
     }
     void Press(int output, int input) { QTest::mouseClick(&page.Panel().InputButton(output, input), Qt::LeftButton); }
     void Step(int output, bool next) { QTest::mouseClick(&page.Panel().StepButton(output, next), Qt::LeftButton); }
-    QList<int> Locks() const
+    QString Shown(int output) const { return page.Panel().Display(output).Text(); }
+    QList<bool> Locks() const
     {
-        QList<int> locks;
+        QList<bool> locks;
         for (const auto& args : tabLocks)
-            locks << args.at(0).toInt();
+            locks << args.at(0).toBool();
         return locks;
     }
     // Routes input n to output k as a confirmed switch would.
     void Confirm(int output, int input)
     {
-        page.routing.currentInput[static_cast<std::size_t>(output - 1)] = static_cast<std::uint8_t>(input);
+        engine.routing.currentInput[static_cast<std::size_t>(output - 1)] = static_cast<std::uint8_t>(input);
     }
 };
+
+void AddTransports()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::newRow("TCP") << Transport::Tcp;
+    QTest::newRow("serial") << Transport::Serial;
+}
 
 } // namespace
 
@@ -89,7 +83,7 @@ private slots:
     {
         MatrixFixture f(Transport::Tcp);
         for (int output = 1; output <= 4; ++output) {
-            QCOMPARE(f.page.Panel().Display(output).Text(), QStringLiteral("1"));
+            QCOMPARE(f.Shown(output), QStringLiteral("1"));
             for (int input = 1; input <= 4; ++input) {
                 QCOMPARE(f.page.Panel().InputButton(output, input).text(), QString::number(input));
                 QVERIFY(!f.page.Panel().InputButton(output, input).isChecked());
@@ -97,12 +91,7 @@ private slots:
         }
     }
 
-    void switchSendsTheFrameAndTheReplyMarksIt_data()
-    {
-        QTest::addColumn<Transport>("transport");
-        QTest::newRow("TCP") << Transport::Tcp;
-        QTest::newRow("serial") << Transport::Serial;
-    }
+    void switchSendsTheFrameAndTheReplyMarksIt_data() { AddTransports(); }
     void switchSendsTheFrameAndTheReplyMarksIt()
     {
         QFETCH(Transport, transport);
@@ -111,17 +100,19 @@ private slots:
         QCOMPARE(f.Sent(), QList<QByteArray>{Hex("A5 5B 02 03 02 00 03 00 00 00 00 00 F6")});
         QCOMPARE(f.link.sent[0].transport, transport);
         QVERIFY(!f.page.Panel().InputButton(3, 2).isChecked());
-        QVERIFY(f.page.routing.busy);
-        QVERIFY(f.page.Timers().IsRunning(CMatrixPage::SwitchFirstTimer(3)));
+        QVERIFY(!f.engine.AllowsTabChange());
 
         f.Reply(SwitchReply(3));
-        QCOMPARE(f.page.Panel().Display(3).Text(), QStringLiteral("2"));
+        QCOMPARE(f.Shown(3), QStringLiteral("2"));
         QVERIFY(f.page.Panel().InputButton(3, 2).isChecked());
         QVERIFY(!f.page.Panel().InputButton(3, 1).isChecked());
-        QVERIFY(!f.page.routing.busy);
-        QCOMPARE(int(f.page.routing.currentInput[2]), 2);
-        QCOMPARE(f.Locks(), QList<int>{0});
-        QVERIFY(!f.page.Timers().IsRunning(CMatrixPage::SwitchFirstTimer(3)));
+        QVERIFY(f.engine.AllowsTabChange());
+        QCOMPARE(int(f.engine.routing.currentInput[2]), 2);
+        QCOMPARE(f.Locks(), QList<bool>{false});
+        // Answered: nothing is resent later.
+        f.clock.Advance(20000);
+        QCOMPARE(f.Sent().size(), 1);
+        QVERIFY(!f.messageShown());
 
         // Pressing the marked input switches again; the mark stays.
         f.Press(3, 2);
@@ -132,13 +123,13 @@ private slots:
     void busyRefusesEveryPress()
     {
         MatrixFixture f(Transport::Tcp);
-        f.page.routing.busy = true;
-        f.page.ShowRouting(3, 1);
+        f.Press(4, 1);
+        f.engine.ShowRouting(3, 1);
         f.Press(1, 2);
         f.Press(1, 3);
         f.Step(1, true);
         f.Step(2, false);
-        QVERIFY(f.Sent().isEmpty());
+        QCOMPARE(f.Sent().size(), 1);
         QVERIFY(f.page.Panel().InputButton(1, 3).isChecked());
         QVERIFY(!f.page.Panel().InputButton(1, 2).isChecked());
         QVERIFY(!f.messageShown());
@@ -153,9 +144,12 @@ private slots:
         QTest::newRow("previous of 1 is 4") << 1 << false << 4;
         QTest::newRow("next of 2 is 3") << 2 << true << 3;
         QTest::newRow("previous of 3 is 2") << 3 << false << 2;
+        // From a shown value outside the inputs the step starts at 1.
         QTest::newRow("next of 5 is 1") << 5 << true << 1;
-        QTest::newRow("next of 8 is 1") << 8 << true << 1;
-        QTest::newRow("previous of 0 is 4") << 0 << false << 4;
+        QTest::newRow("previous of 8 is 1") << 8 << false << 1;
+        QTest::newRow("previous of 0 is 1") << 0 << false << 1;
+        QTest::newRow("next of F0 is 1") << 0xF0 << true << 1;
+        QTest::newRow("previous of FF is 1") << 0xFF << false << 1;
     }
     void stepCyclesWithinOneToFour()
     {
@@ -166,7 +160,21 @@ private slots:
         f.Confirm(2, current);
         f.Step(2, next);
         QCOMPARE(f.Sent(), QList<QByteArray>{Switch(requested, 2)});
-        QCOMPARE(int(f.page.routing.requestedInput), requested);
+    }
+
+    // A TCP query reply of F0 is shown as it is; the step after it still
+    // sends an input the matrix has.
+    void stepAfterAnOutOfRangeReplySendsInputOne()
+    {
+        MatrixFixture f(Transport::Tcp);
+        f.engine.ActivatePage();
+        f.Reply(QueryReply(1, 0xF0));
+        QCOMPARE(f.Shown(1), QStringLiteral("240"));
+        for (int output = 2; output <= 4; ++output)
+            f.Reply(QueryReply(output, 1));
+        f.link.sent.clear();
+        f.Step(1, true);
+        QCOMPARE(f.Sent(), QList<QByteArray>{Switch(1, 1)});
     }
 
     void unansweredSwitchIsResentThenTimesOut()
@@ -188,16 +196,16 @@ private slots:
         f.clock.Advance(1);
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
-        QVERIFY(f.page.routing.busy);
+        QVERIFY(!f.engine.AllowsTabChange());
         QVERIFY(f.tabLocks.isEmpty());
         f.clock.Advance(1499);
-        QVERIFY(f.page.routing.busy);
+        QVERIFY(!f.engine.AllowsTabChange());
         f.clock.Advance(1);
         QVERIFY(!f.messageShown());
-        QVERIFY(!f.page.routing.busy);
-        QCOMPARE(f.Locks(), QList<int>{0});
+        QVERIFY(f.engine.AllowsTabChange());
+        QCOMPARE(f.Locks(), QList<bool>{false});
         QCOMPARE(f.Sent().size(), 2);
-        QCOMPARE(f.page.Panel().Display(2).Text(), QStringLiteral("1"));
+        QCOMPARE(f.Shown(2), QStringLiteral("1"));
     }
 
     void replyDuringTheRetryClosesTheWaitPopup()
@@ -208,52 +216,55 @@ private slots:
         QVERIFY(f.popups.Wait().isVisible());
         f.Reply(SwitchReply(1));
         QVERIFY(!f.popups.Wait().isVisible());
-        QVERIFY(!f.page.routing.busy);
+        QVERIFY(f.engine.AllowsTabChange());
         f.clock.Advance(10000);
         QVERIFY(!f.messageShown());
         QVERIFY(!f.popups.Wait().isVisible());
     }
 
-    void corruptSwitchReplyIsResentOnce()
+    // Over the serial link a switch reply with a bad checksum is resent once;
+    // a second bad one ends the switch on the final time-out. TCP replies are
+    // taken as they come.
+    void switchReplyChecksum_data()
     {
-        MatrixFixture f(Transport::Serial);
-        f.Press(4, 3);
-        f.Reply(Corrupted(SwitchReply(4)));
-        QCOMPARE(f.Sent(), (QList<QByteArray>{Switch(3, 4), Switch(3, 4)}));
-        QVERIFY(f.page.routing.busy);
-        f.Reply(SwitchReply(4));
-        QCOMPARE(f.page.Panel().Display(4).Text(), QStringLiteral("3"));
-        QVERIFY(!f.page.routing.busy);
-        QVERIFY(!f.page.routing.checksumRetried);
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<int>("corruptReplies");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("serial, corrupt then intact") << Transport::Serial << 1 << 2 << "3";
+        QTest::newRow("serial, corrupt twice") << Transport::Serial << 2 << 2 << "1";
+        QTest::newRow("TCP, corrupt") << Transport::Tcp << 1 << 1 << "3";
     }
-
-    void twiceCorruptSwitchEndsWithTimeOut()
+    void switchReplyChecksum()
     {
-        MatrixFixture f(Transport::Serial);
+        QFETCH(Transport, transport);
+        QFETCH(int, corruptReplies);
+        QFETCH(int, sends);
+        QFETCH(QString, shown);
+        MatrixFixture f(transport);
         f.Press(4, 3);
-        f.Reply(Corrupted(SwitchReply(4)));
-        f.Reply(Corrupted(SwitchReply(4)));
-        QCOMPARE(f.Sent().size(), 2);
-        QVERIFY(f.page.routing.busy);
-        f.clock.Advance(5000);
-        QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
-        f.clock.Advance(1500);
-        QVERIFY(!f.page.routing.busy);
-        QCOMPARE(f.Sent().size(), 2);
-        QCOMPARE(f.page.Panel().Display(4).Text(), QStringLiteral("1"));
-        // The next switch starts afresh.
+        for (int i = 0; i < corruptReplies; ++i)
+            f.Reply(Corrupted(SwitchReply(4)));
+        const bool settled = f.engine.AllowsTabChange();
+        if (!settled && corruptReplies == 1)
+            f.Reply(SwitchReply(4));
+        QCOMPARE(f.Sent(), QList<QByteArray>(sends, Switch(3, 4)));
+        if (corruptReplies == 2) {
+            QVERIFY(!f.engine.AllowsTabChange());
+            f.clock.Advance(4999);
+            QVERIFY(!f.messageShown());
+            f.clock.Advance(1);
+            QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
+            f.clock.Advance(1500);
+            QCOMPARE(f.Sent().size(), sends);
+        }
+        QVERIFY(f.engine.AllowsTabChange());
+        QCOMPARE(f.Shown(4), shown);
+        // The next switch starts afresh: its first bad reply is resent again.
+        f.link.sent.clear();
         f.Press(4, 2);
         f.Reply(Corrupted(SwitchReply(4)));
-        QCOMPARE(f.Sent().size(), 4);
-    }
-
-    void tcpRepliesAreNotChecksummed()
-    {
-        MatrixFixture f(Transport::Tcp);
-        f.Press(1, 2);
-        f.Reply(Corrupted(SwitchReply(1)));
-        QVERIFY(!f.page.routing.busy);
-        QCOMPARE(f.page.Panel().Display(1).Text(), QStringLiteral("2"));
+        QCOMPARE(f.Sent().size(), transport == Transport::Serial ? 2 : 1);
     }
 
     void linkDownRefusesTheSwitch_data()
@@ -273,38 +284,32 @@ private slots:
         f.Press(1, 2);
         QVERIFY(f.Sent().isEmpty());
         QCOMPARE(f.messageText(), message);
-        QVERIFY(!f.page.routing.busy);
+        QVERIFY(f.engine.AllowsTabChange());
         f.clock.Advance(1500);
         QVERIFY(!f.messageShown());
     }
 
-    void refreshQueriesOutputsOneToFour_data()
-    {
-        QTest::addColumn<Transport>("transport");
-        QTest::newRow("TCP") << Transport::Tcp;
-        QTest::newRow("serial") << Transport::Serial;
-    }
+    void refreshQueriesOutputsOneToFour_data() { AddTransports(); }
     void refreshQueriesOutputsOneToFour()
     {
         QFETCH(Transport, transport);
         MatrixFixture f(transport);
-        f.page.matrixRxEnabled = false;
-        f.page.ActivatePage();
-        QCOMPARE(f.page.matrixRxEnabled, transport == Transport::Tcp);
-        QVERIFY(f.page.routing.busy);
+        f.engine.matrixRxEnabled = false;
+        f.engine.ActivatePage();
+        QCOMPARE(f.engine.matrixRxEnabled, transport == Transport::Tcp);
+        QVERIFY(!f.engine.AllowsTabChange());
         QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
         const QList<int> routed{3, 1, 4, 2};
         for (int output = 1; output <= 4; ++output) {
-            QVERIFY(f.page.Timers().IsRunning(CMatrixPage::QueryFirstTimer(output)));
+            // Each query waits 3 s (the first) or 5 s before it is resent.
             f.clock.Advance(output == 1 ? 2999 : 4999);
             QCOMPARE(f.Sent().size(), output);
             f.Reply(QueryReply(output, routed[output - 1]));
-            QCOMPARE(f.page.Panel().Display(output).Text(), QString::number(routed[output - 1]));
+            QCOMPARE(f.Shown(output), QString::number(routed[output - 1]));
             QVERIFY(f.page.Panel().IsChecked(output, routed[output - 1]));
-            QVERIFY(!f.page.Timers().IsRunning(CMatrixPage::QueryFirstTimer(output)));
         }
         QCOMPARE(f.Sent(), (QList<QByteArray>{Query(1), Query(2), Query(3), Query(4)}));
-        QVERIFY(!f.page.routing.busy);
+        QVERIFY(f.engine.AllowsTabChange());
         f.clock.Advance(20000);
         QCOMPARE(f.Sent().size(), 4);
         QVERIFY(!f.messageShown());
@@ -313,7 +318,7 @@ private slots:
     void unansweredQueryIsResentThenTimesOut()
     {
         MatrixFixture f(Transport::Tcp);
-        f.page.ActivatePage();
+        f.engine.ActivatePage();
         f.Reply(QueryReply(1, 2));
         f.clock.Advance(5000);
         QCOMPARE(f.Sent(), (QList<QByteArray>{Query(1), Query(2), Query(2)}));
@@ -321,78 +326,82 @@ private slots:
         f.clock.Advance(5000);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
         QVERIFY(!f.popups.Wait().isVisible());
-        QVERIFY(f.page.routing.busy);
+        QVERIFY(!f.engine.AllowsTabChange());
         f.clock.Advance(1500);
-        QVERIFY(!f.page.routing.busy);
+        QVERIFY(f.engine.AllowsTabChange());
         QCOMPARE(f.Sent().size(), 3);
     }
 
-    void serialQueryRepliesOutsideOneToFourOnlyShow()
+    // Over the serial link only a reply within 1..4 moves the check mark and
+    // becomes the routing; over TCP every value does.
+    void queryReplyValues_data()
     {
-        MatrixFixture f(Transport::Serial);
-        f.page.ShowRouting(2, 1);
-        f.Confirm(1, 2);
-        f.page.ActivatePage();
-        f.Reply(QueryReply(1, 0xFF));
-        QCOMPARE(f.page.Panel().Display(1).Text(), QStringLiteral("-1"));
-        QVERIFY(f.page.Panel().IsChecked(1, 2));
-        QCOMPARE(int(f.page.routing.currentInput[0]), 2);
-        QCOMPARE(f.Sent().last(), Query(2));
-        f.Reply(QueryReply(2, 5));
-        QCOMPARE(f.page.Panel().Display(2).Text(), QStringLiteral("5"));
-        QCOMPARE(int(f.page.routing.currentInput[1]), 1);
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("routed");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("serial, FF") << Transport::Serial << 0xFF << "-1" << 2 << 2;
+        QTest::newRow("serial, 5") << Transport::Serial << 5 << "5" << 2 << 2;
+        QTest::newRow("serial, 4") << Transport::Serial << 4 << "4" << 4 << 4;
+        QTest::newRow("TCP, 5") << Transport::Tcp << 5 << "5" << 5 << 5;
+        // Beyond the panel's eight inputs no mark can move.
+        QTest::newRow("TCP, C8") << Transport::Tcp << 0xC8 << "200" << 200 << 2;
     }
-
-    void tcpQueryRepliesAreTakenWhateverTheirValue()
+    void queryReplyValues()
     {
-        MatrixFixture f(Transport::Tcp);
-        f.page.ShowRouting(2, 1);
-        f.page.ActivatePage();
-        f.Reply(QueryReply(1, 5));
-        QCOMPARE(f.page.Panel().Display(1).Text(), QStringLiteral("5"));
-        for (int input = 1; input <= 4; ++input)
-            QVERIFY(!f.page.Panel().InputButton(1, input).isChecked());
-        QVERIFY(f.page.Panel().IsChecked(1, 5));
-        QCOMPARE(int(f.page.routing.currentInput[0]), 5);
-        f.Reply(QueryReply(2, 0xC8));
-        QCOMPARE(f.page.Panel().Display(2).Text(), QStringLiteral("200"));
+        QFETCH(Transport, transport);
+        QFETCH(int, value);
+        QFETCH(QString, shown);
+        QFETCH(int, routed);
+        QFETCH(int, marked);
+        MatrixFixture f(transport);
+        f.engine.ShowRouting(2, 1);
+        f.Confirm(1, 2);
+        f.engine.ActivatePage();
+        f.Reply(QueryReply(1, value));
+        QCOMPARE(f.Shown(1), shown);
+        for (int input = 1; input <= 8; ++input)
+            QCOMPARE(f.page.Panel().IsChecked(1, input), input == marked);
+        QCOMPARE(int(f.engine.routing.currentInput[0]), routed);
+        // The refresh goes on with the next output either way.
+        QCOMPARE(f.Sent().last(), Query(2));
     }
 
     void twoRepliesInOneTcpReadAreBothTaken()
     {
         MatrixFixture f(Transport::Tcp);
-        f.page.ActivatePage();
+        f.engine.ActivatePage();
         f.link.FeedTcp(QueryReply(1, 4) + QueryReply(2, 3));
-        QCOMPARE(f.page.Panel().Display(1).Text(), QStringLiteral("4"));
-        QCOMPARE(f.page.Panel().Display(2).Text(), QStringLiteral("3"));
+        QCOMPARE(f.Shown(1), QStringLiteral("4"));
+        QCOMPARE(f.Shown(2), QStringLiteral("3"));
         QCOMPARE(f.Sent().last(), Query(3));
     }
 
     void tcpDataIsIgnoredUntilTheRefreshEnablesIt()
     {
         MatrixFixture f(Transport::Tcp);
-        f.page.matrixRxEnabled = false;
+        f.engine.matrixRxEnabled = false;
         f.Press(1, 2);
         f.Reply(SwitchReply(1));
-        QVERIFY(f.page.routing.busy);
+        QVERIFY(!f.engine.AllowsTabChange());
     }
 
     void standbyStopsEverything()
     {
         MatrixFixture f(Transport::Tcp);
-        f.page.ActivatePage();
+        f.engine.ActivatePage();
         f.clock.Advance(3500);
         QVERIFY(f.popups.Wait().isVisible());
-        f.Reply(Frame({0x88, 0x88}));
-        QVERIFY(!f.page.routing.busy);
+        f.Reply(ReplyFrame({0x88, 0x88}));
+        QVERIFY(f.engine.AllowsTabChange());
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.messageText(), QStringLiteral("Matrix is in standby mode!"));
-        for (int id = 1; id <= 33; ++id)
-            QVERIFY(!f.page.Timers().IsRunning(id));
         f.clock.Advance(2499);
         QVERIFY(f.messageShown());
         f.clock.Advance(1);
         QVERIFY(!f.messageShown());
+        // No resend and no time-out follow.
         f.clock.Advance(20000);
         QCOMPARE(f.Sent().size(), 2);
         QVERIFY(!f.messageShown());
@@ -401,9 +410,9 @@ private slots:
     void switchReplyWithoutPendingSwitchCompletesThatOutput()
     {
         MatrixFixture f(Transport::Tcp);
-        f.page.routing.requestedInput = 3;
+        f.engine.routing.requestedInput = 3;
         f.Reply(SwitchReply(2));
-        QCOMPARE(f.page.Panel().Display(2).Text(), QStringLiteral("3"));
+        QCOMPARE(f.Shown(2), QStringLiteral("3"));
         QVERIFY(f.page.Panel().IsChecked(2, 3));
     }
 };

@@ -1,10 +1,10 @@
 #include "../support/HexFrames.h"
 #include "../support/PageFixture.h"
 
-#include "CEdidPage.h"
-#include "CGeneralPage.h"
-#include "CMatrixPage.h"
-#include "CUpgradePage.h"
+#include "EdidEngine.h"
+#include "GeneralEngine.h"
+#include "MatrixEngine.h"
+#include "UpgradeEngine.h"
 
 #include <QTest>
 
@@ -13,10 +13,10 @@
 namespace {
 
 // A page that records the frames its receive path hands on.
-template <typename Page>
-class Recording : public Page {
+template <typename Engine>
+class Recording : public Engine {
 public:
-    using Page::Page;
+    using Engine::Engine;
     QList<QByteArray> frames;
 
 protected:
@@ -67,12 +67,12 @@ private slots:
         PageFixture f;
         f.state.transport = transport;
         f.state.currentPage = pageCondition ? page : PageId::Edid;
-        Recording<CGeneralPage> general(f.context);
-        Recording<CEdidPage> edid(f.context);
-        Recording<CMatrixPage> matrix(f.context);
-        Recording<CUpgradePage> upgrade(f.context);
+        Recording<GeneralEngine> general(f.context);
+        Recording<EdidEngine> edid(f.context);
+        Recording<MatrixEngine> matrix(f.context);
+        Recording<UpgradeEngine> upgrade(f.context);
         matrix.matrixRxEnabled = pageCondition;
-        const std::array<std::pair<CLinkPage*, QList<QByteArray>*>, 4> pages{
+        const std::array<std::pair<PageEngine*, QList<QByteArray>*>, 4> pages{
             {{&general, &general.frames}, {&edid, &edid.frames}, {&matrix, &matrix.frames}, {&upgrade, &upgrade.frames}}};
         const auto [shown, received] = pages[static_cast<std::size_t>(page) - 1];
         f.link.SetReceiver(shown);

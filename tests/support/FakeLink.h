@@ -15,10 +15,6 @@ public:
 
     using Link::Link;
 
-    void ConnectTcp(const QString& ip) override;
-    void CloseTcp() override;
-    bool TcpConnecting() const override { return connecting_; }
-
     QStringList AvailablePorts() const override { return ports; }
     bool OpenSerial(const QString& name) override;
     void CloseSerial() override { serialOpen_ = false; }
@@ -27,9 +23,9 @@ public:
     void LoseSerial();
 
     // Ends the connect in progress.
-    void FinishConnect(bool connected);
+    void FinishConnect(bool connected) { NoteTcpConnectResult(connected); }
     // The matrix closes the connection.
-    void DropConnection();
+    void DropConnection() { NoteTcpClosed(); }
     void FeedTcp(const QByteArray& bytes) { DeliverTcp(bytes); }
     void FeedSerial(const QByteArray& bytes) { DeliverSerial(bytes); }
 
@@ -41,10 +37,11 @@ public:
     QStringList busyPorts;
 
 protected:
+    void OpenTcp(const QString& ip) override { connectCalls << ip; }
+    void DropTcp() override {}
     void WriteTcp(QByteArrayView bytes) override;
     void WriteSerial(QByteArrayView bytes) override;
 
 private:
-    bool connecting_ = false;
     bool serialOpen_ = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeLink.h"
-#include "LinkPage.h"
+#include "PageEngine.h"
 #include "ProgramSettings.h"
 #include "ShellPopups.h"
 #include "VirtualClock.h"
@@ -14,7 +14,7 @@ struct PageFixture {
     LinkState state;
     PopupState popupState;
     ProgramSettings settings;
-    FakeLink link{state};
+    FakeLink link{state, clock};
     ShellPopups popups{popupState, clock, nullptr};
     PageContext context{link, popups, clock, settings};
 

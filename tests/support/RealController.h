@@ -2,9 +2,9 @@
 
 #include "SimProcess.h"
 
-#include "CGeneralPage.h"
-#include "CMainDlg.h"
-#include "CMatrixPage.h"
+#include "GeneralPage.h"
+#include "MainWindow.h"
+#include "MatrixPage.h"
 #include "QtTimerHost.h"
 #include "TcpSerialLink.h"
 
@@ -16,17 +16,17 @@ struct RealController {
     PopupState popupState;
     QtTimerFactory timers;
     ProgramSettings settings;
-    TcpSerialLink link{state};
-    std::unique_ptr<CMainDlg> window;
+    TcpSerialLink link{state, timers};
+    std::unique_ptr<MainWindow> window;
 
     explicit RealController(const QStringList& portPaths)
     {
         settings.portPaths = portPaths;
         link.SetExtraPortPaths(portPaths);
-        window = std::make_unique<CMainDlg>(link, popupState, timers, settings);
+        window = std::make_unique<MainWindow>(link, popupState, timers, settings);
     }
-    CGeneralPage& General() { return window->GeneralPage(); }
-    CMatrixPage& Matrix() { return window->MatrixPage(); }
+    GeneralPage& General() { return window->General(); }
+    MatrixPage& Matrix() { return window->Matrix(); }
 };
 
 // Standard error of the simulator, kept whole across reads.

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "CMainDlg.h"
 #include "FakeLink.h"
+#include "MainWindow.h"
+#include "PageFixture.h"
 #include "ProgramSettings.h"
 #include "VirtualClock.h"
 
@@ -11,8 +12,8 @@ struct ShellFixture {
     LinkState state;
     PopupState popupState;
     ProgramSettings settings;
-    FakeLink link{state};
-    CMainDlg window{link, popupState, clock, settings};
+    FakeLink link{state, clock};
+    MainWindow window{link, popupState, clock, settings};
 
     ShellPopups& popups() { return window.Popups(); }
     bool messageShown() { return popups().Message().isVisible(); }

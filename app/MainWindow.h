@@ -2,6 +2,7 @@
 
 #include "KeySwallower.h"
 #include "LinkPage.h"
+#include "TimerHost.h"
 #include "ShellPopups.h"
 
 #include <QWidget>
@@ -9,70 +10,66 @@
 #include <array>
 #include <memory>
 
-class CAboutBox;
-class CEdidPage;
-class CGeneralPage;
-class CMatrixPage;
-class CUpgradePage;
+class AboutBox;
+class EdidPage;
+class GeneralPage;
+class MatrixPage;
+class UpgradePage;
 class QLabel;
 class QPushButton;
 class SkinButton;
 class TabLabel;
 
+// What the network configuration reports to the main window.
+enum class NetConfigResult {
+    // The matrix accepted the new configuration.
+    Configured,
+    // The search after the configuration found the matrix.
+    MatrixFound,
+};
+
 // The one top-level window: title strip, four tabs hosting the pages, the
 // popups, and the targets of the notifications posted by pages and dialogs.
-class CMainDlg : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Main-window timers.
-    static constexpr int kActivateGeneralTimer = 1;
-    static constexpr int kActivateEdidTimer = 2;
-    static constexpr int kActivateUpgradeTimer = 3;
-    static constexpr int kActivateMatrixTimer = 4;
     static constexpr int kActivationMs = 150;
-    static constexpr int kSearchAfterConfigTimer = 7;
     static constexpr int kSearchAfterConfigMs = 2000;
-    static constexpr int kSearchStartTimer = 8;
     static constexpr int kSearchStartMs = 500;
-    static constexpr int kSearchGiveUpTimer = 9;
     static constexpr int kSearchGiveUpMs = 5000;
-    static constexpr int kConfigCloseTimer = 10;
     static constexpr int kConfigCloseMs = 500;
-    static constexpr int kMessageTimer = 55;
-    static constexpr int kMessageMs = 1500;
 
-    CMainDlg(Link& link, PopupState& popupState, TimerHostFactory& timers,
-             const ProgramSettings& settings, QWidget* parent = nullptr);
-    ~CMainDlg() override;
+    MainWindow(Link& link, PopupState& popupState, TimerHostFactory& timers,
+               const ProgramSettings& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // A press on a tab label: refused while a routing transaction or a
-    // firmware upgrade is running.
+    // A press on a tab label: refused while a page holds the operator (a
+    // routing transaction or a firmware upgrade is running).
     void SelectTab(PageId page);
     // The tab buttons' action: show the page and activate it 150 ms later.
     void ShowPage(PageId page);
 
     // Notifications; the Post variants queue them behind the current handler.
-    void OnTabLock(int lock);
-    void OnShellRequest(int request);
-    void OnNetConfigResult(int result);
-    void PostTabLock(int lock);
-    void PostShellRequest(int request);
-    void PostNetConfigResult(int result);
+    void OnTabLock(bool locked);
+    void OpenConfigProgress();
+    void OnNetConfigResult(NetConfigResult result);
+    void PostTabLock(bool locked);
+    void PostOpenConfigProgress();
+    void PostNetConfigResult(NetConfigResult result);
 
     PageId SelectedTab() const { return selected_; }
-    CLinkPage& Page(PageId page) const;
-    CGeneralPage& GeneralPage() const { return *general_; }
-    CEdidPage& EdidPage() const { return *edid_; }
-    CMatrixPage& MatrixPage() const { return *matrix_; }
-    CUpgradePage& UpgradePage() const { return *upgrade_; }
+    LinkPage& Page(PageId page) const;
+    GeneralPage& General() const { return *general_; }
+    EdidPage& Edid() const { return *edid_; }
+    MatrixPage& Matrix() const { return *matrix_; }
+    UpgradePage& Upgrade() const { return *upgrade_; }
     TabLabel& Tab(PageId page) const;
     QPushButton& TabButton(PageId page) const;
     QLabel& TitleStrip() const { return *title_; }
     SkinButton& CloseButton() const { return *closeButton_; }
     SkinButton& MinimizeButton() const { return *minimizeButton_; }
     ShellPopups& Popups() { return *popups_; }
-    TimerHost& Timers() { return *timers_; }
-    CAboutBox& AboutBox() const { return *about_; }
+    AboutBox& About() const { return *about_; }
     void ShowAboutBox();
 
 signals:
@@ -87,8 +84,6 @@ protected:
 private:
     void BuildChrome();
     void BuildPages(PageContext context);
-    void ResetPageFlags(PageId page);
-    void OnTimer(int id);
     void StoreClientRect();
     void ShowTitleMenu(const QPoint& at);
 
@@ -96,12 +91,19 @@ private:
     KeySwallower keySwallower_;
     std::unique_ptr<ShellPopups> popups_;
     std::unique_ptr<TimerHost> timers_;
+    // Activates the page shown last; showing another page restarts it.
+    Timer activation_;
+    PageId activationTarget_ = PageId::General;
+    Timer searchAfterConfig_;
+    Timer searchStart_;
+    Timer searchGiveUp_;
+    Timer configClose_;
     PageId selected_ = PageId::General;
-    std::array<CLinkPage*, 4> pages_{};
-    CGeneralPage* general_ = nullptr;
-    CEdidPage* edid_ = nullptr;
-    CMatrixPage* matrix_ = nullptr;
-    CUpgradePage* upgrade_ = nullptr;
+    std::array<LinkPage*, 4> pages_{};
+    GeneralPage* general_ = nullptr;
+    EdidPage* edid_ = nullptr;
+    MatrixPage* matrix_ = nullptr;
+    UpgradePage* upgrade_ = nullptr;
     std::array<TabLabel*, 4> tabs_{};
     std::array<QPushButton*, 4> tabButtons_{};
     QLabel* title_ = nullptr;
@@ -109,5 +111,5 @@ private:
     QLabel* tabStrip_ = nullptr;
     SkinButton* closeButton_ = nullptr;
     SkinButton* minimizeButton_ = nullptr;
-    CAboutBox* about_ = nullptr;
+    AboutBox* about_ = nullptr;
 };

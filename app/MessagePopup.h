@@ -2,11 +2,11 @@
 
 #include "PopupWindow.h"
 
-// One line of text; closed by a timer of the window that opened it.
-class CMessagePopup : public PopupWindow {
+// One line of text; the popup host closes it on its own timer.
+class MessagePopup : public PopupWindow {
     Q_OBJECT
 public:
-    explicit CMessagePopup(QWidget* parent);
+    explicit MessagePopup(QWidget* parent);
 
     // The label takes `text` only when the popup opens; an open popup keeps
     // its first text.

@@ -1,11 +1,11 @@
-#include "CMessagePopup.h"
+#include "MessagePopup.h"
 
-CMessagePopup::CMessagePopup(QWidget* parent)
+MessagePopup::MessagePopup(QWidget* parent)
     : PopupWindow({QSize(133, 50), QRect(1, 17, 130, 15), 5, 190}, parent)
 {
 }
 
-void CMessagePopup::Open(const QString& text, const QRect& mainClientRect)
+void MessagePopup::Open(const QString& text, const QRect& mainClientRect)
 {
     if (isVisible())
         return;

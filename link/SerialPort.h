@@ -9,10 +9,10 @@
 // The one serial port to the matrix. Writes leave in the order written and
 // never discard received bytes. A port that fails (unplugged adapter, read or
 // write error) is closed and reported once through lost().
-class CCommPort : public QObject {
+class SerialPort : public QObject {
     Q_OBJECT
 public:
-    explicit CCommPort(QObject* parent = nullptr);
+    explicit SerialPort(QObject* parent = nullptr);
 
     // Opens `name` (a system port name or a path) with the line settings.
     bool Open(const QString& name, const LineSettings& settings);

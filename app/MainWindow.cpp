@@ -1,16 +1,16 @@
-#include "CMainDlg.h"
+#include "MainWindow.h"
 
-#include "CAboutBox.h"
-#include "CEdidPage.h"
-#include "CGeneralPage.h"
-#include "CMatrixPage.h"
-#include "CUpgradePage.h"
+#include "AboutBox.h"
 #include "DialogUnits.h"
+#include "EdidPage.h"
+#include "GeneralPage.h"
+#include "MatrixPage.h"
 #include "PaintedIcons.h"
 #include "RoundedMask.h"
 #include "SkinButton.h"
 #include "SkinColors.h"
 #include "TabLabel.h"
+#include "UpgradePage.h"
 #include "UserTexts.h"
 
 #include <QApplication>
@@ -43,21 +43,6 @@ std::size_t IndexOf(PageId page)
 constexpr std::array<PageId, 4> kTabOrder{PageId::General, PageId::Edid, PageId::Matrix,
                                           PageId::Upgrade};
 
-int ActivationTimerOf(PageId page)
-{
-    switch (page) {
-    case PageId::General:
-        return CMainDlg::kActivateGeneralTimer;
-    case PageId::Edid:
-        return CMainDlg::kActivateEdidTimer;
-    case PageId::Upgrade:
-        return CMainDlg::kActivateUpgradeTimer;
-    case PageId::Matrix:
-        return CMainDlg::kActivateMatrixTimer;
-    }
-    return 0;
-}
-
 QFont TitleFont()
 {
     const QStringList families = QFontDatabase::families();
@@ -70,14 +55,30 @@ QFont TitleFont()
 
 } // namespace
 
-CMainDlg::CMainDlg(Link& link, PopupState& popupState, TimerHostFactory& timers,
+MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& timers,
                    const ProgramSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), link_(link),
       popups_(std::make_unique<ShellPopups>(popupState, timers, this)),
-      timers_(timers.CreateTimerHost())
+      timers_(timers.CreateTimerHost()),
+      activation_(*timers_, [this] { Page(activationTarget_).Engine().ActivatePage(); }),
+      searchAfterConfig_(*timers_,
+                         [this] {
+                             popups_->Config().SetFinalText(UserTexts::kSearchingMatrixIp);
+                             searchStart_.Start(kSearchStartMs);
+                         }),
+      searchStart_(*timers_,
+                   [this] {
+                       emit searchMatrixRequested();
+                       searchGiveUp_.Start(kSearchGiveUpMs);
+                   }),
+      searchGiveUp_(*timers_,
+                    [this] {
+                        popups_->Config().SetFinalText(UserTexts::kSearchMatrixIpFailed);
+                        configClose_.Start(kConfigCloseMs);
+                    }),
+      configClose_(*timers_, [this] { popups_->Config().Close(); })
 {
     qApp->installEventFilter(&keySwallower_);
-    timers_->SetCallback([this](int id) { OnTimer(id); });
     setWindowTitle(QStringLiteral("Varnholt"));
     setWindowIcon(PaintedIcons::Application());
     QPalette colors = palette();
@@ -87,7 +88,7 @@ CMainDlg::CMainDlg(Link& link, PopupState& popupState, TimerHostFactory& timers,
 
     BuildChrome();
     BuildPages(PageContext{link_, *popups_, timers, settings});
-    about_ = new CAboutBox(this);
+    about_ = new AboutBox(this);
     if (QScreen* shown = screen())
         move(shown->availableGeometry().center() - rect().center());
 
@@ -104,12 +105,12 @@ CMainDlg::CMainDlg(Link& link, PopupState& popupState, TimerHostFactory& timers,
     ApplyRoundedMask(*this, QRectF(0, 0, width() + 1, height() + 1), 1.5);
 }
 
-CMainDlg::~CMainDlg()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(&keySwallower_);
 }
 
-void CMainDlg::BuildChrome()
+void MainWindow::BuildChrome()
 {
     const DialogUnits du(font());
     const int cutWidth = du.X(kTemplateWidthDu) * 600 / 1160;
@@ -133,7 +134,7 @@ void CMainDlg::BuildChrome()
     title_->setIndent(6);
     title_->setGeometry(1 + kTitleHeight, 1, cutWidth - 1 - kTitleHeight - 1, kTitleHeight);
     title_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(title_, &QLabel::customContextMenuRequested, this, &CMainDlg::ShowTitleMenu);
+    connect(title_, &QLabel::customContextMenuRequested, this, &MainWindow::ShowTitleMenu);
 
     minimizeButton_ =
         new SkinButton(PaintedIcons::Minimize(false), PaintedIcons::Minimize(true), this);
@@ -172,217 +173,160 @@ void CMainDlg::BuildChrome()
     tabStrip_->setGeometry(stripLeft, kTabTop, width() - 1 - stripLeft, kTabSize.height());
 }
 
-void CMainDlg::BuildPages(PageContext context)
+void MainWindow::BuildPages(PageContext context)
 {
-    general_ = new CGeneralPage(context, this);
-    edid_ = new CEdidPage(context, this);
-    matrix_ = new CMatrixPage(context, this);
-    upgrade_ = new CUpgradePage(context, this);
+    general_ = new GeneralPage(context, this);
+    edid_ = new EdidPage(context, this);
+    matrix_ = new MatrixPage(context, this);
+    upgrade_ = new UpgradePage(context, this);
     pages_ = {general_, edid_, matrix_, upgrade_};
     const QRect area(1, kPageTop, width() - 2, height() - kPageTop - 1);
-    for (CLinkPage* page : pages_) {
+    for (LinkPage* page : pages_) {
         page->setGeometry(area);
         page->setVisible(page == general_);
-        connect(page, &CLinkPage::tabLock, this, &CMainDlg::OnTabLock, Qt::QueuedConnection);
+        connect(&page->Engine(), &PageEngine::tabLockChanged, this, &MainWindow::OnTabLock,
+                Qt::QueuedConnection);
     }
-    link_.SetReceiver(general_);
+    link_.SetReceiver(&general_->Engine());
     // Posted, as a failure report from the link arrives in the middle of
     // whatever the link was doing.
-    connect(&link_, &Link::serialLost, this, [this] { PostShellRequest(3); });
+    connect(&link_, &Link::serialLost, &general_->Engine(), &GeneralEngine::OnLinkLost,
+            Qt::QueuedConnection);
 }
 
-CLinkPage& CMainDlg::Page(PageId page) const
+LinkPage& MainWindow::Page(PageId page) const
 {
     return *pages_[IndexOf(page)];
 }
 
-TabLabel& CMainDlg::Tab(PageId page) const
+TabLabel& MainWindow::Tab(PageId page) const
 {
     return *tabs_[IndexOf(page)];
 }
 
-QPushButton& CMainDlg::TabButton(PageId page) const
+QPushButton& MainWindow::TabButton(PageId page) const
 {
     return *tabButtons_[IndexOf(page)];
 }
 
-void CMainDlg::SelectTab(PageId page)
+void MainWindow::SelectTab(PageId page)
 {
-    if (matrix_->routing.busy || upgrade_->upgrade.upgrading)
-        return;
+    for (LinkPage* each : pages_) {
+        if (!each->Engine().AllowsTabChange())
+            return;
+    }
     selected_ = page;
     for (PageId each : kTabOrder)
         Tab(each).SetSelected(each == page);
     ShowPage(page);
 }
 
-void CMainDlg::ShowPage(PageId page)
+void MainWindow::ShowPage(PageId page)
 {
     LinkState& state = link_.State();
     state.currentPage = page;
-    ResetPageFlags(page);
+    for (LinkPage* each : pages_)
+        each->Engine().OnPageShown(page);
 
     // An activation still pending for the page left behind would query the
     // matrix from a hidden page and take the shown page's replies.
-    for (PageId each : kTabOrder)
-        timers_->Stop(ActivationTimerOf(each));
-    CLinkPage& shown = Page(page);
-    for (CLinkPage* each : pages_)
+    activation_.Stop();
+    LinkPage& shown = Page(page);
+    for (LinkPage* each : pages_)
         each->setVisible(each == &shown);
 
     if (state.IsTcp()) {
         if (!state.tcpLinkOpen) {
-            timers_->Start(kMessageTimer, kMessageMs);
-            popups_->OpenMessage(UserTexts::kConnectToMatrixFailed);
+            popups_->ShowMessage(UserTexts::kConnectToMatrixFailed);
             return;
         }
-        shown.RebindSocket();
+        shown.Engine().RebindSocket();
     } else {
-        link_.SetReceiver(&shown);
+        link_.SetReceiver(&shown.Engine());
     }
-    timers_->Start(ActivationTimerOf(page), kActivationMs);
+    activationTarget_ = page;
+    activation_.Start(kActivationMs);
 }
 
-void CMainDlg::ResetPageFlags(PageId page)
+void MainWindow::OnTabLock(bool locked)
 {
-    switch (page) {
-    case PageId::General:
-        general_->statusRepliesBlocked = true;
-        general_->reopenComOnStatus = true;
-        break;
-    case PageId::Edid:
-        edid_->replyMask = true;
-        break;
-    case PageId::Upgrade:
-        upgrade_->upgrade.refreshSent = false;
-        upgrade_->upgrade.upgradeMode = false;
-        break;
-    case PageId::Matrix:
-        break;
-    }
-    matrix_->matrixRxEnabled = false;
-    upgrade_->upgrade.pageChanged = true;
-}
-
-void CMainDlg::OnTabLock(int lock)
-{
-    if (lock != 0 && lock != 1)
-        return;
     for (QPushButton* button : tabButtons_)
-        button->setEnabled(lock == 0);
+        button->setEnabled(!locked);
 }
 
-void CMainDlg::OnShellRequest(int request)
+void MainWindow::OpenConfigProgress()
 {
-    if (request == 1) {
-        popups_->Config().Open(popups_->State().mainClientRect);
-    } else if (request == 3) {
-        general_->OnLinkLost();
-    }
+    popups_->Config().Open(popups_->State().mainClientRect);
 }
 
-void CMainDlg::OnNetConfigResult(int result)
+void MainWindow::OnNetConfigResult(NetConfigResult result)
 {
-    CConfigProgressDlg& config = popups_->Config();
+    ConfigProgressDialog& config = popups_->Config();
     // Outcomes arriving after the dialog closed have nothing left to show.
     if (!config.isVisible())
         return;
-    if (result == 1) {
+    switch (result) {
+    case NetConfigResult::Configured:
         popups_->State().configOk = true;
         config.SetFinalText(UserTexts::kConfigurationCompleted);
-        timers_->Start(kSearchAfterConfigTimer, kSearchAfterConfigMs);
-    } else if (result == 2) {
-        timers_->Stop(kSearchGiveUpTimer);
+        searchAfterConfig_.Start(kSearchAfterConfigMs);
+        break;
+    case NetConfigResult::MatrixFound:
+        searchGiveUp_.Stop();
         config.Close();
+        break;
     }
 }
 
-void CMainDlg::PostTabLock(int lock)
+void MainWindow::PostTabLock(bool locked)
 {
-    QMetaObject::invokeMethod(this, [this, lock] { OnTabLock(lock); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, locked] { OnTabLock(locked); }, Qt::QueuedConnection);
 }
 
-void CMainDlg::PostShellRequest(int request)
+void MainWindow::PostOpenConfigProgress()
 {
-    QMetaObject::invokeMethod(this, [this, request] { OnShellRequest(request); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { OpenConfigProgress(); }, Qt::QueuedConnection);
 }
 
-void CMainDlg::PostNetConfigResult(int result)
+void MainWindow::PostNetConfigResult(NetConfigResult result)
 {
     QMetaObject::invokeMethod(this, [this, result] { OnNetConfigResult(result); },
                               Qt::QueuedConnection);
 }
 
-void CMainDlg::OnTimer(int id)
-{
-    CConfigProgressDlg& config = popups_->Config();
-    switch (id) {
-    case kActivateGeneralTimer:
-    case kActivateEdidTimer:
-    case kActivateUpgradeTimer:
-    case kActivateMatrixTimer:
-        for (PageId page : kTabOrder) {
-            if (ActivationTimerOf(page) == id)
-                Page(page).ActivatePage();
-        }
-        break;
-    case kSearchAfterConfigTimer:
-        config.SetFinalText(UserTexts::kSearchingMatrixIp);
-        timers_->Start(kSearchStartTimer, kSearchStartMs);
-        break;
-    case kSearchStartTimer:
-        emit searchMatrixRequested();
-        timers_->Start(kSearchGiveUpTimer, kSearchGiveUpMs);
-        break;
-    case kSearchGiveUpTimer:
-        config.SetFinalText(UserTexts::kSearchMatrixIpFailed);
-        timers_->Start(kConfigCloseTimer, kConfigCloseMs);
-        break;
-    case kConfigCloseTimer:
-        config.Close();
-        break;
-    case kMessageTimer:
-        popups_->CloseMessage();
-        break;
-    default:
-        break;
-    }
-}
-
-void CMainDlg::ShowAboutBox()
+void MainWindow::ShowAboutBox()
 {
     about_->open();
 }
 
-void CMainDlg::ShowTitleMenu(const QPoint& at)
+void MainWindow::ShowTitleMenu(const QPoint& at)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(tr("About Matrix Controller..."), this, &CMainDlg::ShowAboutBox);
+    menu->addAction(tr("About Matrix Controller..."), this, &MainWindow::ShowAboutBox);
     menu->popup(title_->mapToGlobal(at));
 }
 
-void CMainDlg::mousePressEvent(QMouseEvent* event)
+void MainWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && windowHandle())
         windowHandle()->startSystemMove();
     QWidget::mousePressEvent(event);
 }
 
-void CMainDlg::moveEvent(QMoveEvent* event)
+void MainWindow::moveEvent(QMoveEvent* event)
 {
     StoreClientRect();
     QWidget::moveEvent(event);
 }
 
-void CMainDlg::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     StoreClientRect();
     QWidget::resizeEvent(event);
 }
 
-void CMainDlg::StoreClientRect()
+void MainWindow::StoreClientRect()
 {
     popups_->State().mainClientRect = QRect(mapToGlobal(QPoint(0, 0)), size());
 }

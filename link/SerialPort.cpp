@@ -1,15 +1,15 @@
-#include "CCommPort.h"
+#include "SerialPort.h"
 
-CCommPort::CCommPort(QObject* parent) : QObject(parent)
+SerialPort::SerialPort(QObject* parent) : QObject(parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, [this] {
         if (monitoring_)
             emit received(port_.readAll());
     });
-    connect(&port_, &QSerialPort::errorOccurred, this, &CCommPort::OnError);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialPort::OnError);
 }
 
-bool CCommPort::Open(const QString& name, const LineSettings& settings)
+bool SerialPort::Open(const QString& name, const LineSettings& settings)
 {
     RequestStop();
     port_.setPortName(name);
@@ -28,27 +28,27 @@ bool CCommPort::Open(const QString& name, const LineSettings& settings)
     return true;
 }
 
-void CCommPort::StartMonitor()
+void SerialPort::StartMonitor()
 {
     monitoring_ = true;
     if (port_.bytesAvailable() > 0)
         emit received(port_.readAll());
 }
 
-void CCommPort::RequestStop()
+void SerialPort::RequestStop()
 {
     monitoring_ = false;
     if (port_.isOpen())
         port_.close();
 }
 
-void CCommPort::Write(QByteArrayView bytes)
+void SerialPort::Write(QByteArrayView bytes)
 {
     if (port_.isOpen())
         port_.write(bytes.data(), bytes.size());
 }
 
-void CCommPort::OnError(QSerialPort::SerialPortError error)
+void SerialPort::OnError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
         error != QSerialPort::WriteError)

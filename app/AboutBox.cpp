@@ -1,4 +1,4 @@
-#include "CAboutBox.h"
+#include "AboutBox.h"
 
 #include "KeySwallower.h"
 
@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent)
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("About Matrix Controller"));
     setWindowModality(Qt::ApplicationModal);

@@ -3,8 +3,8 @@
 #include <QDialog>
 
 // The program's name and version with one OK button.
-class CAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutBox(QWidget* parent);
+    explicit AboutBox(QWidget* parent);
 };

@@ -3,10 +3,10 @@
 #include "PopupWindow.h"
 
 // A verb with animated dots while a page waits for the matrix.
-class CWaitPopup : public PopupWindow {
+class WaitPopup : public PopupWindow {
     Q_OBJECT
 public:
-    explicit CWaitPopup(QWidget* parent);
+    explicit WaitPopup(QWidget* parent);
 
     void Open(const QString& text, const QRect& mainClientRect);
     void Refresh(const QString& text);

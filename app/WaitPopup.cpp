@@ -1,13 +1,13 @@
-#include "CWaitPopup.h"
+#include "WaitPopup.h"
 
 #include "DialogUnits.h"
 
-CWaitPopup::CWaitPopup(QWidget* parent)
+WaitPopup::WaitPopup(QWidget* parent)
     : PopupWindow({QSize(66, 16), QRect(0, 3, 64, 11), 3, 200}, parent)
 {
 }
 
-void CWaitPopup::Open(const QString& text, const QRect& mainClientRect)
+void WaitPopup::Open(const QString& text, const QRect& mainClientRect)
 {
     SetLabelText(text);
     const DialogUnits du(font());
@@ -15,7 +15,7 @@ void CWaitPopup::Open(const QString& text, const QRect& mainClientRect)
     show();
 }
 
-void CWaitPopup::Refresh(const QString& text)
+void WaitPopup::Refresh(const QString& text)
 {
     SetLabelText(text);
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "TimerHost.h"
+
+#include <functional>
+#include <vector>
+
+// When an exchange sends and how long it waits: one send per wait (the first
+// send, then a resend after each wait but the last), and the time-out when the
+// last wait has run out. An optional delay goes before the first send.
+struct ExchangePlan {
+    std::vector<int> waits;
+    int delayMs = 0;
+};
+
+// One command with its resends and its final time-out. The page's reply row
+// calls Finish(); a standby or a lost link calls Cancel(). An exchange that
+// survives a standby says so when it is made.
+class Exchange {
+public:
+    using Hook = std::function<void()>;
+
+    explicit Exchange(TimerHost& host, Timer::Standby standby = Timer::Standby::Stops);
+
+    // Runs before every resend (not before the first send).
+    void OnResend(Hook hook) { onResend_ = std::move(hook); }
+    void OnTimeOut(Hook hook) { onTimeOut_ = std::move(hook); }
+
+    // Starts over with `plan`, dropping any send still pending. An empty
+    // `send` only waits.
+    void Start(ExchangePlan plan, Hook send);
+    void Finish() { Stop(); }
+    void Cancel() { Stop(); }
+    bool IsActive() const { return timer_.IsRunning(); }
+
+private:
+    void Stop();
+    void Step();
+    void SendAndWait();
+
+    Timer timer_;
+    ExchangePlan plan_;
+    Hook send_;
+    Hook onResend_;
+    Hook onTimeOut_;
+    std::size_t sends_ = 0;
+};

@@ -1,0 +1,97 @@
+#include "PageEngine.h"
+
+#include "ByteView.h"
+#include "UserTexts.h"
+
+#include <utility>
+
+PageEngine::PageEngine(PageContext context, PageId id, QObject* parent)
+    : QObject(parent), link_(context.link), popups_(context.popups), id_(id),
+      timers_(context.timers.CreateTimerHost()),
+      assembler_([this](const CommandFrame& frame) { HandleFrame(frame); })
+{
+    connect(&link_, &Link::tcpConnectFinished, this, &PageEngine::FinishLinkWait);
+}
+
+PageEngine::~PageEngine()
+{
+    if (link_.Receiver() == this)
+        link_.SetReceiver(nullptr);
+}
+
+void PageEngine::RebindSocket()
+{
+    link_.SetReceiver(this);
+    if (!State().sockConnected && !link_.TcpConnecting())
+        link_.ConnectTcp(State().matrixIp);
+}
+
+void PageEngine::OnTcpBytes(QByteArrayView bytes)
+{
+    if (AcceptsTcpBytes())
+        assembler_.Push(AsBytes(bytes));
+}
+
+void PageEngine::OnSerialBytes(QByteArrayView bytes)
+{
+    if (!State().IsTcp())
+        assembler_.Push(AsBytes(bytes));
+}
+
+void PageEngine::CheckLinkThen(std::function<void()> ready)
+{
+    if (!State().IsTcp()) {
+        // The port is the operator's: it stays open across pages, and is
+        // opened again here only if it closed.
+        const bool open = State().comConnected &&
+                          (link_.IsSerialOpen() || link_.OpenSerial(State().comPortName));
+        if (open)
+            ready();
+        else
+            ShowMessage(UserTexts::kOpenComFailed);
+        return;
+    }
+    if (State().sockConnected) {
+        ready();
+        return;
+    }
+    // The link reports every connect it makes, at the latest on its deadline.
+    if (link_.TcpConnecting()) {
+        waitingForLink_ = std::move(ready);
+        return;
+    }
+    ShowMessage(UserTexts::kConnectToMatrixFailed);
+}
+
+void PageEngine::FinishLinkWait(bool connected)
+{
+    auto ready = std::exchange(waitingForLink_, nullptr);
+    // A page the operator has left since does not act on the result.
+    if (!ready || link_.Receiver() != this)
+        return;
+    if (connected)
+        ready();
+    else
+        ShowMessage(UserTexts::kConnectToMatrixFailed);
+}
+
+void PageEngine::SendCommand(FrameLayout layout, std::initializer_list<int> values)
+{
+    link_.SendFrame(BuildFrame(layout, values));
+}
+
+void PageEngine::ShowMessage(const QString& text, int ms, std::function<void()> afterClose)
+{
+    popups_.ShowMessage(text, ms, std::move(afterClose));
+}
+
+void PageEngine::ShowStandby()
+{
+    timers_->StopForStandby();
+    CloseWaitPopup();
+    if (popups_.State().popupShown)
+        popups_.CloseMessage();
+    ShowMessage(UserTexts::kStandby, kStandbyMessageMs);
+}
+
+void PageEngine::HandleFrame(const CommandFrame&) {}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "FrameAssembler.h"
+#include "FrameBuilder.h"
+#include "Link.h"
+#include "PopupHost.h"
+#include "ProgramSettings.h"
+#include "TimerHost.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+struct PageContext {
+    Link& link;
+    PopupHost& popups;
+    TimerHostFactory& timers;
+    const ProgramSettings& settings;
+};
+
+// The logic of one main-window page, without widgets: the link check of an
+// activation, receiving bytes while shown, sending, the popups and standby.
+// A view renders its signals; a program without a display drives it alone.
+class PageEngine : public QObject, public LinkReceiver {
+    Q_OBJECT
+public:
+    static constexpr int kStandbyMessageMs = 2500;
+
+    PageEngine(PageContext context, PageId id, QObject* parent = nullptr);
+    ~PageEngine() override;
+
+    PageId Id() const { return id_; }
+
+    // Runs 150 ms after the main window showed the page.
+    virtual void ActivatePage() = 0;
+    // Whether the operator may change tabs now (asked of every page).
+    virtual bool AllowsTabChange() const { return true; }
+    // The main window has just shown `page`, this one or another.
+    virtual void OnPageShown(PageId page) { Q_UNUSED(page); }
+
+    // Makes this page the receiver of the matrix's bytes; connects again to
+    // the same matrix when the TCP connection has dropped.
+    void RebindSocket();
+
+    void OnTcpBytes(QByteArrayView bytes) override;
+    void OnSerialBytes(QByteArrayView bytes) override;
+
+signals:
+    // Posted to the main window: the tab buttons are disabled while locked.
+    void tabLockChanged(bool locked);
+
+protected:
+    Link& PageLink() { return link_; }
+    LinkState& State() { return link_.State(); }
+    const LinkState& State() const { return link_.State(); }
+    PopupHost& Popups() { return popups_; }
+    TimerHost& Timers() { return *timers_; }
+
+    // Runs `ready` when the selected link can carry a command: a connected
+    // serial port, or a TCP connection, waiting for the result of one being
+    // made. Otherwise shows the link's failure message.
+    void CheckLinkThen(std::function<void()> ready);
+
+    // Builds a frame with the page's layout and sends it on the selected link.
+    void SendCommand(FrameLayout layout, std::initializer_list<int> values);
+
+    void ShowMessage(const QString& text, int ms = PopupHost::kMessageMs,
+                     std::function<void()> afterClose = {});
+    void OpenWaitPopup(WaitFamily family) { popups_.OpenWait(family); }
+    void CloseWaitPopup() { popups_.CloseWait(); }
+
+    // The matrix reported standby: every timer and exchange of the page that
+    // does not survive it stops, the popups close and the standby notice
+    // shows for 2.5 s.
+    void ShowStandby();
+
+    virtual bool AcceptsTcpBytes() const { return true; }
+    virtual void HandleFrame(const CommandFrame& frame);
+
+private:
+    void FinishLinkWait(bool connected);
+
+    Link& link_;
+    PopupHost& popups_;
+    PageId id_;
+    std::unique_ptr<TimerHost> timers_;
+    FrameAssembler assembler_;
+    std::function<void()> waitingForLink_;
+};

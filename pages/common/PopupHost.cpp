@@ -1,0 +1,59 @@
+#include "PopupHost.h"
+
+PopupHost::PopupHost(PopupState& state, TimerHostFactory& timers)
+    : state_(state), timers_(timers.CreateTimerHost()),
+      messageClose_(*timers_, [this] { CloseMessage(); }),
+      waitAnimation_(*timers_, [this] { AnimateWait(); })
+{
+}
+
+PopupHost::~PopupHost() = default;
+
+void PopupHost::ShowMessage(const QString& text, int ms, std::function<void()> afterClose)
+{
+    if (afterClose)
+        afterMessage_.push_back(std::move(afterClose));
+    messageClose_.Start(ms);
+    state_.popupText = text;
+    state_.popupShown = true;
+    OpenMessageWindow(text);
+}
+
+void PopupHost::CloseMessage()
+{
+    messageClose_.Stop();
+    state_.popupShown = false;
+    HideMessageWindow();
+    // An action may show the next message; it then waits for that one.
+    const auto actions = std::exchange(afterMessage_, {});
+    for (const auto& action : actions)
+        action();
+}
+
+void PopupHost::OpenWait(WaitFamily family)
+{
+    waitFamily_ = family;
+    waitAnimation_.Start(kWaitAnimationMs);
+    state_.animText = WaitText(family, kWaitSteps);
+    if (state_.waitShown) {
+        RefreshWaitWindow(state_.animText);
+        return;
+    }
+    state_.waitShown = true;
+    OpenWaitWindow(state_.animText);
+}
+
+void PopupHost::CloseWait()
+{
+    waitAnimation_.Stop();
+    state_.waitShown = false;
+    HideWaitWindow();
+}
+
+void PopupHost::AnimateWait()
+{
+    state_.animStep = NextWaitStep(state_.animStep);
+    state_.animText = WaitText(waitFamily_, state_.animStep);
+    RefreshWaitWindow(state_.animText);
+    waitAnimation_.Start(kWaitAnimationMs);
+}

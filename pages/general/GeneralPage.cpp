@@ -1,0 +1,34 @@
+#include "GeneralPage.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+GeneralPage::GeneralPage(PageContext context, QWidget* parent) : LinkPage(parent), engine_(context)
+{
+    BuildConnectionColumn();
+    ConnectColumn();
+    ShowMode(Transport::Serial);
+    engine_.ScanComPorts();
+}
+
+void GeneralPage::ConnectColumn()
+{
+    connect(comMode_, &QRadioButton::clicked, this, [this] {
+        engine_.SelectSerialMode();
+        ShowMode(Transport::Serial);
+    });
+    connect(tcpMode_, &QRadioButton::clicked, this, [this] {
+        engine_.SelectTcpMode();
+        ShowMode(Transport::Tcp);
+    });
+    connect(comButton_, &QPushButton::clicked, this,
+            [this] { engine_.ToggleComLink(portList_->currentText()); });
+    connect(tcpButton_, &QPushButton::clicked, this,
+            [this] { engine_.ToggleTcpLink(ipList_->currentText().trimmed()); });
+    connect(ipList_, &QComboBox::activated, this,
+            [this] { engine_.ChooseMatrix(ipList_->currentText().trimmed()); });
+    connect(&engine_, &GeneralEngine::portsListed, this, &GeneralPage::ShowPorts);
+    connect(&engine_, &GeneralEngine::comLinkShown, this, &GeneralPage::ShowComLink);
+    connect(&engine_, &GeneralEngine::tcpLinkShown, this, &GeneralPage::ShowTcpLink);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "GeneralEngine.h"
+#include "LinkPage.h"
+
+class LampLabel;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// First page: connection control, device status and device settings.
+class GeneralPage : public LinkPage {
+    Q_OBJECT
+public:
+    explicit GeneralPage(PageContext context, QWidget* parent = nullptr);
+
+    GeneralEngine& Engine() override { return engine_; }
+
+    QRadioButton& ComModeRadio() const { return *comMode_; }
+    QRadioButton& TcpModeRadio() const { return *tcpMode_; }
+    QComboBox& PortList() const { return *portList_; }
+    QComboBox& MatrixIpList() const { return *ipList_; }
+    QPushButton& ComButton() const { return *comButton_; }
+    QPushButton& TcpButton() const { return *tcpButton_; }
+    LampLabel& ComLamp() const { return *comLamp_; }
+    LampLabel& TcpLamp() const { return *tcpLamp_; }
+
+private:
+    void BuildConnectionColumn();
+    void ConnectColumn();
+    void ShowPorts(const QStringList& ports);
+    void ShowComLink(bool open);
+    void ShowTcpLink(bool open);
+    void ShowMode(Transport transport);
+
+    GeneralEngine engine_;
+    QGroupBox* modeGroup_ = nullptr;
+    QRadioButton* comMode_ = nullptr;
+    QRadioButton* tcpMode_ = nullptr;
+    QGroupBox* comGroup_ = nullptr;
+    QLabel* portLabel_ = nullptr;
+    QComboBox* portList_ = nullptr;
+    LampLabel* comLamp_ = nullptr;
+    QPushButton* comButton_ = nullptr;
+    QGroupBox* tcpGroup_ = nullptr;
+    QLabel* ipLabel_ = nullptr;
+    QComboBox* ipList_ = nullptr;
+    LampLabel* tcpLamp_ = nullptr;
+    QPushButton* tcpButton_ = nullptr;
+};

@@ -1,0 +1,60 @@
+#include "MatrixEngine.h"
+
+#include "UserTexts.h"
+
+MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
+    : PageEngine(context, PageId::Matrix, parent), switch_(Timers()), query_(Timers())
+{
+    for (Exchange* exchange : {&switch_, &query_}) {
+        exchange->OnResend([this] { OpenWaitPopup(WaitFamily::PleaseWait); });
+        exchange->OnTimeOut([this] { EndWithTimeOut(); });
+    }
+}
+
+void MatrixEngine::OnPageShown(PageId)
+{
+    matrixRxEnabled = false;
+}
+
+void MatrixEngine::SendMatrixCommand(int group, int command, int parameter, int output)
+{
+    SendCommand(FrameLayout::Matrix, {group, command, parameter, output});
+}
+
+void MatrixEngine::HandleFrame(const CommandFrame& frame)
+{
+    if (IsStandbyFrame(frame)) {
+        OnStandby();
+        return;
+    }
+    if (frame[2] != 0x02)
+        return;
+    const bool isPort4 = frame[4] >= 1 && frame[4] <= kRoutingPorts;
+    const bool isPort6 = frame[6] >= 1 && frame[6] <= kRoutingPorts;
+    if (frame[3] == 0x01 && isPort4)
+        OnQueryReply(frame[4], frame[6]);
+    else if (frame[3] == 0x03 && frame[4] == 0x00 && isPort6)
+        CompleteSwitch(frame[6], State().IsTcp() || IsFrameIntact(frame));
+}
+
+void MatrixEngine::EndWithTimeOut()
+{
+    CloseWaitPopup();
+    ShowMessage(UserTexts::kTimeOut, PopupHost::kMessageMs, [this] {
+        routing.busy = false;
+        emit tabLockChanged(false);
+    });
+}
+
+void MatrixEngine::OnStandby()
+{
+    ShowStandby();
+    routing.busy = false;
+}
+
+void MatrixEngine::ShowConfirmed(int output, std::uint8_t input)
+{
+    routing.requestedInput = input;
+    ShowRouting(input, output);
+    routing.currentInput[static_cast<std::size_t>(output - 1)] = input;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Exchange.h"
+#include "PageEngine.h"
+#include "RoutingState.h"
+
+// The Matrix page's logic: routing inputs to outputs, and the routing refresh
+// that shows what the matrix does each time the page is entered.
+class MatrixEngine : public PageEngine {
+    Q_OBJECT
+public:
+    static constexpr int kSwitchFirstMs = 3000;
+    static constexpr int kSwitchFinalMs = 5000;
+    static constexpr int kFirstQueryMs = 3000;
+    static constexpr int kNextQueryMs = 5000;
+    static constexpr int kQueryFinalMs = 5000;
+
+    explicit MatrixEngine(PageContext context, QObject* parent = nullptr);
+
+    // The routing refresh: queries outputs 1 to 4 in turn.
+    void ActivatePage() override;
+    bool AllowsTabChange() const override { return !routing.busy; }
+    void OnPageShown(PageId page) override;
+
+    // The single switch of input n to output k.
+    void SelectInput(int output, int input);
+    // The previous or next input of output k, cycling within 1..4.
+    void StepInput(int output, bool next);
+    void ShowRouting(int input, int output) { emit routingShown(input, output); }
+    // A switch reply for output k; `intact` is the checksum verdict (serial).
+    void CompleteSwitch(int output, bool intact);
+    void SendMatrixCommand(int group, int command, int parameter, int output);
+
+    RoutingState routing;
+    // TCP data is interpreted only while set; cleared on every tab change.
+    bool matrixRxEnabled = false;
+
+signals:
+    // The check mark of output k moves to input n.
+    void routingShown(int input, int output);
+    // The digit display of output k shows `text`.
+    void displayChanged(int output, const QString& text);
+
+protected:
+    bool AcceptsTcpBytes() const override { return matrixRxEnabled && State().IsTcp(); }
+    void HandleFrame(const CommandFrame& frame) override;
+
+private:
+    void RequestSwitch(int output, int input);
+    void SendSwitch(int output);
+    void SendQuery(int output, int firstWaitMs);
+    void OnQueryReply(int output, std::uint8_t input);
+    // Ends the outstanding switch or refresh with "Time out!"; the panel is
+    // free again once the message has closed.
+    void EndWithTimeOut();
+    void OnStandby();
+    void ShowConfirmed(int output, std::uint8_t input);
+
+    Exchange switch_;
+    Exchange query_;
+    // The output the outstanding switch or query is for.
+    int switchOutput_ = 0;
+    int queryOutput_ = 0;
+};
