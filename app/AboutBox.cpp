@@ -13,10 +13,10 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     setWindowModality(Qt::ApplicationModal);
     KeySwallower::KeepDefaultKeys(this);
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(
-        tr("<b>Matrix Controller</b><br>Version %1<br>Controller for 4\u00d74 HDMI matrix switchers")
-            .arg(QApplication::applicationVersion()),
-        this);
+    auto* text = new QLabel(tr("<b>Matrix Controller</b><br>Version %1<br>Controller for 4\u00d74 "
+                               "HDMI matrix switchers")
+                                .arg(QApplication::applicationVersion()),
+                            this);
     text->setObjectName(QStringLiteral("aboutText"));
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

@@ -3,7 +3,7 @@
 #include "UserTexts.h"
 
 ConfigProgressDialog::ConfigProgressDialog(PopupState& state, TimerHostFactory& timers,
-                                       QWidget* parent)
+                                           QWidget* parent)
     : PopupWindow({QSize(168, 55), QRect(1, 23, 166, 9), 5, 210}, parent), state_(state),
       timers_(timers.CreateTimerHost()), animation_(*timers_, [this] { Animate(); }),
       giveUp_(*timers_, [this] { GiveUp(); }), close_(*timers_, [this] { Close(); })

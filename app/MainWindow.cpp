@@ -56,7 +56,7 @@ QFont TitleFont()
 } // namespace
 
 MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& timers,
-                   const ProgramSettings& settings, QWidget* parent)
+                       const ProgramSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), link_(link),
       popups_(std::make_unique<ShellPopups>(popupState, timers, this)),
       timers_(timers.CreateTimerHost()),
@@ -144,8 +144,8 @@ void MainWindow::BuildChrome()
 
     closeButton_ = new SkinButton(PaintedIcons::Close(false), PaintedIcons::Close(true), this);
     closeButton_->setToolTip(QStringLiteral("Close"));
-    closeButton_->setGeometry(QRect(QPoint(cutWidth - 1 + kSkinButtonSize.width(), 1),
-                                    kSkinButtonSize));
+    closeButton_->setGeometry(
+        QRect(QPoint(cutWidth - 1 + kSkinButtonSize.width(), 1), kSkinButtonSize));
     closeButton_->SetColors(SkinColors::kStrip, QColor(232, 17, 35), QColor(170, 10, 25));
     connect(closeButton_, &SkinButton::clicked, this, &QWidget::close);
 
@@ -154,8 +154,8 @@ void MainWindow::BuildChrome()
     for (std::size_t i = 0; i < kTabOrder.size(); ++i) {
         const PageId page = kTabOrder[i];
         auto* tab = new TabLabel(names[i], i < 3, this);
-        tab->setGeometry(QRect(QPoint(static_cast<int>(i) * kTabSize.width() + kTabShift[i], kTabTop),
-                               kTabSize));
+        tab->setGeometry(QRect(
+            QPoint(static_cast<int>(i) * kTabSize.width() + kTabShift[i], kTabTop), kTabSize));
         connect(tab, &TabLabel::pressed, this, [this, page] { SelectTab(page); });
         tabs_[IndexOf(page)] = tab;
 
@@ -280,18 +280,20 @@ void MainWindow::OnNetConfigResult(NetConfigResult result)
 
 void MainWindow::PostTabLock(bool locked)
 {
-    QMetaObject::invokeMethod(this, [this, locked] { OnTabLock(locked); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, locked] { OnTabLock(locked); }, Qt::QueuedConnection);
 }
 
 void MainWindow::PostOpenConfigProgress()
 {
-    QMetaObject::invokeMethod(this, [this] { OpenConfigProgress(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OpenConfigProgress(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::PostNetConfigResult(NetConfigResult result)
 {
-    QMetaObject::invokeMethod(this, [this, result] { OnNetConfigResult(result); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { OnNetConfigResult(result); }, Qt::QueuedConnection);
 }
 
 void MainWindow::ShowAboutBox()

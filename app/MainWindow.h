@@ -2,8 +2,8 @@
 
 #include "KeySwallower.h"
 #include "LinkPage.h"
-#include "TimerHost.h"
 #include "ShellPopups.h"
+#include "TimerHost.h"
 
 #include <QWidget>
 

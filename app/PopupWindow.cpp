@@ -24,8 +24,8 @@ PopupWindow::PopupWindow(const Look& look, QWidget* parent)
     label_ = new QLabel(this);
     label_->setAlignment(Qt::AlignCenter);
     label_->setAttribute(Qt::WA_TranslucentBackground);
-    label_->setGeometry(du.Rect(look.labelDu.x(), look.labelDu.y(), look.labelDu.width(),
-                                look.labelDu.height()));
+    label_->setGeometry(
+        du.Rect(look.labelDu.x(), look.labelDu.y(), look.labelDu.width(), look.labelDu.height()));
 }
 
 QString PopupWindow::LabelText() const

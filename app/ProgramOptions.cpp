@@ -49,8 +49,8 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments)
         if (!IsDottedIpv4(address)) {
             parsed.exitNow = true;
             parsed.exitCode = 2;
-            parsed.output = QStringLiteral("--broadcast needs a dotted IPv4 address, not '%1'\n")
-                                .arg(address);
+            parsed.output =
+                QStringLiteral("--broadcast needs a dotted IPv4 address, not '%1'\n").arg(address);
             return parsed;
         }
         parsed.options.settings.broadcastAddress = address;

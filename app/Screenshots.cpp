@@ -32,10 +32,11 @@ int WriteScreenshots(MainWindow& window, const QString& dir)
     }
     window.show();
     bool ok = true;
-    const std::array<std::pair<PageId, const char*>, 4> pages{{{PageId::General, "page-general.png"},
-                                                              {PageId::Edid, "page-edid.png"},
-                                                              {PageId::Matrix, "page-matrix.png"},
-                                                              {PageId::Upgrade, "page-upgrade.png"}}};
+    const std::array<std::pair<PageId, const char*>, 4> pages{
+        {{PageId::General, "page-general.png"},
+         {PageId::Edid, "page-edid.png"},
+         {PageId::Matrix, "page-matrix.png"},
+         {PageId::Upgrade, "page-upgrade.png"}}};
     for (const auto& [page, file] : pages) {
         window.SelectTab(page);
         ok = Save(window, target, QString::fromLatin1(file)) && ok;

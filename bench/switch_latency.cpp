@@ -37,7 +37,9 @@ struct Figures {
 Figures Summarise(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return samples[static_cast<std::size_t>(q * (samples.size() - 1))]; };
+    const auto at = [&](double q) {
+        return samples[static_cast<std::size_t>(q * (samples.size() - 1))];
+    };
     return {at(0.5), at(0.99)};
 }
 
@@ -71,7 +73,8 @@ std::vector<double> MeasureClicks(RealController& controller)
     for (int round = 0; round < kRounds; ++round) {
         const int input = round % 4 + 1;
         QEventLoop done;
-        auto finished = QObject::connect(&page.Engine(), &PageEngine::tabLockChanged, &done, &QEventLoop::quit);
+        auto finished =
+            QObject::connect(&page.Engine(), &PageEngine::tabLockChanged, &done, &QEventLoop::quit);
         QTimer::singleShot(5000, &done, &QEventLoop::quit);
         clock.start();
         page.Panel().InputButton(1, input).click();
@@ -139,8 +142,8 @@ std::vector<double> RawSerialRounds(const QString& path)
     return samples;
 }
 
-void Report(const char* link, const std::vector<double>& controller, const std::vector<double>& floor,
-            double lineTime)
+void Report(const char* link, const std::vector<double>& controller,
+            const std::vector<double>& floor, double lineTime)
 {
     if (controller.empty() || floor.empty()) {
         std::printf("| %s | failed | | | |\n", link);
@@ -164,7 +167,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString tty = dir.filePath("matrix-tty");
 
-    std::printf("| link | click to switch, median ms | p99 ms | floor median ms | floor p99 ms |\n");
+    std::printf(
+        "| link | click to switch, median ms | p99 ms | floor median ms | floor p99 ms |\n");
     std::printf("|---|---|---|---|---|\n");
     {
         SimProcess sim({"--tcp", "127.0.68.1:8000", "--no-udp"});

@@ -1,7 +1,8 @@
 #include "Exchange.h"
 
 Exchange::Exchange(TimerHost& host, Timer::Standby standby)
-    : timer_(host, [this] { Step(); }, standby)
+    : timer_(
+          host, [this] { Step(); }, standby)
 {
 }
 

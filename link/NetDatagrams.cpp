@@ -12,7 +12,8 @@ constexpr std::uint8_t kAutomaticMode = 0x16;
 constexpr std::uint8_t kStaticMode = 0x17;
 
 template <std::size_t N>
-void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::array<std::uint8_t, N>& value)
+void Put(std::vector<std::uint8_t>& bytes, std::size_t offset,
+         const std::array<std::uint8_t, N>& value)
 {
     std::copy(value.begin(), value.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }

@@ -29,11 +29,11 @@ std::vector<std::uint8_t> EncodeSearchAnswer(const SearchAnswer& answer);
 std::optional<SearchAnswer> DecodeSearchAnswer(std::span<const std::uint8_t> bytes);
 
 struct NetConfigRequest {
-    MacAddress target{};     // the matrix to configure
-    Ipv4Address ip{};        // static addressing only
+    MacAddress target{}; // the matrix to configure
+    Ipv4Address ip{};    // static addressing only
     Ipv4Address gateway{};
     Ipv4Address mask{};
-    bool automatic = true;   // byte 18: 1 automatic, 0 static
+    bool automatic = true; // byte 18: 1 automatic, 0 static
     MacAddress newMac{};
     std::uint8_t status = 0xFF; // byte 74: FF request, 00 accepted
 };

@@ -23,4 +23,3 @@ bool QtTimerHost::IsTimerRunning(int id) const
     auto found = timers_.find(id);
     return found != timers_.end() && found->second->isActive();
 }
-

@@ -19,5 +19,8 @@ private:
 
 class QtTimerFactory : public TimerHostFactory {
 public:
-    std::unique_ptr<TimerHost> CreateTimerHost() override { return std::make_unique<QtTimerHost>(); }
+    std::unique_ptr<TimerHost> CreateTimerHost() override
+    {
+        return std::make_unique<QtTimerHost>();
+    }
 };

@@ -89,7 +89,8 @@ ControlResult ApplyControlLine(const std::string& line, MatrixModel& model)
         int count = 0;
         if (!ReadHex(in, a) || !ReadHex(in, b) || !ReadCount(in, count, 1, kMaxCount))
             return Fail("usage: drop GG CC [N]");
-        plan.dropReplies[CommandKey(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b))] += count;
+        plan.dropReplies[CommandKey(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b))] +=
+            count;
     } else if (verb == "corrupt") {
         if (!ReadCount(in, a, 1, kMaxCount))
             return Fail("usage: corrupt [N]");
@@ -107,7 +108,8 @@ ControlResult ApplyControlLine(const std::string& line, MatrixModel& model)
             return Fail("usage: merge [N]");
         plan.mergeNext += a;
     } else if (verb == "route") {
-        if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !ReadCount(in, b, -1, kMatrixPorts) || b < 1)
+        if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !ReadCount(in, b, -1, kMatrixPorts) ||
+            b < 1)
             return Fail("usage: route I O (1..8)");
         state.routing[static_cast<std::size_t>(b - 1)] = static_cast<std::uint8_t>(a);
     } else if (verb == "refuse-part" || verb == "accept-part") {
@@ -157,6 +159,7 @@ bool WriteFirmwareDump(const MatrixModel& model, const std::string& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (const auto& [part, data] : model.Firmware())
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.write(reinterpret_cast<const char*>(data.data()),
+                  static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
 }

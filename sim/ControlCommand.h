@@ -11,7 +11,7 @@ struct ControlResult {
     bool ok = true;
     std::string message; // error text, or help
     ServerAction action = ServerAction::None;
-    std::string path;    // for DumpFirmware
+    std::string path; // for DumpFirmware
 };
 
 // Applies one line of the fault plan / control language to a matrix:

@@ -37,7 +37,8 @@ bool IsPort(int number)
 
 bool IsValidEdid(std::span<const std::uint8_t> edid)
 {
-    static constexpr std::array<std::uint8_t, 8> header{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    static constexpr std::array<std::uint8_t, 8> header{0x00, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0x00};
     if (!std::equal(header.begin(), header.end(), edid.begin()))
         return false;
     const std::uint8_t extensions = edid[126];
@@ -266,7 +267,8 @@ void MatrixModel::HandleEdid(const CommandFrame& f)
         if (IsPort(f[4]) && IsPort(f[6])) {
             const bool refused = faults_.copyRefused || !state_.outputConnected[f[4] - 1u];
             if (!refused)
-                state_.edidStatus[f[6] - 1u] = static_cast<std::uint8_t>(kEdidCopyOfOutputA + f[4] - 1);
+                state_.edidStatus[f[6] - 1u] =
+                    static_cast<std::uint8_t>(kEdidCopyOfOutputA + f[4] - 1);
             Reply(f, {{4, refused ? 0x01 : 0x00}, {6, f[6]}});
             return;
         }
@@ -395,8 +397,8 @@ void MatrixModel::OnFirmwarePacket()
 {
     const int part = blockGroupCommand_;
     if (ByteSum(block_) != 0) {
-        Note("firmware packet " + std::to_string(blockIndex_) + " of part " +
-             std::to_string(part) + " fails its checksum; not acknowledged");
+        Note("firmware packet " + std::to_string(blockIndex_) + " of part " + std::to_string(part) +
+             " fails its checksum; not acknowledged");
         return;
     }
     Bytes& data = firmware_[part];

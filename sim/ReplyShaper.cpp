@@ -23,7 +23,8 @@ std::vector<TimedWrite> ReplyShaper::Shape(std::vector<Bytes> replies, FaultPlan
                 const auto from = reply.begin() + static_cast<std::ptrdiff_t>(cuts[piece]);
                 const auto to = reply.begin() + static_cast<std::ptrdiff_t>(cuts[piece + 1]);
                 if (from != to)
-                    writes.push_back({piece == 0 ? plan.delayMs : kSplitPieceGapMs, Bytes(from, to)});
+                    writes.push_back(
+                        {piece == 0 ? plan.delayMs : kSplitPieceGapMs, Bytes(from, to)});
             }
             continue;
         }

@@ -46,13 +46,13 @@ void DrawDigit(QPainter& painter, const QRectF& cell, std::uint8_t lit, const QC
         return p;
     };
     const QPainterPath segments[7] = {
-        horizontal(top + t / 2),             // a
-        vertical(r - t / 2, top, mid),       // b
-        vertical(r - t / 2, mid, b),         // c
-        horizontal(b - t / 2),               // d
-        vertical(l + t / 2, mid, b),         // e
-        vertical(l + t / 2, top, mid),       // f
-        horizontal(mid),                     // g
+        horizontal(top + t / 2),       // a
+        vertical(r - t / 2, top, mid), // b
+        vertical(r - t / 2, mid, b),   // c
+        horizontal(b - t / 2),         // d
+        vertical(l + t / 2, mid, b),   // e
+        vertical(l + t / 2, top, mid), // f
+        horizontal(mid),               // g
     };
     for (int i = 0; i < 7; ++i)
         painter.fillPath(segments[i], (lit >> i) & 1 ? on : off);

@@ -43,8 +43,8 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
     if (!State().IsTcp()) {
         // The port is the operator's: it stays open across pages, and is
         // opened again here only if it closed.
-        const bool open = State().comConnected &&
-                          (link_.IsSerialOpen() || link_.OpenSerial(State().comPortName));
+        const bool open =
+            State().comConnected && (link_.IsSerialOpen() || link_.OpenSerial(State().comPortName));
         if (open)
             ready();
         else

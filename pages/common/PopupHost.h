@@ -41,7 +41,8 @@ public:
     // already open keeps the text it opened with and closes `ms` after this
     // call. `afterClose` joins the actions that run, in order, once the popup
     // has closed.
-    void ShowMessage(const QString& text, int ms = kMessageMs, std::function<void()> afterClose = {});
+    void ShowMessage(const QString& text, int ms = kMessageMs,
+                     std::function<void()> afterClose = {});
     // Closes the message popup now and runs the actions waiting for its close.
     void CloseMessage();
 

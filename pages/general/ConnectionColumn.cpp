@@ -92,6 +92,7 @@ void GeneralPage::ShowMode(Transport transport)
     for (QWidget* control : std::initializer_list<QWidget*>{comGroup_, portLabel_, comButton_})
         control->setEnabled(serial);
     portList_->setEnabled(serial && !engine_.ComLinkOpen());
-    for (QWidget* control : std::initializer_list<QWidget*>{tcpGroup_, ipList_, tcpButton_, ipLabel_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{tcpGroup_, ipList_, tcpButton_, ipLabel_})
         control->setEnabled(!serial);
 }

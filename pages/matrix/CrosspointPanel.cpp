@@ -35,11 +35,13 @@ CrosspointPanel::CrosspointPanel(QWidget* parent) : QWidget(parent)
     for (int output = 1; output <= kShownPorts; ++output) {
         const int dx = kGroupPitchDu * (output - 1);
         auto* group = new QGroupBox(QStringLiteral("OUTPUT %1").arg(QChar('A' + output - 1)), this);
-        group->setGeometry(du.Rect(kGroupDu.x() + dx, kGroupDu.y(), kGroupDu.width(), kGroupDu.height()));
+        group->setGeometry(
+            du.Rect(kGroupDu.x() + dx, kGroupDu.y(), kGroupDu.width(), kGroupDu.height()));
 
         auto* display = new DigitDisplay(this);
-        display->setGeometry(du.Rect(kGroupDu.x() + dx + kDisplayDu.x(), kGroupDu.y() + kDisplayDu.y(),
-                                     kDisplayDu.width(), kDisplayDu.height()));
+        display->setGeometry(du.Rect(kGroupDu.x() + dx + kDisplayDu.x(),
+                                     kGroupDu.y() + kDisplayDu.y(), kDisplayDu.width(),
+                                     kDisplayDu.height()));
         display->SetColors(Qt::black, Qt::black, QColor(0, 255, 0));
         displays_[output - 1] = display;
 
@@ -49,19 +51,21 @@ CrosspointPanel::CrosspointPanel(QWidget* parent) : QWidget(parent)
             button->setFocusPolicy(Qt::NoFocus);
             button->setGeometry(du.Rect(kButtonXDu + dx + kButtonPitchDu * (input - 1), kFirstRowDu,
                                         kButtonDu.width(), kButtonDu.height()));
-            connect(button, &QPushButton::clicked, this, [this, button, output, input](bool checked) {
-                // The click toggled the mark; only the matrix's answer may.
-                button->setChecked(!checked);
-                emit inputPressed(output, input);
-            });
+            connect(button, &QPushButton::clicked, this,
+                    [this, button, output, input](bool checked) {
+                        // The click toggled the mark; only the matrix's answer may.
+                        button->setChecked(!checked);
+                        emit inputPressed(output, input);
+                    });
             inputButtons_[output - 1][input - 1] = button;
         }
         // Previous sits under input 2, next under input 3.
         for (bool next : {false, true}) {
             auto* step = new SkinButton(PaintedIcons::Step(next), PaintedIcons::Step(next), this);
-            step->setGeometry(du.Rect(kButtonXDu + dx + kButtonPitchDu * (next ? 2 : 1), kSecondRowDu,
-                                      kButtonDu.width(), kButtonDu.height()));
-            connect(step, &SkinButton::clicked, this, [this, output, next] { emit stepPressed(output, next); });
+            step->setGeometry(du.Rect(kButtonXDu + dx + kButtonPitchDu * (next ? 2 : 1),
+                                      kSecondRowDu, kButtonDu.width(), kButtonDu.height()));
+            connect(step, &SkinButton::clicked, this,
+                    [this, output, next] { emit stepPressed(output, next); });
             stepButtons_[output - 1][next ? 1 : 0] = step;
         }
         group->lower();

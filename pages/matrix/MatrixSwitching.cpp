@@ -28,7 +28,8 @@ void MatrixEngine::RequestSwitch(int output, int input)
         return;
     const bool linkUp = State().IsTcp() ? State().tcpLinkOpen : PageLink().IsSerialOpen();
     if (!linkUp) {
-        ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed : UserTexts::kOpenComFailed);
+        ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
+                                    : UserTexts::kOpenComFailed);
         return;
     }
     routing.busy = true;

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 ControlChannel::ControlChannel(std::vector<SimMatrix*> matrices, QObject* parent)
-    : QObject(parent), matrices_(std::move(matrices)), notifier_(STDIN_FILENO, QSocketNotifier::Read)
+    : QObject(parent), matrices_(std::move(matrices)),
+      notifier_(STDIN_FILENO, QSocketNotifier::Read)
 {
     connect(&notifier_, &QSocketNotifier::activated, this, &ControlChannel::OnReadable);
 }

@@ -19,8 +19,10 @@ PtyPort::PtyPort(SimMatrix& matrix, const QString& linkPath, bool lineRate, QObj
     : ByteOutlet(parent), matrix_(matrix), linkPath_(linkPath), lineRate_(lineRate)
 {
     if (lineRate_) {
-        incoming_ = new LinePacer(kBaud, [this](const QByteArray& bytes) { matrix_.Receive(*this, bytes); }, this);
-        outgoing_ = new LinePacer(kBaud, [this](const QByteArray& bytes) { WriteToLine(bytes); }, this);
+        incoming_ = new LinePacer(
+            kBaud, [this](const QByteArray& bytes) { matrix_.Receive(*this, bytes); }, this);
+        outgoing_ = new LinePacer(
+            kBaud, [this](const QByteArray& bytes) { WriteToLine(bytes); }, this);
     }
 }
 
@@ -57,13 +59,15 @@ bool PtyPort::Open(QString* error)
         const QFileInfo existing(linkPath_);
         if (existing.exists() || existing.isSymLink()) {
             if (!existing.isSymLink()) {
-                *error = QStringLiteral("%1 exists and is not a link; not replacing it").arg(linkPath_);
+                *error =
+                    QStringLiteral("%1 exists and is not a link; not replacing it").arg(linkPath_);
                 Close();
                 return false;
             }
             ::unlink(linkPath_.toLocal8Bit().constData());
         }
-        if (::symlink(slavePath_.toLocal8Bit().constData(), linkPath_.toLocal8Bit().constData()) != 0) {
+        if (::symlink(slavePath_.toLocal8Bit().constData(), linkPath_.toLocal8Bit().constData()) !=
+            0) {
             *error = QStringLiteral("cannot link %1: %2").arg(linkPath_, strerror(errno));
             Close();
             return false;

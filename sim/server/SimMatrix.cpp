@@ -90,13 +90,15 @@ void SimMatrix::RemoveOutlet(ByteOutlet* outlet)
 void SimMatrix::Receive(ByteOutlet& outlet, QByteArrayView bytes)
 {
     Log(QStringLiteral("<-"), outlet.Name(), bytes);
-    std::vector<Bytes> replies = model_.Receive(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())),
-        clock_.elapsed());
+    std::vector<Bytes> replies =
+        model_.Receive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                 static_cast<std::size_t>(bytes.size())),
+                       clock_.elapsed());
     LogNotes();
     for (const Bytes& reply : replies)
         Log(QStringLiteral("->"), outlet.Name(),
-            QByteArrayView(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size())));
+            QByteArrayView(reinterpret_cast<const char*>(reply.data()),
+                           static_cast<qsizetype>(reply.size())));
     outlet.Queue(shaper_.Shape(std::move(replies), model_.Faults()));
     DumpFirmwareIfAsked();
 }
@@ -127,8 +129,8 @@ ControlResult SimMatrix::Control(const std::string& line)
 std::optional<Bytes> SimMatrix::Configure(QByteArrayView datagram)
 {
     const Ipv4Address before = model_.State().ip;
-    auto answer = model_.Configure(
-        std::span(reinterpret_cast<const std::uint8_t*>(datagram.data()), static_cast<std::size_t>(datagram.size())));
+    auto answer = model_.Configure(std::span(reinterpret_cast<const std::uint8_t*>(datagram.data()),
+                                             static_cast<std::size_t>(datagram.size())));
     if (!answer)
         return answer;
     const QHostAddress now = FromIpv4(model_.State().ip);
@@ -149,7 +151,8 @@ void SimMatrix::SendStandby()
     const Bytes standby = MatrixModel::StandbyFrame();
     for (ByteOutlet* outlet : outlets_) {
         Log(QStringLiteral("->"), outlet->Name(),
-            QByteArrayView(reinterpret_cast<const char*>(standby.data()), static_cast<qsizetype>(standby.size())));
+            QByteArrayView(reinterpret_cast<const char*>(standby.data()),
+                           static_cast<qsizetype>(standby.size())));
         outlet->Queue({{0, standby}});
     }
 }

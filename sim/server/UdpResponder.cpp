@@ -12,18 +12,21 @@ constexpr auto kShared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseA
 void LogDatagram(const char* kind, const QNetworkDatagram& datagram)
 {
     QTextStream(stderr) << "udp <- " << kind << " " << datagram.senderAddress().toString() << ":"
-                        << datagram.senderPort() << " " << datagram.data().toHex(' ').toUpper() << "\n";
+                        << datagram.senderPort() << " " << datagram.data().toHex(' ').toUpper()
+                        << "\n";
 }
 
 QByteArray ToBytes(const Bytes& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
 }
 } // namespace
 
 UdpResponder::UdpResponder(std::vector<SimMatrix*> matrices, const QHostAddress& listenAddress,
                            bool verbose, QObject* parent)
-    : QObject(parent), matrices_(std::move(matrices)), listenAddress_(listenAddress), verbose_(verbose)
+    : QObject(parent), matrices_(std::move(matrices)), listenAddress_(listenAddress),
+      verbose_(verbose)
 {
     connect(&search_, &QUdpSocket::readyRead, this, &UdpResponder::OnSearch);
     connect(&config_, &QUdpSocket::readyRead, this, &UdpResponder::OnConfig);
@@ -60,7 +63,8 @@ void UdpResponder::OnSearch()
             continue;
         for (std::size_t i = 0; i < matrices_.size(); ++i)
             answerSockets_[i]->writeDatagram(ToBytes(matrices_[i]->Model().SearchAnswer()),
-                                             request.senderAddress(), static_cast<quint16>(request.senderPort()));
+                                             request.senderAddress(),
+                                             static_cast<quint16>(request.senderPort()));
     }
 }
 

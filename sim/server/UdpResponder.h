@@ -15,8 +15,8 @@ class SimMatrix;
 class UdpResponder : public QObject {
     Q_OBJECT
 public:
-    UdpResponder(std::vector<SimMatrix*> matrices, const QHostAddress& listenAddress,
-                 bool verbose, QObject* parent = nullptr);
+    UdpResponder(std::vector<SimMatrix*> matrices, const QHostAddress& listenAddress, bool verbose,
+                 QObject* parent = nullptr);
 
     bool Start(QString* error);
 

@@ -54,18 +54,21 @@ int main(int argc, char** argv)
         "Control lines on standard input (type 'help'); '@K line' addresses matrix K only."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption tcp(QStringLiteral("tcp"),
-                                 QStringLiteral("TCP address of matrix 1 (default 127.0.0.1:8000); matrix k "
-                                                "listens k-1 addresses above it."),
-                                 QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8000"));
-    const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Serve N matrices (1..200)."),
+    const QCommandLineOption tcp(
+        QStringLiteral("tcp"),
+        QStringLiteral("TCP address of matrix 1 (default 127.0.0.1:8000); matrix k "
+                       "listens k-1 addresses above it."),
+        QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8000"));
+    const QCommandLineOption count(QStringLiteral("count"),
+                                   QStringLiteral("Serve N matrices (1..200)."),
                                    QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption ptyLink(QStringLiteral("pty-link"),
                                      QStringLiteral("Link PATH to matrix 1's pseudo-terminal."),
                                      QStringLiteral("PATH"));
     const QCommandLineOption lineRate(QStringLiteral("line-rate"),
                                       QStringLiteral("Pace the pseudo-terminal at 19200 8N2."));
-    const QCommandLineOption noUdp(QStringLiteral("no-udp"), QStringLiteral("No discovery or configuration."));
+    const QCommandLineOption noUdp(QStringLiteral("no-udp"),
+                                   QStringLiteral("No discovery or configuration."));
     const QCommandLineOption udpAddress(QStringLiteral("udp-address"),
                                         QStringLiteral("Loopback address to receive discovery on "
                                                        "(default 127.255.255.255)."),
@@ -76,8 +79,8 @@ int main(int argc, char** argv)
     const QCommandLineOption dump(QStringLiteral("dump-firmware"),
                                   QStringLiteral("Keep PATH updated with the firmware received."),
                                   QStringLiteral("PATH"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Log every frame both ways on standard error."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Log every frame both ways on standard error."));
     parser.addOptions({tcp, count, ptyLink, lineRate, noUdp, udpAddress, fault, dump, verbose});
     parser.process(app);
 
@@ -100,8 +103,9 @@ int main(int argc, char** argv)
     std::vector<SimMatrix*> sims;
     for (int k = 1; k <= matrices; ++k) {
         const MacAddress mac{0x02, 0x4D, 0x58, 0x53, 0x00, static_cast<std::uint8_t>(k)};
-        auto* sim = new SimMatrix(k, mac, QHostAddress(base.toIPv4Address() + static_cast<quint32>(k - 1)),
-                                  static_cast<quint16>(port), parser.isSet(verbose), &app);
+        auto* sim =
+            new SimMatrix(k, mac, QHostAddress(base.toIPv4Address() + static_cast<quint32>(k - 1)),
+                          static_cast<quint16>(port), parser.isSet(verbose), &app);
         QString error;
         if (!sim->Listen(&error))
             return Fail(error);

@@ -4,9 +4,9 @@
 #include "EdidPage.h"
 #include "GeneralPage.h"
 #include "MatrixPage.h"
-#include "UpgradePage.h"
 #include "SkinButton.h"
 #include "TabLabel.h"
+#include "UpgradePage.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -243,9 +243,11 @@ private slots:
         f.window.PostNetConfigResult(NetConfigResult::Configured);
         DeliverPosted();
         QVERIFY(f.popupState.configOk);
-        QCOMPARE(config.LabelText(), QStringLiteral("Matrix configuration completed successfully!"));
+        QCOMPARE(config.LabelText(),
+                 QStringLiteral("Matrix configuration completed successfully!"));
         f.clock.Advance(1999);
-        QCOMPARE(config.LabelText(), QStringLiteral("Matrix configuration completed successfully!"));
+        QCOMPARE(config.LabelText(),
+                 QStringLiteral("Matrix configuration completed successfully!"));
         f.clock.Advance(1);
         QCOMPARE(config.LabelText(), QStringLiteral("Searching Matrix IP . . ."));
         f.clock.Advance(499);

@@ -90,7 +90,8 @@ private slots:
             f.clock.Advance(500);
             seen << label();
         }
-        QCOMPARE(seen, (QStringList{"Setting .    ", "Setting . .  ", "Setting . . .", "Setting .    "}));
+        QCOMPARE(seen,
+                 (QStringList{"Setting .    ", "Setting . .  ", "Setting . . .", "Setting .    "}));
         QCOMPARE(f.popupState.animText, QStringLiteral("Setting .    "));
         edid.CloseWaitPopup();
         QVERIFY(!f.popups().Wait().isVisible());
@@ -154,7 +155,8 @@ private slots:
         QCOMPARE(config.LabelText(), QStringLiteral("Configuring . . ."));
         f.popupState.configOk = true;
         f.clock.Advance(9500);
-        QCOMPARE(config.LabelText(), QStringLiteral("Matrix configuration completed successfully!"));
+        QCOMPARE(config.LabelText(),
+                 QStringLiteral("Matrix configuration completed successfully!"));
         QVERIFY(!f.popupState.configOk);
         f.clock.Advance(2000);
         QVERIFY(!config.isVisible());

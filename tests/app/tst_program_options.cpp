@@ -15,8 +15,10 @@ private slots:
         QTest::addColumn<QString>("screenshots");
         QTest::newRow("defaults") << QStringList{} << false << 0 << "255.255.255.255"
                                   << QStringList{} << QString();
-        QTest::newRow("all set") << QStringList{"--broadcast", "127.255.255.255", "--port", "/tmp/a",
-                                                "--port", "/dev/ttyUSB0", "--screenshot", "shots"}
+        QTest::newRow("all set") << QStringList{"--broadcast",  "127.255.255.255",
+                                                "--port",       "/tmp/a",
+                                                "--port",       "/dev/ttyUSB0",
+                                                "--screenshot", "shots"}
                                  << false << 0 << "127.255.255.255"
                                  << QStringList{"/tmp/a", "/dev/ttyUSB0"} << "shots";
         QTest::newRow("help") << QStringList{"--help"} << true << 0 << "255.255.255.255"

@@ -72,7 +72,8 @@ private slots:
         QTest::mouseClick(&page.TcpButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(controller.window->Popups().Message().isVisible(), 1000);
         QVERIFY(elapsed.elapsed() < 1000);
-        QCOMPARE(controller.window->Popups().Message().LabelText(), QStringLiteral("Connect to Matrix failed!"));
+        QCOMPARE(controller.window->Popups().Message().LabelText(),
+                 QStringLiteral("Connect to Matrix failed!"));
         QVERIFY(!page.TcpLamp().IsLit());
         QCOMPARE(page.TcpButton().text(), QStringLiteral("Connect"));
     }

@@ -1,6 +1,6 @@
+#include "../support/HexFrames.h"
 #include "CommandFrame.h"
 #include "FrameBuilder.h"
-#include "../support/HexFrames.h"
 
 #include <QTest>
 
@@ -13,11 +13,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("checksum");
-        QTest::newRow("routing query output 3") << Hex("A5 5B 02 01 03 00 00 00 00 00 00 00") << 0xFA;
-        QTest::newRow("input state 1, sum 0x200") << Hex("A5 5B 01 04 01 00 00 00 00 00 00 00") << 0xFA;
+        QTest::newRow("routing query output 3")
+            << Hex("A5 5B 02 01 03 00 00 00 00 00 00 00") << 0xFA;
+        QTest::newRow("input state 1, sum 0x200")
+            << Hex("A5 5B 01 04 01 00 00 00 00 00 00 00") << 0xFA;
         QTest::newRow("switch 2 to output 3") << Hex("A5 5B 02 03 02 00 03 00 00 00 00 00") << 0xF6;
         QTest::newRow("standby") << Hex("A5 5B 88 88 00 00 00 00 00 00 00 00") << 0xF0;
-        QTest::newRow("bytes summing to 0 mod 256") << Hex("A5 5B 00 00 00 00 00 00 00 00 00 00") << 0x00;
+        QTest::newRow("bytes summing to 0 mod 256")
+            << Hex("A5 5B 00 00 00 00 00 00 00 00 00 00") << 0x00;
     }
     void checksumCompletesSumToZero()
     {
@@ -34,12 +37,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<bool>("intact");
-        QTest::newRow("reply with FF parameter") << Hex("A5 5B 01 04 01 00 FF 00 00 00 00 00 FB") << true;
+        QTest::newRow("reply with FF parameter")
+            << Hex("A5 5B 01 04 01 00 FF 00 00 00 00 00 FB") << true;
         // A signed-byte sum rejects these although their checksum byte is right.
         QTest::newRow("standby") << Hex("A5 5B 88 88 00 00 00 00 00 00 00 00 F0") << true;
         QTest::newRow("large parameters") << Hex("A5 5B 20 01 FE 80 80 80 00 00 00 00 61") << true;
-        QTest::newRow("checksum off by one") << Hex("A5 5B 01 04 01 00 FF 00 00 00 00 00 FC") << false;
-        QTest::newRow("corrupted parameter") << Hex("A5 5B 02 03 02 00 04 00 00 00 00 00 F6") << false;
+        QTest::newRow("checksum off by one")
+            << Hex("A5 5B 01 04 01 00 FF 00 00 00 00 00 FC") << false;
+        QTest::newRow("corrupted parameter")
+            << Hex("A5 5B 02 03 02 00 04 00 00 00 00 00 F6") << false;
     }
     void intactVerdict()
     {
@@ -72,16 +78,17 @@ private slots:
                                            << Hex("A5 5B 11 22 33 44 00 00 00 00 00 00 56");
         QTest::newRow("Matrix 2,3,4,6") << FrameLayout::Matrix << six.mid(0, 4)
                                         << Hex("A5 5B 11 22 33 00 44 00 00 00 00 00 56");
-        QTest::newRow("Edid 2..6") << FrameLayout::Edid << six.mid(0, 5)
-                                   << Hex("A5 5B 11 22 33 44 55 00 00 00 00 00 01");
+        QTest::newRow("Edid 2..6")
+            << FrameLayout::Edid << six.mid(0, 5) << Hex("A5 5B 11 22 33 44 55 00 00 00 00 00 01");
         QTest::newRow("EdidHeader 2..6, 7=01") << FrameLayout::EdidHeader << six.mid(0, 5)
                                                << Hex("A5 5B 11 22 33 44 55 01 00 00 00 00 00");
-        QTest::newRow("Upgrade 2,3,4,7,8,10") << FrameLayout::Upgrade << six
-                                              << Hex("A5 5B 11 22 33 00 00 44 55 00 66 00 9B");
+        QTest::newRow("Upgrade 2,3,4,7,8,10")
+            << FrameLayout::Upgrade << six << Hex("A5 5B 11 22 33 00 00 44 55 00 66 00 9B");
         QTest::newRow("UpgradeLastHeader 6=FE") << FrameLayout::UpgradeLastHeader << six
                                                 << Hex("A5 5B 11 22 33 00 FE 44 55 00 66 00 9D");
-        QTest::newRow("switch input 2 to output 3") << FrameLayout::Matrix << QList<int>{2, 3, 2, 3}
-                                                    << Hex("A5 5B 02 03 02 00 03 00 00 00 00 00 F6");
+        QTest::newRow("switch input 2 to output 3")
+            << FrameLayout::Matrix << QList<int>{2, 3, 2, 3}
+            << Hex("A5 5B 02 03 02 00 03 00 00 00 00 00 F6");
         QTest::newRow("value above 255 keeps low 8 bits")
             << FrameLayout::General << QList<int>{0x101, 0x104, 0x201}
             << Hex("A5 5B 01 04 01 00 00 00 00 00 00 00 FA");

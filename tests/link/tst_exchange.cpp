@@ -50,10 +50,12 @@ private slots:
         QTest::newRow("7000/8000") << ExchangePlan{{7000, 8000}} << Times{0, 7000} << qint64(15000);
         QTest::newRow("one wait") << ExchangePlan{{5000}} << Times{0} << qint64(5000);
         QTest::newRow("poll of 8 x 3000")
-            << Poll(8, 3000) << Times{0, 3000, 6000, 9000, 12000, 15000, 18000, 21000} << qint64(24000);
-        QTest::newRow("packet paced 200 ms") << ExchangePlan{{7000, 8000}, 200} << Times{200, 7200}
-                                              << qint64(15200);
-        QTest::newRow("packet paced 100 ms") << ExchangePlan{{4000}, 100} << Times{100} << qint64(4100);
+            << Poll(8, 3000) << Times{0, 3000, 6000, 9000, 12000, 15000, 18000, 21000}
+            << qint64(24000);
+        QTest::newRow("packet paced 200 ms")
+            << ExchangePlan{{7000, 8000}, 200} << Times{200, 7200} << qint64(15200);
+        QTest::newRow("packet paced 100 ms")
+            << ExchangePlan{{4000}, 100} << Times{100} << qint64(4100);
     }
     void plans()
     {

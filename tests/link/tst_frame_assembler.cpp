@@ -1,5 +1,5 @@
-#include "FrameAssembler.h"
 #include "../support/HexFrames.h"
+#include "FrameAssembler.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -35,9 +35,8 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("frames");
         QTest::addColumn<QList<qsizetype>>("framesAfterRead");
 
-        QTest::newRow("leading stray byte")
-            << QList<QByteArray>{Hex("00") + kInput} << QList<QByteArray>{kInput}
-            << QList<qsizetype>{1};
+        QTest::newRow("leading stray byte") << QList<QByteArray>{Hex("00") + kInput}
+                                            << QList<QByteArray>{kInput} << QList<qsizetype>{1};
         QTest::newRow("A5 A5 5B: second A5 starts the frame")
             << QList<QByteArray>{Hex("A5") + kInput} << QList<QByteArray>{kInput}
             << QList<qsizetype>{1};
@@ -57,18 +56,18 @@ private slots:
             << QList<QByteArray>{Hex("A5 5B 01 A5 A5 5B 00 00 00 00 00 00 00")}
             << QList<QByteArray>{Hex("A5 5B 01 A5 A5 5B 00 00 00 00 00 00 00")}
             << QList<qsizetype>{1};
-        QTest::newRow("byte-by-byte reads")
-            << [] {
-                   QList<QByteArray> reads;
-                   for (char byte : kInput)
-                       reads << QByteArray(1, byte);
-                   return reads;
-               }()
-            << QList<QByteArray>{kInput} << [] {
-                   QList<qsizetype> counts(12, 0);
-                   counts << 1;
-                   return counts;
-               }();
+        QTest::newRow("byte-by-byte reads") <<
+            [] {
+                QList<QByteArray> reads;
+                for (char byte : kInput)
+                    reads << QByteArray(1, byte);
+                return reads;
+            }() << QList<QByteArray>{kInput}
+                                            << [] {
+                                                   QList<qsizetype> counts(12, 0);
+                                                   counts << 1;
+                                                   return counts;
+                                               }();
     }
     void framing()
     {

@@ -1,6 +1,6 @@
+#include "../support/HexFrames.h"
 #include "QtTimerHost.h"
 #include "TcpSerialLink.h"
-#include "../support/HexFrames.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -30,12 +30,13 @@ struct Scenario {
         : host(factory.CreateTimerHost()), now(std::move(clockNow))
     {
         for (char name : {'a', 'b', 'c', 's'}) {
-            timers[name].emplace(*host,
-                                 [this, name] {
-                                     fired += QLatin1Char(name);
-                                     times << now();
-                                 },
-                                 name == 's' ? Timer::Standby::Survives : Timer::Standby::Stops);
+            timers[name].emplace(
+                *host,
+                [this, name] {
+                    fired += QLatin1Char(name);
+                    times << now();
+                },
+                name == 's' ? Timer::Standby::Survives : Timer::Standby::Stops);
         }
     }
     void Run(const Ops& ops)
@@ -77,12 +78,14 @@ void AddContractRows()
         << Ops{{Op::Start, 'a', 10}, {Op::Start, 'b', 20}, {Op::Start, 'a', 30}} << "ba"
         << QList<qint64>{20, 30};
     QTest::newRow("stopped timer never fires")
-        << Ops{{Op::Start, 'a', 10}, {Op::Start, 'b', 20}, {Op::Stop, 'a'}} << "b" << QList<qint64>{20};
-    QTest::newRow("destroyed handle never fires")
-        << Ops{{Op::Start, 'a', 10}, {Op::Start, 'b', 20}, {Op::Destroy, 'a'}} << "b" << QList<qint64>{20};
-    QTest::newRow("standby stops all but the survivors")
-        << Ops{{Op::Start, 'a', 10}, {Op::Start, 'c', 15}, {Op::Start, 's', 20}, {Op::Standby}} << "s"
+        << Ops{{Op::Start, 'a', 10}, {Op::Start, 'b', 20}, {Op::Stop, 'a'}} << "b"
         << QList<qint64>{20};
+    QTest::newRow("destroyed handle never fires")
+        << Ops{{Op::Start, 'a', 10}, {Op::Start, 'b', 20}, {Op::Destroy, 'a'}} << "b"
+        << QList<qint64>{20};
+    QTest::newRow("standby stops all but the survivors")
+        << Ops{{Op::Start, 'a', 10}, {Op::Start, 'c', 15}, {Op::Start, 's', 20}, {Op::Standby}}
+        << "s" << QList<qint64>{20};
     QTest::newRow("stop of a timer not running")
         << Ops{{Op::Stop, 'a'}, {Op::Start, 'b', 10}} << "b" << QList<qint64>{10};
 }

@@ -135,8 +135,8 @@ private slots:
         QTest::addColumn<QStringList>("busy");
         QTest::addColumn<QStringList>("openCalls");
         QTest::newRow("no port listed") << QStringList{} << QStringList{} << QStringList{};
-        QTest::newRow("port refuses to open") << QStringList{"ttyUSB0"} << QStringList{"ttyUSB0"}
-                                              << QStringList{"ttyUSB0"};
+        QTest::newRow("port refuses to open")
+            << QStringList{"ttyUSB0"} << QStringList{"ttyUSB0"} << QStringList{"ttyUSB0"};
     }
     void comConnectFailures()
     {
@@ -191,7 +191,8 @@ private slots:
         }
         QCOMPARE(f.state.tcpLinkOpen, connected);
         QCOMPARE(f.page.TcpLamp().IsLit(), connected);
-        QCOMPARE(f.page.TcpButton().text(), connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
+        QCOMPARE(f.page.TcpButton().text(),
+                 connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
         if (connected) {
             QCOMPARE(f.link.sent.size(), 1);
             QCOMPARE(f.link.sent[0].transport, Transport::Tcp);

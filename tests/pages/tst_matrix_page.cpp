@@ -11,10 +11,22 @@
 
 namespace {
 
-QByteArray Switch(int input, int output) { return BytesOf(BuildFrame(FrameLayout::Matrix, {2, 3, input, output})); }
-QByteArray Query(int output) { return BytesOf(BuildFrame(FrameLayout::Matrix, {2, 1, output, 0})); }
-QByteArray SwitchReply(int output) { return ReplyFrame({2, 3, 0, 0, output}); }
-QByteArray QueryReply(int output, int input) { return ReplyFrame({2, 1, output, 0, input}); }
+QByteArray Switch(int input, int output)
+{
+    return BytesOf(BuildFrame(FrameLayout::Matrix, {2, 3, input, output}));
+}
+QByteArray Query(int output)
+{
+    return BytesOf(BuildFrame(FrameLayout::Matrix, {2, 1, output, 0}));
+}
+QByteArray SwitchReply(int output)
+{
+    return ReplyFrame({2, 3, 0, 0, output});
+}
+QByteArray QueryReply(int output, int input)
+{
+    return ReplyFrame({2, 1, output, 0, input});
+}
 
 struct MatrixFixture : PageFixture {
     MatrixPage page{context};
@@ -48,8 +60,14 @@ struct MatrixFixture : PageFixture {
             frames << each.bytes;
         return frames;
     }
-    void Press(int output, int input) { QTest::mouseClick(&page.Panel().InputButton(output, input), Qt::LeftButton); }
-    void Step(int output, bool next) { QTest::mouseClick(&page.Panel().StepButton(output, next), Qt::LeftButton); }
+    void Press(int output, int input)
+    {
+        QTest::mouseClick(&page.Panel().InputButton(output, input), Qt::LeftButton);
+    }
+    void Step(int output, bool next)
+    {
+        QTest::mouseClick(&page.Panel().StepButton(output, next), Qt::LeftButton);
+    }
     QString Shown(int output) const { return page.Panel().Display(output).Text(); }
     QList<bool> Locks() const
     {
@@ -61,7 +79,8 @@ struct MatrixFixture : PageFixture {
     // Routes input n to output k as a confirmed switch would.
     void Confirm(int output, int input)
     {
-        engine.routing.currentInput[static_cast<std::size_t>(output - 1)] = static_cast<std::uint8_t>(input);
+        engine.routing.currentInput[static_cast<std::size_t>(output - 1)] =
+            static_cast<std::uint8_t>(input);
     }
 };
 

@@ -13,8 +13,7 @@
 namespace {
 
 // A page that records the frames its receive path hands on.
-template <typename Engine>
-class Recording : public Engine {
+template <typename Engine> class Recording : public Engine {
 public:
     using Engine::Engine;
     QList<QByteArray> frames;
@@ -44,18 +43,28 @@ private slots:
         QTest::addColumn<Via>("via");
         QTest::addColumn<bool>("pageCondition"); // shown / matrixRxEnabled
         QTest::addColumn<int>("frames");
-        QTest::newRow("General, TCP, shown") << PageId::General << Transport::Tcp << Via::Tcp << true << 2;
-        QTest::newRow("General, TCP, not shown") << PageId::General << Transport::Tcp << Via::Tcp << false << 0;
-        QTest::newRow("General, serial") << PageId::General << Transport::Serial << Via::Serial << true << 2;
-        QTest::newRow("General, serial bytes in TCP mode") << PageId::General << Transport::Tcp << Via::Serial << true << 0;
-        QTest::newRow("Matrix, TCP, enabled") << PageId::Matrix << Transport::Tcp << Via::Tcp << true << 2;
-        QTest::newRow("Matrix, TCP, not enabled") << PageId::Matrix << Transport::Tcp << Via::Tcp << false << 0;
-        QTest::newRow("Matrix, serial") << PageId::Matrix << Transport::Serial << Via::Serial << false << 2;
+        QTest::newRow("General, TCP, shown")
+            << PageId::General << Transport::Tcp << Via::Tcp << true << 2;
+        QTest::newRow("General, TCP, not shown")
+            << PageId::General << Transport::Tcp << Via::Tcp << false << 0;
+        QTest::newRow("General, serial")
+            << PageId::General << Transport::Serial << Via::Serial << true << 2;
+        QTest::newRow("General, serial bytes in TCP mode")
+            << PageId::General << Transport::Tcp << Via::Serial << true << 0;
+        QTest::newRow("Matrix, TCP, enabled")
+            << PageId::Matrix << Transport::Tcp << Via::Tcp << true << 2;
+        QTest::newRow("Matrix, TCP, not enabled")
+            << PageId::Matrix << Transport::Tcp << Via::Tcp << false << 0;
+        QTest::newRow("Matrix, serial")
+            << PageId::Matrix << Transport::Serial << Via::Serial << false << 2;
         QTest::newRow("Upgrade, TCP") << PageId::Upgrade << Transport::Tcp << Via::Tcp << true << 2;
-        QTest::newRow("Upgrade, TCP bytes in serial mode") << PageId::Upgrade << Transport::Serial << Via::Tcp << true << 0;
-        QTest::newRow("Upgrade, serial bytes in TCP mode") << PageId::Upgrade << Transport::Tcp << Via::Serial << true << 0;
+        QTest::newRow("Upgrade, TCP bytes in serial mode")
+            << PageId::Upgrade << Transport::Serial << Via::Tcp << true << 0;
+        QTest::newRow("Upgrade, serial bytes in TCP mode")
+            << PageId::Upgrade << Transport::Tcp << Via::Serial << true << 0;
         QTest::newRow("EDID, TCP") << PageId::Edid << Transport::Tcp << Via::Tcp << true << 2;
-        QTest::newRow("EDID, serial") << PageId::Edid << Transport::Serial << Via::Serial << true << 2;
+        QTest::newRow("EDID, serial")
+            << PageId::Edid << Transport::Serial << Via::Serial << true << 2;
     }
     void pagesTakeFramesOnlyUnderTheirConditions()
     {
@@ -73,7 +82,10 @@ private slots:
         Recording<UpgradeEngine> upgrade(f.context);
         matrix.matrixRxEnabled = pageCondition;
         const std::array<std::pair<PageEngine*, QList<QByteArray>*>, 4> pages{
-            {{&general, &general.frames}, {&edid, &edid.frames}, {&matrix, &matrix.frames}, {&upgrade, &upgrade.frames}}};
+            {{&general, &general.frames},
+             {&edid, &edid.frames},
+             {&matrix, &matrix.frames},
+             {&upgrade, &upgrade.frames}}};
         const auto [shown, received] = pages[static_cast<std::size_t>(page) - 1];
         f.link.SetReceiver(shown);
         auto feed = [&](const QByteArray& bytes) {

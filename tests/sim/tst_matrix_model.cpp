@@ -1,7 +1,7 @@
+#include "../support/HexFrames.h"
 #include "ControlCommand.h"
 #include "MatrixModel.h"
 #include "ReplyShaper.h"
-#include "../support/HexFrames.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -13,12 +13,14 @@ const Ipv4Address kIp{127, 0, 0, 1};
 
 std::span<const std::uint8_t> SpanOf(const QByteArray& bytes)
 {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())};
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+            static_cast<std::size_t>(bytes.size())};
 }
 
 QByteArray ToBytes(const Bytes& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
 }
 
 // A command frame from bytes 2..11 given in hex.
@@ -102,21 +104,30 @@ private slots:
         row("firmware version", "01 03 00 00 00 00 00 00 00 00", {"01 03 01 00 02 00 00 00 00 00"});
         row("input 2 state", "01 04 02 00 00 00 00 00 00 00", {"01 04 02 00 01 00 00 00 00 00"});
         row("output 4 state", "01 05 04 00 00 00 00 00 00 00", {"01 05 04 00 01 00 00 00 00 00"});
-        row("output 6 not connected", "01 05 06 00 00 00 00 00 00 00", {"01 05 06 00 FF 00 00 00 00 00"});
+        row("output 6 not connected", "01 05 06 00 00 00 00 00 00 00",
+            {"01 05 06 00 FF 00 00 00 00 00"});
         row("IR state", "01 0A 00 00 00 00 00 00 00 00", {"01 0A 00 00 00 00 00 00 00 00"});
         row("beep state", "01 0B 00 00 00 00 00 00 00 00", {"01 0B 00 00 00 00 00 00 00 00"});
-        row("EDID status input 3", "01 0C 03 00 00 00 00 00 00 00", {"01 0C 03 00 03 00 00 00 00 00"});
-        row("routing of output 3", "02 01 03 00 00 00 00 00 00 00", {"02 01 03 00 03 00 00 00 00 00"});
-        row("switch 2 to output 3", "02 03 02 00 03 00 00 00 00 00", {"02 03 00 00 03 00 00 00 00 00"});
+        row("EDID status input 3", "01 0C 03 00 00 00 00 00 00 00",
+            {"01 0C 03 00 03 00 00 00 00 00"});
+        row("routing of output 3", "02 01 03 00 00 00 00 00 00 00",
+            {"02 01 03 00 03 00 00 00 00 00"});
+        row("switch 2 to output 3", "02 03 02 00 03 00 00 00 00 00",
+            {"02 03 00 00 03 00 00 00 00 00"});
         row("preset 5 on all", "03 01 05 F0 00 00 00 00 00 00", {"03 01 00 00 00 00 00 00 00 00"});
-        row("preset 7 on input 2", "03 02 07 F0 02 00 00 00 00 00", {"03 02 00 00 02 00 00 00 00 00"});
-        row("copy output B to all", "03 03 02 00 00 00 00 00 00 00", {"03 03 00 00 00 00 00 00 00 00"});
-        row("copy output A to input 4", "03 04 01 00 04 00 00 00 00 00", {"03 04 00 00 04 00 00 00 00 00"});
+        row("preset 7 on input 2", "03 02 07 F0 02 00 00 00 00 00",
+            {"03 02 00 00 02 00 00 00 00 00"});
+        row("copy output B to all", "03 03 02 00 00 00 00 00 00 00",
+            {"03 03 00 00 00 00 00 00 00 00"});
+        row("copy output A to input 4", "03 04 01 00 04 00 00 00 00 00",
+            {"03 04 00 00 04 00 00 00 00 00"});
         row("download to all", "03 06 FE F0 00 00 00 00 00 00", {"03 06 AA 00 00 00 00 00 00 00"});
-        row("download to input 2", "03 07 02 F0 00 00 00 00 00 00", {"03 07 AA 00 00 00 00 00 00 00"});
+        row("download to input 2", "03 07 02 F0 00 00 00 00 00 00",
+            {"03 07 AA 00 00 00 00 00 00 00"});
         row("EDID preparation", "03 08 F0 00 00 00 00 00 00 00", {"03 08 00 00 00 00 00 00 00 00"});
         row("default EDID all", "03 09 FE 00 00 00 00 00 00 00", {"03 09 00 00 00 00 00 00 00 00"});
-        row("default EDID input 1", "03 0A 01 00 00 00 00 00 00 00", {"03 0A 01 00 00 00 00 00 00 00"});
+        row("default EDID input 1", "03 0A 01 00 00 00 00 00 00 00",
+            {"03 0A 01 00 00 00 00 00 00 00"});
         row("EDID setting", "03 0B 00 00 00 00 00 00 00 00", {"03 0B 00 00 00 00 00 00 00 00"});
         row("beep off", "06 01 F0 00 00 00 00 00 00 00", {"06 01 00 00 00 00 00 00 00 00"});
         row("beep on", "06 01 0F 00 00 00 00 00 00 00", {"06 01 00 00 00 00 00 00 00 00"});
@@ -144,10 +155,14 @@ private slots:
         Send(model, Command("03 02 07 F0 02"));
         Send(model, Command("03 04 02 00 04"));
         Send(model, Command("06 01 F0"));
-        QCOMPARE(Bodies(Send(model, Command("02 01 03"))), QStringList{"02 01 03 00 02 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("01 0C 02"))), QStringList{"01 0C 02 00 06 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("01 0C 04"))), QStringList{"01 0C 04 00 10 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("01 0B"))), QStringList{"01 0B 00 00 FF 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("02 01 03"))),
+                 QStringList{"02 01 03 00 02 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("01 0C 02"))),
+                 QStringList{"01 0C 02 00 06 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("01 0C 04"))),
+                 QStringList{"01 0C 04 00 10 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("01 0B"))),
+                 QStringList{"01 0B 00 00 FF 00 00 00 00 00"});
     }
 
     void commandsFramedAnyhowAreAnswered()
@@ -166,23 +181,32 @@ private slots:
     void faultsOfThePlan()
     {
         MatrixModel model(kMac, kIp);
-        for (const char* line : {"drop 02 03 2", "corrupt 1", "input 3 off", "output 2 off",
-                                 "edid-setting 0F", "copy-refused on", "refuse-part 2", "route 3 4"})
+        for (const char* line :
+             {"drop 02 03 2", "corrupt 1", "input 3 off", "output 2 off", "edid-setting 0F",
+              "copy-refused on", "refuse-part 2", "route 3 4"})
             QVERIFY2(ApplyControlLine(line, model).ok, line);
         QVERIFY(Send(model, Command("02 03 01 00 01")).isEmpty());
         QVERIFY(Send(model, Command("02 03 01 00 01")).isEmpty());
         const QList<QByteArray> corrupted = Send(model, Command("02 01 01"));
         QCOMPARE(corrupted.size(), 1);
         QVERIFY(!IsFrameIntact(FrameOf(corrupted[0])));
-        QCOMPARE(Bodies(Send(model, Command("02 01 04"))), QStringList{"02 01 04 00 03 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("02 03 02 00 01"))), QStringList{"02 03 00 00 01 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("01 04 03"))), QStringList{"01 04 03 00 FF 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("01 05 02"))), QStringList{"01 05 02 00 FF 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("03 0B"))), QStringList{"03 0B 0F 00 00 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("03 04 01 00 02"))), QStringList{"03 04 01 00 02 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("20 02 01"))), QStringList{"20 02 44 00 00 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("02 01 04"))),
+                 QStringList{"02 01 04 00 03 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("02 03 02 00 01"))),
+                 QStringList{"02 03 00 00 01 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("01 04 03"))),
+                 QStringList{"01 04 03 00 FF 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("01 05 02"))),
+                 QStringList{"01 05 02 00 FF 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("03 0B"))),
+                 QStringList{"03 0B 0F 00 00 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("03 04 01 00 02"))),
+                 QStringList{"03 04 01 00 02 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("20 02 01"))),
+                 QStringList{"20 02 44 00 00 00 00 00 00 00"});
 
-        for (const char* bad : {"drop 2", "corrupt x", "input 9 off", "frobnicate", "refuse-part 7", "route 9 1"})
+        for (const char* bad :
+             {"drop 2", "corrupt x", "input 9 off", "frobnicate", "refuse-part 7", "route 9 1"})
             QVERIFY2(!ApplyControlLine(bad, model).ok, bad);
         QCOMPARE(ApplyControlLine("close-pty", model).action, ServerAction::ClosePty);
     }
@@ -193,15 +217,19 @@ private slots:
         QTest::addColumn<bool>("failPlanned");
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("status");
-        QTest::newRow("valid with extension") << ValidEdid(true) << false << "03 07 00 00 00 01 00 00 00 00" << 0x20;
-        QTest::newRow("valid base block") << ValidEdid(false) << false << "03 07 00 00 00 01 00 00 00 00" << 0x20;
+        QTest::newRow("valid with extension")
+            << ValidEdid(true) << false << "03 07 00 00 00 01 00 00 00 00" << 0x20;
+        QTest::newRow("valid base block")
+            << ValidEdid(false) << false << "03 07 00 00 00 01 00 00 00 00" << 0x20;
         QByteArray badSum = ValidEdid(true);
         badSum[200] = static_cast<char>(badSum[200] + 1);
-        QTest::newRow("extension checksum wrong") << badSum << false << "03 07 FF 00 00 01 00 00 00 00" << 3;
+        QTest::newRow("extension checksum wrong")
+            << badSum << false << "03 07 FF 00 00 01 00 00 00 00" << 3;
         QByteArray badHeader = ValidEdid(false);
         badHeader[0] = 1;
         QTest::newRow("header wrong") << badHeader << false << "03 07 FF 00 00 01 00 00 00 00" << 3;
-        QTest::newRow("failure planned") << ValidEdid(false) << true << "03 07 FF 00 00 01 00 00 00 00" << 3;
+        QTest::newRow("failure planned")
+            << ValidEdid(false) << true << "03 07 FF 00 00 01 00 00 00 00" << 3;
     }
     void edidDownload()
     {
@@ -211,7 +239,8 @@ private slots:
         QFETCH(int, status);
         MatrixModel model(kMac, kIp);
         model.Faults().downloadFails = failPlanned;
-        QCOMPARE(Bodies(Send(model, Command("03 07 02 F0 00"))), QStringList{"03 07 AA 00 00 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("03 07 02 F0 00"))),
+                 QStringList{"03 07 AA 00 00 00 00 00 00 00"});
         QVERIFY(Send(model, Command("03 07 56 00 00 01")).isEmpty());
         const QByteArray block = QByteArray(1, 0) + edid + QByteArray(33, 0);
         QVERIFY(Send(model, block.left(100)).isEmpty());
@@ -240,28 +269,45 @@ private slots:
             for (int k = 0; k < packets; ++k) {
                 const bool last = k == packets - 1 && k > 0;
                 const QByteArray header =
-                    last ? Command(QStringLiteral("20 0%1 56 00 FE 00 01 00 %2 00").arg(part).arg(k, 2, 16, QLatin1Char('0')).toLatin1())
-                         : Command(QStringLiteral("20 0%1 AA 00 00 01 01 00 %2 00").arg(part).arg(k, 2, 16, QLatin1Char('0')).toLatin1());
+                    last ? Command(QStringLiteral("20 0%1 56 00 FE 00 01 00 %2 00")
+                                       .arg(part)
+                                       .arg(k, 2, 16, QLatin1Char('0'))
+                                       .toLatin1())
+                         : Command(QStringLiteral("20 0%1 AA 00 00 01 01 00 %2 00")
+                                       .arg(part)
+                                       .arg(k, 2, 16, QLatin1Char('0'))
+                                       .toLatin1());
                 QVERIFY(Send(model, header, now).isEmpty());
-                const QStringList replies = Bodies(Send(model, Packet(data.mid(k * 256, 256)), now += 100));
-                const QString ack = QStringLiteral("20 0%1 00 00 00 01 01 00 %2 00").arg(part).arg(k, 2, 16, QLatin1Char('0')).toUpper();
+                const QStringList replies =
+                    Bodies(Send(model, Packet(data.mid(k * 256, 256)), now += 100));
+                const QString ack = QStringLiteral("20 0%1 00 00 00 01 01 00 %2 00")
+                                        .arg(part)
+                                        .arg(k, 2, 16, QLatin1Char('0'))
+                                        .toUpper();
                 if (!last) {
                     QCOMPARE(replies, QStringList{ack});
                 } else {
-                    QCOMPARE(replies, (QStringList{ack, QStringLiteral("20 0%1 00 00 FE 00 01 00 00 00").arg(part)}));
+                    QCOMPARE(replies,
+                             (QStringList{
+                                 ack, QStringLiteral("20 0%1 00 00 FE 00 01 00 00 00").arg(part)}));
                 }
             }
         };
-        QCOMPARE(Bodies(Send(model, Command("20 02 01"), now)), QStringList{"20 02 AA 00 00 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("20 02 01"), now)),
+                 QStringList{"20 02 AA 00 00 00 00 00 00 00"});
         transfer(2, part2, 3);
         QVERIFY(model.Rebooting(now));
         QVERIFY(Send(model, Command("01 01"), now + 500).isEmpty());
         now += 1000;
-        QCOMPARE(Bodies(Send(model, Command("01 01"), now)), QStringList{"01 01 01 00 00 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("01 01"), now)),
+                 QStringList{"01 01 01 00 00 00 00 00 00 00"});
 
-        QCOMPARE(Bodies(Send(model, Command("20 01 01"), now)), QStringList{"20 01 AA 00 00 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("20 01 80"), now)), QStringList{"20 01 00 00 00 00 00 00 00 00"});
-        QCOMPARE(Bodies(Send(model, Command("20 01 10"), now)), QStringList{"20 01 00 00 00 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("20 01 01"), now)),
+                 QStringList{"20 01 AA 00 00 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("20 01 80"), now)),
+                 QStringList{"20 01 00 00 00 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("20 01 10"), now)),
+                 QStringList{"20 01 00 00 00 00 00 00 00 00"});
         transfer(1, part1, 2);
         QCOMPARE(ToBytes(model.Firmware().at(2)), part2);
         QCOMPARE(ToBytes(model.Firmware().at(1)), part1);
@@ -280,7 +326,8 @@ private slots:
         Send(model, Command("03 07 01 F0"));
         Send(model, Command("03 07 56 00 00 01"), 0);
         Send(model, QByteArray(50, 0), 100);
-        QCOMPARE(Bodies(Send(model, Command("02 01 01"), 5000)), QStringList{"02 01 01 00 01 00 00 00 00 00"});
+        QCOMPARE(Bodies(Send(model, Command("02 01 01"), 5000)),
+                 QStringList{"02 01 01 00 01 00 00 00 00 00"});
     }
 
     void searchAndConfiguration()

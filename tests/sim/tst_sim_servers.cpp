@@ -1,6 +1,6 @@
-#include "NetDatagrams.h"
 #include "../support/HexFrames.h"
 #include "../support/SimProcess.h"
+#include "NetDatagrams.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -98,7 +98,8 @@ struct RawSerial {
             pollfd ready{fd, POLLOUT, 0};
             if (::poll(&ready, 1, 5000) <= 0)
                 return false;
-            const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            const ssize_t wrote =
+                ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
             if (wrote < 0 && errno != EAGAIN)
                 return false;
             done += wrote > 0 ? wrote : 0;
@@ -116,7 +117,9 @@ struct RawSerial {
             if (::poll(&ready, 1, 100) <= 0)
                 continue;
             char buffer[4096];
-            const ssize_t n = ::read(fd, buffer, static_cast<size_t>(std::min<qsizetype>(sizeof buffer, size - got.size())));
+            const ssize_t n =
+                ::read(fd, buffer,
+                       static_cast<size_t>(std::min<qsizetype>(sizeof buffer, size - got.size())));
             if (n <= 0 || (ready.revents & POLLHUP)) {
                 if (hungUp)
                     *hungUp = true;
@@ -142,14 +145,16 @@ private slots:
         RawTcp tcp;
         QVERIFY(tcp.Connect("127.0.61.1"));
         QCOMPARE(Body(tcp.Exchange(kSwitchTwoToC)), QByteArray("02 03 00 00 03 00 00 00 00 00"));
-        QCOMPARE(Body(tcp.Exchange(Command("02 01 03"))), QByteArray("02 01 03 00 02 00 00 00 00 00"));
+        QCOMPARE(Body(tcp.Exchange(Command("02 01 03"))),
+                 QByteArray("02 01 03 00 02 00 00 00 00 00"));
 
         // One controller at a time: a new connection takes over.
         RawTcp second;
         QVERIFY(second.Connect("127.0.61.1"));
         QVERIFY(tcp.socket.state() == QAbstractSocket::UnconnectedState ||
                 tcp.socket.waitForDisconnected(5000));
-        QCOMPARE(Body(second.Exchange(Command("02 01 03"))), QByteArray("02 01 03 00 02 00 00 00 00 00"));
+        QCOMPARE(Body(second.Exchange(Command("02 01 03"))),
+                 QByteArray("02 01 03 00 02 00 00 00 00 00"));
     }
 
     void switchOverThePseudoTerminal()
@@ -176,7 +181,8 @@ private slots:
         QVERIFY(serial.Write(kSwitchTwoToC));
         QCOMPARE(serial.Read(13).size(), qsizetype(13));
         // Two 13-byte frames at 19200 8N2 take 14.9 ms on the line.
-        QVERIFY2(elapsed.nsecsElapsed() >= 14'800'000, qPrintable(QString::number(elapsed.nsecsElapsed())));
+        QVERIFY2(elapsed.nsecsElapsed() >= 14'800'000,
+                 qPrintable(QString::number(elapsed.nsecsElapsed())));
     }
 
     void searchIsAnsweredByEveryMatrix()
@@ -193,10 +199,15 @@ private slots:
                 continue;
             const QByteArray data = requester.receiveDatagram().data();
             QCOMPARE(data.size(), qsizetype(kSearchAnswerSize));
-            const auto answer = DecodeSearchAnswer(
-                std::span(reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::size_t>(data.size())));
+            const auto answer =
+                DecodeSearchAnswer(std::span(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                             static_cast<std::size_t>(data.size())));
             QVERIFY(answer);
-            found << QStringLiteral("%1.%2.%3.%4").arg(answer->ip[0]).arg(answer->ip[1]).arg(answer->ip[2]).arg(answer->ip[3]);
+            found << QStringLiteral("%1.%2.%3.%4")
+                         .arg(answer->ip[0])
+                         .arg(answer->ip[1])
+                         .arg(answer->ip[2])
+                         .arg(answer->ip[3]);
             macs << data.left(6);
         }
         QCOMPARE(found, (QSet<QString>{"127.0.62.1", "127.0.62.2"}));
@@ -239,12 +250,18 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("refuse part 1") << "refuse-part 1" << Command("20 01 01") << QByteArray("20 01 44 00 00 00 00 00 00 00");
-        QTest::newRow("refuse part 2") << "refuse-part 2" << Command("20 02 01") << QByteArray("20 02 44 00 00 00 00 00 00 00");
-        QTest::newRow("EDID setting 0F") << "edid-setting 0F" << Command("03 0B") << QByteArray("03 0B 0F 00 00 00 00 00 00 00");
-        QTest::newRow("input disconnected") << "input 2 off" << Command("01 04 02") << QByteArray("01 04 02 00 FF 00 00 00 00 00");
-        QTest::newRow("output disconnected") << "output 4 off" << Command("01 05 04") << QByteArray("01 05 04 00 FF 00 00 00 00 00");
-        QTest::newRow("copy refused") << "copy-refused on" << Command("03 04 01 00 02") << QByteArray("03 04 01 00 02 00 00 00 00 00");
+        QTest::newRow("refuse part 1") << "refuse-part 1" << Command("20 01 01")
+                                       << QByteArray("20 01 44 00 00 00 00 00 00 00");
+        QTest::newRow("refuse part 2") << "refuse-part 2" << Command("20 02 01")
+                                       << QByteArray("20 02 44 00 00 00 00 00 00 00");
+        QTest::newRow("EDID setting 0F")
+            << "edid-setting 0F" << Command("03 0B") << QByteArray("03 0B 0F 00 00 00 00 00 00 00");
+        QTest::newRow("input disconnected")
+            << "input 2 off" << Command("01 04 02") << QByteArray("01 04 02 00 FF 00 00 00 00 00");
+        QTest::newRow("output disconnected")
+            << "output 4 off" << Command("01 05 04") << QByteArray("01 05 04 00 FF 00 00 00 00 00");
+        QTest::newRow("copy refused") << "copy-refused on" << Command("03 04 01 00 02")
+                                      << QByteArray("03 04 01 00 02 00 00 00 00 00");
         QByteArray block(290, 0);
         block.replace(1, 8, Hex("00 FF FF FF FF FF FF 00"));
         block[1 + 127] = 0x06; // a valid base block: the fault alone refuses it
@@ -277,7 +294,8 @@ private slots:
         // The dropped reply never comes: the first bytes answer the next query.
         QVERIFY(sim.Control("drop 02 01 1"));
         tcp.socket.write(Command("02 01 01"));
-        QCOMPARE(Body(tcp.Exchange(Command("02 01 02"))), QByteArray("02 01 02 00 02 00 00 00 00 00"));
+        QCOMPARE(Body(tcp.Exchange(Command("02 01 02"))),
+                 QByteArray("02 01 02 00 02 00 00 00 00 00"));
 
         QVERIFY(sim.Control("corrupt 1"));
         const QByteArray corrupted = tcp.Exchange(Command("02 01 01"));
@@ -307,7 +325,8 @@ private slots:
         QCOMPARE(tcp.Take(13), Hex("A5 5B 88 88 00 00 00 00 00 00 00 00 F0"));
 
         QVERIFY(sim.Control("close-tcp"));
-        QVERIFY(tcp.socket.state() == QAbstractSocket::UnconnectedState || tcp.socket.waitForDisconnected(5000));
+        QVERIFY(tcp.socket.state() == QAbstractSocket::UnconnectedState ||
+                tcp.socket.waitForDisconnected(5000));
     }
 
     void unpluggedPseudoTerminalComesBack()
