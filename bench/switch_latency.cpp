@@ -5,6 +5,7 @@
 #include "RealController.h"
 
 #include "FrameBuilder.h"
+#include "HexFrames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,7 +47,7 @@ Figures Summarise(std::vector<double> samples)
 QByteArray SwitchFrame(int input)
 {
     const CommandFrame frame = BuildFrame(FrameLayout::Matrix, {2, 3, input, 1});
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), kFrameSize);
+    return BytesOf(frame);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)

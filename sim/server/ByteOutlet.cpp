@@ -1,5 +1,7 @@
 #include "ByteOutlet.h"
 
+#include "ByteView.h"
+
 ByteOutlet::ByteOutlet(QObject* parent) : QObject(parent)
 {
     clock_.start();
@@ -11,8 +13,7 @@ ByteOutlet::ByteOutlet(QObject* parent) : QObject(parent)
 void ByteOutlet::Queue(const std::vector<TimedWrite>& writes)
 {
     for (const TimedWrite& write : writes) {
-        const QByteArray bytes(reinterpret_cast<const char*>(write.bytes.data()),
-                               static_cast<qsizetype>(write.bytes.size()));
+        const QByteArray bytes = AsByteView(write.bytes).toByteArray();
         const qint64 now = clock_.elapsed();
         if (queue_.empty() && write.delayMs == 0) {
             lastDue_ = now;

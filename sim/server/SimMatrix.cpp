@@ -1,5 +1,6 @@
 #include "SimMatrix.h"
 
+#include "ByteView.h"
 #include <QTextStream>
 
 namespace {
@@ -90,15 +91,10 @@ void SimMatrix::RemoveOutlet(ByteOutlet* outlet)
 void SimMatrix::Receive(ByteOutlet& outlet, QByteArrayView bytes)
 {
     Log(QStringLiteral("<-"), outlet.Name(), bytes);
-    std::vector<Bytes> replies =
-        model_.Receive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                 static_cast<std::size_t>(bytes.size())),
-                       clock_.elapsed());
+    std::vector<Bytes> replies = model_.Receive(AsBytes(bytes), clock_.elapsed());
     LogNotes();
     for (const Bytes& reply : replies)
-        Log(QStringLiteral("->"), outlet.Name(),
-            QByteArrayView(reinterpret_cast<const char*>(reply.data()),
-                           static_cast<qsizetype>(reply.size())));
+        Log(QStringLiteral("->"), outlet.Name(), AsByteView(reply));
     outlet.Queue(shaper_.Shape(std::move(replies), model_.Faults()));
     DumpFirmwareIfAsked();
 }
@@ -129,8 +125,7 @@ ControlResult SimMatrix::Control(const std::string& line)
 std::optional<Bytes> SimMatrix::Configure(QByteArrayView datagram)
 {
     const Ipv4Address before = model_.State().ip;
-    auto answer = model_.Configure(std::span(reinterpret_cast<const std::uint8_t*>(datagram.data()),
-                                             static_cast<std::size_t>(datagram.size())));
+    auto answer = model_.Configure(AsBytes(datagram));
     if (!answer)
         return answer;
     const QHostAddress now = FromIpv4(model_.State().ip);
@@ -150,9 +145,7 @@ void SimMatrix::SendStandby()
 {
     const Bytes standby = MatrixModel::StandbyFrame();
     for (ByteOutlet* outlet : outlets_) {
-        Log(QStringLiteral("->"), outlet->Name(),
-            QByteArrayView(reinterpret_cast<const char*>(standby.data()),
-                           static_cast<qsizetype>(standby.size())));
+        Log(QStringLiteral("->"), outlet->Name(), AsByteView(standby));
         outlet->Queue({{0, standby}});
     }
 }

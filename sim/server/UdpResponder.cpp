@@ -1,5 +1,6 @@
 #include "UdpResponder.h"
 
+#include "ByteView.h"
 #include "NetDatagrams.h"
 #include "SimMatrix.h"
 
@@ -18,8 +19,7 @@ void LogDatagram(const char* kind, const QNetworkDatagram& datagram)
 
 QByteArray ToBytes(const Bytes& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
+    return AsByteView(bytes).toByteArray();
 }
 } // namespace
 

@@ -14,8 +14,7 @@ struct Collector {
 
     void Read(const QByteArray& bytes)
     {
-        assembler.Push(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                 static_cast<std::size_t>(bytes.size())));
+        assembler.Push(AsBytes(bytes));
         framesAfterRead << frames.size();
     }
 };

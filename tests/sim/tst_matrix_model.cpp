@@ -11,16 +11,9 @@ namespace {
 const MacAddress kMac{0x02, 0x4D, 0x58, 0x53, 0x00, 0x01};
 const Ipv4Address kIp{127, 0, 0, 1};
 
-std::span<const std::uint8_t> SpanOf(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.data()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
 QByteArray ToBytes(const Bytes& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
+    return AsByteView(bytes).toByteArray();
 }
 
 // A command frame from bytes 2..11 given in hex.
@@ -36,7 +29,7 @@ QByteArray Command(const QByteArray& body)
 QList<QByteArray> Send(MatrixModel& model, const QByteArray& bytes, std::int64_t now = 0)
 {
     QList<QByteArray> replies;
-    for (const Bytes& reply : model.Receive(SpanOf(bytes), now))
+    for (const Bytes& reply : model.Receive(AsBytes(bytes), now))
         replies << ToBytes(reply);
     return replies;
 }

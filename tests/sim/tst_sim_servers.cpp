@@ -199,9 +199,7 @@ private slots:
                 continue;
             const QByteArray data = requester.receiveDatagram().data();
             QCOMPARE(data.size(), qsizetype(kSearchAnswerSize));
-            const auto answer =
-                DecodeSearchAnswer(std::span(reinterpret_cast<const std::uint8_t*>(data.data()),
-                                             static_cast<std::size_t>(data.size())));
+            const auto answer = DecodeSearchAnswer(AsBytes(data));
             QVERIFY(answer);
             found << QStringLiteral("%1.%2.%3.%4")
                          .arg(answer->ip[0])
@@ -228,8 +226,8 @@ private slots:
         request.mask = {255, 255, 255, 0};
         request.newMac = {0x02, 0x4D, 0x58, 0x53, 0x00, 0x63};
         const auto bytes = EncodeNetConfig(request);
-        requester.writeDatagram(QByteArray(reinterpret_cast<const char*>(bytes.data()), 76),
-                                QHostAddress("127.255.255.255"), kNetConfigPort);
+        requester.writeDatagram(AsByteView(bytes).toByteArray(), QHostAddress("127.255.255.255"),
+                                kNetConfigPort);
         QVERIFY(requester.waitForReadyRead(5000));
         const QByteArray answer = requester.receiveDatagram().data();
         QCOMPARE(answer.size(), qsizetype(76));
