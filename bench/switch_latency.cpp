@@ -172,19 +172,19 @@ int main(int argc, char** argv)
         "| link | click to switch, median ms | p99 ms | floor median ms | floor p99 ms |\n");
     std::printf("|---|---|---|---|---|\n");
     {
-        SimProcess sim({"--tcp", "127.0.68.1:8000", "--no-udp"});
+        SimProcess sim({"--no-udp"});
         RealController controller({});
         GeneralPage& general = controller.General();
         general.TcpModeRadio().click();
-        general.MatrixIpList().setEditText(QStringLiteral("127.0.68.1"));
+        general.MatrixIpList().setEditText(sim.Address());
         general.TcpButton().click();
         WaitUntil([&] { return controller.state.tcpLinkOpen; }, 5000);
         const std::vector<double> clicks = MeasureClicks(controller);
         general.TcpButton().click();
-        Report("loopback TCP", clicks, RawTcpRounds(QStringLiteral("127.0.68.1")), 0);
+        Report("loopback TCP", clicks, RawTcpRounds(sim.Address()), 0);
     }
     {
-        SimProcess sim({"--tcp", "127.0.68.2:8000", "--no-udp", "--pty-link", tty, "--line-rate"});
+        SimProcess sim({"--no-udp", "--pty-link", tty, "--line-rate"});
         RealController controller({tty});
         GeneralPage& general = controller.General();
         general.Engine().ScanComPorts();

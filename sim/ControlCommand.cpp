@@ -1,5 +1,6 @@
 #include "ControlCommand.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -19,7 +20,8 @@ const char* const kControlHelp =
     "reboot-ms MS         silence after a firmware part\n"
     "close-tcp            close the TCP connection\n"
     "close-pty            close the pseudo-terminal as an unplugged adapter\n"
-    "dump-firmware PATH   write the firmware received so far to PATH\n";
+    "dump-firmware PATH   write the firmware received so far to PATH\n"
+    "@K LINE              apply LINE to matrix K only (with --count); otherwise to every matrix\n";
 
 namespace {
 
@@ -35,6 +37,20 @@ bool ReadHex(std::istringstream& in, int& value)
     } catch (...) {
         return false;
     }
+}
+
+// Counts of pending faults stop growing here, so repeated lines cannot wrap.
+constexpr int kMaxCount = 1000000;
+
+void AddCount(int& count, int more)
+{
+    count = std::min(kMaxCount, count + more);
+}
+
+bool AtEnd(std::istringstream& in)
+{
+    std::string extra;
+    return !(in >> extra);
 }
 
 bool ReadCount(std::istringstream& in, int& value, int fallback, int maximum)
@@ -81,74 +97,78 @@ ControlResult ApplyControlLine(const std::string& line, MatrixModel& model)
         return {};
     FaultPlan& plan = model.Faults();
     MatrixState& state = model.State();
-    constexpr int kMaxCount = 1000000;
     int a = 0;
     int b = 0;
     bool on = false;
     if (verb == "drop") {
         int count = 0;
-        if (!ReadHex(in, a) || !ReadHex(in, b) || !ReadCount(in, count, 1, kMaxCount))
-            return Fail("usage: drop GG CC [N]");
-        plan.dropReplies[CommandKey(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b))] +=
-            count;
+        if (!ReadHex(in, a) || !ReadHex(in, b) || !ReadCount(in, count, 1, kMaxCount) ||
+            count < 1 || !AtEnd(in))
+            return Fail("usage: drop GG CC [N] (N 1.." + std::to_string(kMaxCount) + ")");
+        AddCount(plan.dropReplies[CommandKey(static_cast<std::uint8_t>(a),
+                                             static_cast<std::uint8_t>(b))],
+                 count);
     } else if (verb == "corrupt") {
-        if (!ReadCount(in, a, 1, kMaxCount))
-            return Fail("usage: corrupt [N]");
-        plan.corruptNext += a;
+        if (!ReadCount(in, a, 1, kMaxCount) || a < 1 || !AtEnd(in))
+            return Fail("usage: corrupt [N] (N 1.." + std::to_string(kMaxCount) + ")");
+        AddCount(plan.corruptNext, a);
     } else if (verb == "delay") {
-        if (!ReadCount(in, a, -1, 600000) || a < 0)
+        if (!ReadCount(in, a, -1, 600000) || a < 0 || !AtEnd(in))
             return Fail("usage: delay MS");
         plan.delayMs = a;
     } else if (verb == "split") {
-        if (!ReadCount(in, a, 1, kMaxCount))
-            return Fail("usage: split [N]");
-        plan.splitNext += a;
+        if (!ReadCount(in, a, 1, kMaxCount) || a < 1 || !AtEnd(in))
+            return Fail("usage: split [N] (N 1.." + std::to_string(kMaxCount) + ")");
+        AddCount(plan.splitNext, a);
     } else if (verb == "merge") {
-        if (!ReadCount(in, a, 1, kMaxCount))
-            return Fail("usage: merge [N]");
-        plan.mergeNext += a;
+        if (!ReadCount(in, a, 1, kMaxCount) || a < 1 || !AtEnd(in))
+            return Fail("usage: merge [N] (N 1.." + std::to_string(kMaxCount) + ")");
+        AddCount(plan.mergeNext, a);
     } else if (verb == "route") {
         if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !ReadCount(in, b, -1, kMatrixPorts) ||
-            b < 1)
+            b < 1 || !AtEnd(in))
             return Fail("usage: route I O (1..8)");
         state.routing[static_cast<std::size_t>(b - 1)] = static_cast<std::uint8_t>(a);
     } else if (verb == "refuse-part" || verb == "accept-part") {
-        if (!ReadCount(in, a, -1, 4) || a < 1)
+        if (!ReadCount(in, a, -1, 4) || a < 1 || !AtEnd(in))
             return Fail("usage: " + verb + " P (1..4)");
         if (verb == "refuse-part")
             plan.refusedParts.insert(a);
         else
             plan.refusedParts.erase(a);
     } else if (verb == "edid-setting") {
-        if (!ReadHex(in, a))
+        if (!ReadHex(in, a) || !AtEnd(in))
             return Fail("usage: edid-setting HH");
         state.edidSetting = static_cast<std::uint8_t>(a);
     } else if (verb == "input" || verb == "output") {
-        if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !ReadSwitch(in, on))
+        if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !ReadSwitch(in, on) || !AtEnd(in))
             return Fail("usage: " + verb + " K on|off");
         auto& ports = verb == "input" ? state.inputConnected : state.outputConnected;
         ports[static_cast<std::size_t>(a - 1)] = on;
     } else if (verb == "copy-refused" || verb == "download-fails") {
-        if (!ReadSwitch(in, on))
+        if (!ReadSwitch(in, on) || !AtEnd(in))
             return Fail("usage: " + verb + " on|off");
         (verb == "copy-refused" ? plan.copyRefused : plan.downloadFails) = on;
     } else if (verb == "reboot-ms") {
-        if (!ReadCount(in, a, -1, 600000) || a < 0)
+        if (!ReadCount(in, a, -1, 600000) || a < 0 || !AtEnd(in))
             return Fail("usage: reboot-ms MS");
         plan.rebootMs = a;
-    } else if (verb == "standby") {
-        return {true, {}, ServerAction::Standby, {}};
-    } else if (verb == "close-tcp") {
-        return {true, {}, ServerAction::CloseTcp, {}};
-    } else if (verb == "close-pty") {
-        return {true, {}, ServerAction::ClosePty, {}};
+    } else if (verb == "standby" || verb == "close-tcp" || verb == "close-pty" || verb == "help") {
+        if (!AtEnd(in))
+            return Fail("usage: " + verb + " (no arguments)");
+        if (verb == "help")
+            return {true, kControlHelp, ServerAction::None, {}};
+        return {true,
+                {},
+                verb == "standby"     ? ServerAction::Standby
+                : verb == "close-tcp" ? ServerAction::CloseTcp
+                                      : ServerAction::ClosePty,
+                {}};
     } else if (verb == "dump-firmware") {
         std::string path;
-        if (!(in >> path))
+        if (!(in >> path) || !AtEnd(in))
             return Fail("usage: dump-firmware PATH");
         return {true, {}, ServerAction::DumpFirmware, path};
-    } else if (verb == "help") {
-        return {true, kControlHelp, ServerAction::None, {}};
     } else {
         return Fail("unknown control command '" + verb + "' (try help)");
     }

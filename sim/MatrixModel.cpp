@@ -48,19 +48,25 @@ bool IsValidEdid(std::span<const std::uint8_t> edid)
 }
 } // namespace
 
+MatrixModel::Stream::Stream(MatrixModel& model)
+    : assembler([&model](const CommandFrame& frame) { model.OnFrame(frame); })
+{
+}
+
 MatrixModel::MatrixModel(const MacAddress& mac, const Ipv4Address& ip)
-    : assembler_([this](const CommandFrame& frame) { OnFrame(frame); })
 {
     state_.mac = mac;
     state_.ip = ip;
 }
 
-std::vector<Bytes> MatrixModel::Receive(std::span<const std::uint8_t> bytes, std::int64_t nowMs)
+std::vector<Bytes> MatrixModel::Receive(Stream& stream, std::span<const std::uint8_t> bytes,
+                                        std::int64_t nowMs)
 {
+    stream_ = &stream;
     now_ = nowMs;
-    if (blockKind_ != BlockKind::None && now_ > blockDeadline_) {
-        Note("raw block abandoned after " + std::to_string(block_.size()) + " bytes");
-        blockKind_ = BlockKind::None;
+    if (stream_->kind != BlockKind::None && now_ > stream_->deadline) {
+        Note("raw block abandoned after " + std::to_string(stream_->block.size()) + " bytes");
+        stream_->kind = BlockKind::None;
     }
     if (Rebooting(nowMs)) {
         Note("rebooting: ignored " + std::to_string(bytes.size()) + " bytes");
@@ -68,17 +74,18 @@ std::vector<Bytes> MatrixModel::Receive(std::span<const std::uint8_t> bytes, std
     }
     for (std::uint8_t byte : bytes)
         OnByte(byte);
+    stream_ = nullptr;
     return std::exchange(out_, {});
 }
 
 void MatrixModel::OnByte(std::uint8_t byte)
 {
-    if (blockKind_ == BlockKind::None) {
-        assembler_.Push(byte);
+    if (stream_->kind == BlockKind::None) {
+        stream_->assembler.Push(byte);
         return;
     }
-    block_.push_back(byte);
-    if (block_.size() == blockSize_)
+    stream_->block.push_back(byte);
+    if (stream_->block.size() == stream_->size)
         OnBlock();
 }
 
@@ -276,12 +283,12 @@ void MatrixModel::HandleEdid(const CommandFrame& f)
     case 0x06:
     case 0x07:
         if (f[4] == kDataHeader && f[7] == 0x01) {
-            blockGroupCommand_ = f[3];
+            stream_->groupCommand = f[3];
             ExpectBlock(BlockKind::Edid, kEdidBlockSize);
             return;
         }
         if ((f[3] == 0x06 && f[4] == 0xFE) || (f[3] == 0x07 && IsPort(f[4]))) {
-            edidTarget_ = f[3] == 0x06 ? 0 : f[4];
+            stream_->edidTarget = f[3] == 0x06 ? 0 : f[4];
             Reply(f, {{4, kReady}, {7, 0}});
             return;
         }
@@ -326,9 +333,9 @@ void MatrixModel::HandleFirmware(const CommandFrame& f)
     const bool packetHeader = action == kReady && f[7] == 0x01 && f[8] == 0x01;
     const bool lastHeader = action == kDataHeader && f[6] == 0xFE && f[8] == 0x01;
     if ((packetHeader || lastHeader) && part >= 1 && part <= 3) {
-        blockGroupCommand_ = static_cast<std::uint8_t>(part);
-        blockIndex_ = f[10];
-        blockIsLast_ = lastHeader;
+        stream_->groupCommand = static_cast<std::uint8_t>(part);
+        stream_->index = f[10];
+        stream_->isLast = lastHeader;
         ExpectBlock(BlockKind::FirmwarePacket, kFirmwarePacketSize);
         return;
     }
@@ -357,17 +364,17 @@ void MatrixModel::HandleFirmware(const CommandFrame& f)
 
 void MatrixModel::ExpectBlock(BlockKind kind, std::size_t size)
 {
-    blockKind_ = kind;
-    blockSize_ = size;
-    block_.clear();
-    blockDeadline_ = now_ + kBlockPatienceMs;
+    stream_->kind = kind;
+    stream_->size = size;
+    stream_->block.clear();
+    stream_->deadline = now_ + kBlockPatienceMs;
 }
 
 void MatrixModel::OnBlock()
 {
-    const BlockKind kind = std::exchange(blockKind_, BlockKind::None);
+    const BlockKind kind = std::exchange(stream_->kind, BlockKind::None);
     const std::uint8_t group = kind == BlockKind::Edid ? 0x03 : 0x20;
-    dropCurrent_ = TakeDrop(CommandKey(group, blockGroupCommand_));
+    dropCurrent_ = TakeDrop(CommandKey(group, stream_->groupCommand));
     if (kind == BlockKind::Edid)
         OnEdidBlock();
     else
@@ -377,17 +384,17 @@ void MatrixModel::OnBlock()
 
 void MatrixModel::OnEdidBlock()
 {
-    const auto edid = std::span<const std::uint8_t>(block_).subspan(1, kEdidSize);
+    const auto edid = std::span<const std::uint8_t>(stream_->block).subspan(1, kEdidSize);
     const bool accepted = IsValidEdid(edid) && !faults_.downloadFails;
     if (accepted) {
         for (int input = 1; input <= kMatrixPorts; ++input) {
-            if (edidTarget_ == 0 || edidTarget_ == input)
+            if (stream_->edidTarget == 0 || stream_->edidTarget == input)
                 state_.edidStatus[static_cast<std::size_t>(input - 1)] = kEdidUserDefined;
         }
     } else {
         Note("EDID download refused");
     }
-    CommandFrame result{kFrameStart, kFrameSecond, 0x03, blockGroupCommand_};
+    CommandFrame result{kFrameStart, kFrameSecond, 0x03, stream_->groupCommand};
     result[4] = accepted ? 0x00 : 0xFF;
     result[7] = 0x01;
     Emit(result);
@@ -395,24 +402,25 @@ void MatrixModel::OnEdidBlock()
 
 void MatrixModel::OnFirmwarePacket()
 {
-    const int part = blockGroupCommand_;
-    if (ByteSum(block_) != 0) {
-        Note("firmware packet " + std::to_string(blockIndex_) + " of part " + std::to_string(part) +
-             " fails its checksum; not acknowledged");
+    const int part = stream_->groupCommand;
+    if (ByteSum(stream_->block) != 0) {
+        Note("firmware packet " + std::to_string(stream_->index) + " of part " +
+             std::to_string(part) + " fails its checksum; not acknowledged");
         return;
     }
     Bytes& data = firmware_[part];
-    const std::size_t offset = static_cast<std::size_t>(blockIndex_) * kFirmwareDataSize;
+    const std::size_t offset = static_cast<std::size_t>(stream_->index) * kFirmwareDataSize;
     if (data.size() < offset + kFirmwareDataSize)
         data.resize(offset + kFirmwareDataSize);
-    std::copy(block_.begin() + 1, block_.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::copy(stream_->block.begin() + 1, stream_->block.end(),
+              data.begin() + static_cast<std::ptrdiff_t>(offset));
 
     CommandFrame ack{kFrameStart, kFrameSecond, 0x20, static_cast<std::uint8_t>(part)};
     ack[7] = 0x01;
     ack[8] = 0x01;
-    ack[10] = static_cast<std::uint8_t>(blockIndex_);
+    ack[10] = static_cast<std::uint8_t>(stream_->index);
     Emit(ack);
-    if (!blockIsLast_)
+    if (!stream_->isLast)
         return;
     CommandFrame complete{kFrameStart, kFrameSecond, 0x20, static_cast<std::uint8_t>(part)};
     complete[6] = 0xFE;

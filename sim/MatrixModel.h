@@ -16,12 +16,42 @@ using Bytes = std::vector<std::uint8_t>;
 // A simulated 4x4 matrix: bytes in, replies out. Time is passed in so that
 // the reboot after a firmware part and stale raw blocks need no clock here.
 class MatrixModel {
-public:
-    explicit MatrixModel(const MacAddress& mac, const Ipv4Address& ip);
+    enum class BlockKind { None, Edid, FirmwarePacket };
 
-    // Consumes bytes from the controller; returns the replies, one entry per
-    // reply frame, in order.
-    std::vector<Bytes> Receive(std::span<const std::uint8_t> bytes, std::int64_t nowMs);
+public:
+    // What one byte stream from the controller (a TCP connection, the serial
+    // port) holds of a frame or raw block not yet complete. Streams never
+    // share it, so a half-frame on one cannot eat the start of another's.
+    class Stream {
+    public:
+        explicit Stream(MatrixModel& model);
+
+    private:
+        friend class MatrixModel;
+        FrameAssembler assembler;
+        BlockKind kind = BlockKind::None;
+        std::size_t size = 0;
+        Bytes block;
+        std::int64_t deadline = 0;
+        std::uint8_t groupCommand = 0; // 03 06 / 03 07 for EDID, part for firmware
+        int index = 0;
+        bool isLast = false;
+        int edidTarget = 0; // 0 = all inputs
+    };
+
+    explicit MatrixModel(const MacAddress& mac, const Ipv4Address& ip);
+    MatrixModel(const MatrixModel&) = delete;
+    MatrixModel& operator=(const MatrixModel&) = delete;
+
+    // Consumes bytes from the controller on `stream`; returns the replies,
+    // one entry per reply frame, in order.
+    std::vector<Bytes> Receive(Stream& stream, std::span<const std::uint8_t> bytes,
+                               std::int64_t nowMs);
+    // The same on the model's own stream, for a single client.
+    std::vector<Bytes> Receive(std::span<const std::uint8_t> bytes, std::int64_t nowMs)
+    {
+        return Receive(ownStream_, bytes, nowMs);
+    }
 
     // The notice the matrix sends of its own accord when it goes to standby.
     static Bytes StandbyFrame();
@@ -42,8 +72,6 @@ public:
     std::vector<std::string> TakeNotes();
 
 private:
-    enum class BlockKind { None, Edid, FirmwarePacket };
-
     void OnByte(std::uint8_t byte);
     void OnFrame(const CommandFrame& frame);
     void OnBlock();
@@ -63,20 +91,14 @@ private:
 
     MatrixState state_;
     FaultPlan faults_;
-    FrameAssembler assembler_;
+    Stream ownStream_{*this};
+    // The stream being read while Receive runs.
+    Stream* stream_ = nullptr;
     std::vector<Bytes> out_;
     std::vector<std::string> notes_;
     std::int64_t now_ = 0;
     std::int64_t rebootUntil_ = 0;
     bool dropCurrent_ = false;
 
-    BlockKind blockKind_ = BlockKind::None;
-    std::size_t blockSize_ = 0;
-    Bytes block_;
-    std::int64_t blockDeadline_ = 0;
-    std::uint8_t blockGroupCommand_ = 0; // 03 06 / 03 07 for EDID, part for firmware
-    int blockIndex_ = 0;
-    bool blockIsLast_ = false;
-    int edidTarget_ = 0; // 0 = all inputs
     std::map<int, Bytes> firmware_;
 };

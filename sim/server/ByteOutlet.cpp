@@ -2,6 +2,8 @@
 
 #include "ByteView.h"
 
+#include <QTextStream>
+
 ByteOutlet::ByteOutlet(QObject* parent) : QObject(parent)
 {
     clock_.start();
@@ -20,7 +22,13 @@ void ByteOutlet::Queue(const std::vector<TimedWrite>& writes)
             WriteNow(bytes);
             continue;
         }
+        if (heldBytes_ + bytes.size() > kMaxHeldBytes) {
+            QTextStream(stderr) << "matrix-sim: " << Name() << ": too many delayed replies, "
+                                << bytes.size() << " bytes lost\n";
+            continue;
+        }
         lastDue_ = std::max(lastDue_, now) + write.delayMs;
+        heldBytes_ += bytes.size();
         queue_.push_back({lastDue_, bytes});
     }
     Flush();
@@ -30,8 +38,10 @@ void ByteOutlet::Flush()
 {
     const qint64 now = clock_.elapsed();
     while (!queue_.empty() && queue_.front().due <= now) {
-        WriteNow(queue_.front().bytes);
+        const QByteArray bytes = std::move(queue_.front().bytes);
+        heldBytes_ -= bytes.size();
         queue_.pop_front();
+        WriteNow(bytes);
     }
     if (!queue_.empty())
         timer_.start(static_cast<int>(queue_.front().due - now));

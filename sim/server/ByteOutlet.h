@@ -10,10 +10,13 @@
 #include <deque>
 
 // A byte stream to the controller (TCP client or pseudo-terminal) that keeps
-// timed writes in order.
+// timed writes in order. Delayed writes are held up to a bound; past it they
+// are lost, as the replies of a matrix that is flooded would be.
 class ByteOutlet : public QObject {
     Q_OBJECT
 public:
+    static constexpr qsizetype kMaxHeldBytes = 1024 * 1024;
+
     explicit ByteOutlet(QObject* parent = nullptr);
 
     void Queue(const std::vector<TimedWrite>& writes);
@@ -34,4 +37,5 @@ private:
     QElapsedTimer clock_;
     QTimer timer_;
     qint64 lastDue_ = 0;
+    qsizetype heldBytes_ = 0;
 };

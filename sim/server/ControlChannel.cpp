@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 ControlChannel::ControlChannel(std::vector<SimMatrix*> matrices, QObject* parent)
     : QObject(parent), matrices_(std::move(matrices)),
@@ -56,18 +57,30 @@ void ControlChannel::OnReadable()
         return;
     }
     pending_.append(buffer, static_cast<std::size_t>(got));
-    // Bounded: a line longer than this is not a command.
-    if (pending_.size() > 64 * 1024)
-        pending_.clear();
     std::size_t end;
     while ((end = pending_.find('\n')) != std::string::npos) {
         std::string line = pending_.substr(0, end);
         pending_.erase(0, end + 1);
+        if (std::exchange(overlong_, false) || line.size() > kMaxLineLength) {
+            // Refused whole: no part of it is taken for a command.
+            Answer("error: control line longer than " + std::to_string(kMaxLineLength) +
+                   " characters");
+            continue;
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::string reply;
         Apply(line, &reply);
-        std::printf("%s\n", reply.c_str());
-        std::fflush(stdout);
+        Answer(reply);
     }
+    if (pending_.size() > kMaxLineLength) {
+        overlong_ = true;
+        pending_.clear();
+    }
+}
+
+void ControlChannel::Answer(const std::string& reply)
+{
+    std::printf("%s\n", reply.c_str());
+    std::fflush(stdout);
 }

@@ -14,6 +14,8 @@ class SimMatrix;
 class ControlChannel : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::size_t kMaxLineLength = 4096;
+
     ControlChannel(std::vector<SimMatrix*> matrices, QObject* parent = nullptr);
 
     // Also used for the --fault lines given on the command line.
@@ -21,8 +23,11 @@ public:
 
 private:
     void OnReadable();
+    static void Answer(const std::string& reply);
 
     std::vector<SimMatrix*> matrices_;
     QSocketNotifier notifier_;
     std::string pending_;
+    // The line being read is already too long; it is dropped at its end.
+    bool overlong_ = false;
 };

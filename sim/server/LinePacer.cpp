@@ -9,31 +9,29 @@ LinePacer::LinePacer(int baud, Sink sink, QObject* parent)
     connect(&timer_, &QTimer::timeout, this, &LinePacer::Release);
 }
 
-void LinePacer::Push(const QByteArray& bytes)
+qsizetype LinePacer::Push(const QByteArray& bytes)
 {
-    qint64 due = std::max(lineFreeAt_, clock_.nsecsElapsed());
-    for (char byte : bytes) {
-        due += byteNs_;
-        queue_.emplace_back(due, byte);
-    }
-    lineFreeAt_ = due;
+    if (pending_.isEmpty())
+        firstDueNs_ = std::max(firstDueNs_, clock_.nsecsElapsed() + byteNs_);
+    const qsizetype taken = std::min(bytes.size(), kCapacity - pending_.size());
+    pending_.append(bytes.constData(), taken);
     Release();
+    return bytes.size() - taken;
 }
 
 void LinePacer::Release()
 {
     const qint64 now = clock_.nsecsElapsed();
-    QByteArray ready;
-    while (!queue_.empty() && queue_.front().first <= now) {
-        ready.append(queue_.front().second);
-        queue_.pop_front();
-    }
-    if (!ready.isEmpty())
+    if (!pending_.isEmpty() && now >= firstDueNs_) {
+        const qsizetype due = std::min(pending_.size(), (now - firstDueNs_) / byteNs_ + 1);
+        const QByteArray ready = pending_.left(due);
+        pending_.remove(0, due);
+        firstDueNs_ += due * byteNs_;
         sink_(ready);
-    if (queue_.empty())
+    }
+    if (pending_.isEmpty())
         return;
     // Timers have millisecond steps; the last fraction is waited out with
     // zero-length timers so that bytes are not held back a whole step.
-    const qint64 waitNs = queue_.front().first - now;
-    timer_.start(static_cast<int>(waitNs / 1'000'000));
+    timer_.start(static_cast<int>((firstDueNs_ - now) / 1'000'000));
 }

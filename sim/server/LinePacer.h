@@ -5,19 +5,22 @@
 #include <QObject>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 
 // Lets bytes through no faster than a serial line carries them: each byte
-// takes 11 bit times (start, 8 data, 2 stop) at the given baud rate.
+// takes 11 bit times (start, 8 data, 2 stop) at the given baud rate. Like a
+// UART's buffer it holds a bounded number of bytes; what comes on top of a
+// full buffer is lost.
 class LinePacer : public QObject {
     Q_OBJECT
 public:
     using Sink = std::function<void(const QByteArray&)>;
+    static constexpr qsizetype kCapacity = 64 * 1024;
 
     LinePacer(int baud, Sink sink, QObject* parent = nullptr);
 
-    void Push(const QByteArray& bytes);
+    // Returns how many of `bytes` were lost to a full buffer.
+    qsizetype Push(const QByteArray& bytes);
 
 private:
     void Release();
@@ -26,6 +29,8 @@ private:
     Sink sink_;
     QElapsedTimer clock_;
     QTimer timer_;
-    std::deque<std::pair<qint64, char>> queue_; // due time (ns), byte
-    qint64 lineFreeAt_ = 0;
+    // Bytes on their way; the first is due at firstDueNs_, each next one
+    // byteNs_ later.
+    QByteArray pending_;
+    qint64 firstDueNs_ = 0;
 };

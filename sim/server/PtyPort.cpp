@@ -4,6 +4,7 @@
 #include "SimMatrix.h"
 
 #include <QFileInfo>
+#include <QTextStream>
 
 #include <cerrno>
 #include <cstring>
@@ -16,11 +17,11 @@ constexpr int kBaud = 19200;
 }
 
 PtyPort::PtyPort(SimMatrix& matrix, const QString& linkPath, bool lineRate, QObject* parent)
-    : ByteOutlet(parent), matrix_(matrix), linkPath_(linkPath), lineRate_(lineRate)
+    : ByteOutlet(parent), matrix_(&matrix), linkPath_(linkPath), lineRate_(lineRate)
 {
     if (lineRate_) {
         incoming_ = new LinePacer(
-            kBaud, [this](const QByteArray& bytes) { matrix_.Receive(*this, bytes); }, this);
+            kBaud, [this](const QByteArray& bytes) { Deliver(bytes); }, this);
         outgoing_ = new LinePacer(
             kBaud, [this](const QByteArray& bytes) { WriteToLine(bytes); }, this);
     }
@@ -75,7 +76,8 @@ bool PtyPort::Open(QString* error)
     }
     notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &PtyPort::OnReadable);
-    matrix_.AddOutlet(this);
+    if (matrix_)
+        matrix_->AddOutlet(this);
     return true;
 }
 
@@ -87,7 +89,8 @@ bool PtyPort::Replug(QString* error)
 
 void PtyPort::Close()
 {
-    matrix_.RemoveOutlet(this);
+    if (matrix_)
+        matrix_->RemoveOutlet(this);
     notifier_.reset();
     if (master_ >= 0)
         ::close(master_);
@@ -107,18 +110,32 @@ void PtyPort::OnReadable()
             return;
         const QByteArray bytes(buffer, static_cast<qsizetype>(got));
         if (incoming_)
-            incoming_->Push(bytes);
+            NoteOverrun(incoming_->Push(bytes));
         else
-            matrix_.Receive(*this, bytes);
+            Deliver(bytes);
     }
+}
+
+void PtyPort::Deliver(const QByteArray& bytes)
+{
+    if (matrix_)
+        matrix_->Receive(*this, bytes);
 }
 
 void PtyPort::WriteNow(const QByteArray& bytes)
 {
     if (outgoing_)
-        outgoing_->Push(bytes);
+        NoteOverrun(outgoing_->Push(bytes));
     else
         WriteToLine(bytes);
+}
+
+void PtyPort::NoteOverrun(qsizetype lost)
+{
+    // Once for each run of losses, so a flood cannot fill the log instead.
+    if (lost > 0 && !overrun_)
+        QTextStream(stderr) << "matrix-sim: serial line overrun: bytes lost\n";
+    overrun_ = lost > 0;
 }
 
 void PtyPort::WriteToLine(const QByteArray& bytes)

@@ -2,6 +2,7 @@
 
 #include "ByteOutlet.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -32,9 +33,14 @@ protected:
 private:
     void Close();
     void OnReadable();
+    void Deliver(const QByteArray& bytes);
+    // `lost` bytes did not fit a paced line's buffer: the controller wrote
+    // faster than 19200 8N2 carries, or nobody reads.
+    void NoteOverrun(qsizetype lost);
     void WriteToLine(const QByteArray& bytes);
 
-    SimMatrix& matrix_;
+    // The matrix may be gone first when the program ends.
+    QPointer<SimMatrix> matrix_;
     QString linkPath_;
     bool lineRate_;
     int master_ = -1;
@@ -43,4 +49,5 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     LinePacer* incoming_ = nullptr;
     LinePacer* outgoing_ = nullptr;
+    bool overrun_ = false;
 };

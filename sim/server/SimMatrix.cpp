@@ -1,6 +1,7 @@
 #include "SimMatrix.h"
 
 #include "ByteView.h"
+
 #include <QTextStream>
 
 namespace {
@@ -24,8 +25,11 @@ TcpOutlet::TcpOutlet(QTcpSocket* socket, QObject* parent) : ByteOutlet(parent), 
 
 void TcpOutlet::WriteNow(const QByteArray& bytes)
 {
-    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->write(bytes);
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket_->write(bytes);
+    if (socket_->bytesToWrite() > kMaxUnreadBytes)
+        emit notReading();
 }
 
 SimMatrix::SimMatrix(int number, const MacAddress& mac, const QHostAddress& address, quint16 port,
@@ -34,64 +38,82 @@ SimMatrix::SimMatrix(int number, const MacAddress& mac, const QHostAddress& addr
       model_(mac, ToIpv4(address))
 {
     clock_.start();
-    connect(&server_, &QTcpServer::newConnection, this, &SimMatrix::Accept);
 }
 
 bool SimMatrix::Listen(QString* error)
 {
-    if (server_.listen(address_, port_))
-        return true;
-    *error = QStringLiteral("matrix %1: cannot listen on %2:%3: %4")
-                 .arg(number_)
-                 .arg(address_.toString())
-                 .arg(port_)
-                 .arg(server_.errorString());
-    return false;
+    auto server = std::make_unique<QTcpServer>();
+    if (!server->listen(address_, port_)) {
+        *error = QStringLiteral("matrix %1: cannot listen on %2:%3: %4")
+                     .arg(number_)
+                     .arg(address_.toString())
+                     .arg(port_)
+                     .arg(server->errorString());
+        return false;
+    }
+    connect(server.get(), &QTcpServer::newConnection, this, &SimMatrix::Accept);
+    server_ = std::move(server);
+    return true;
 }
 
 void SimMatrix::Accept()
 {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         // One controller at a time: a new connection replaces the previous
         // one, whose loss the server may not have seen yet.
-        if (tcp_) {
-            RemoveOutlet(tcp_);
-            if (tcp_->Socket())
-                tcp_->Socket()->abort();
-            tcp_->deleteLater();
-            tcp_ = nullptr;
-        }
+        if (tcp_)
+            DropTcp(QStringLiteral("replaced by a new connection"));
         socket->setParent(this);
         tcp_ = new TcpOutlet(socket, this);
         TcpOutlet* outlet = tcp_;
         AddOutlet(outlet);
         connect(socket, &QTcpSocket::readyRead, outlet,
                 [this, outlet, socket] { Receive(*outlet, socket->readAll()); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, outlet, socket] {
-            if (tcp_ == outlet) {
-                RemoveOutlet(outlet);
-                tcp_ = nullptr;
-                outlet->deleteLater();
-            }
-            socket->deleteLater();
+        connect(socket, &QTcpSocket::disconnected, outlet, [this, outlet] {
+            if (tcp_ == outlet)
+                DropTcp({});
         });
+        connect(outlet, &TcpOutlet::notReading, this,
+                [this] { DropTcp(QStringLiteral("the client does not read its replies")); });
     }
+}
+
+void SimMatrix::DropTcp(const QString& why)
+{
+    TcpOutlet* outlet = std::exchange(tcp_, nullptr);
+    if (!outlet)
+        return;
+    if (!why.isEmpty())
+        QTextStream(stderr) << "matrix " << number_ << ": tcp client dropped: " << why << "\n";
+    RemoveOutlet(outlet);
+    if (QTcpSocket* socket = outlet->Socket()) {
+        // Nothing this socket still reports may reach the matrix.
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+    }
+    outlet->deleteLater();
 }
 
 void SimMatrix::AddOutlet(ByteOutlet* outlet)
 {
     outlets_.push_back(outlet);
+    streams_[outlet] = std::make_unique<MatrixModel::Stream>(model_);
 }
 
 void SimMatrix::RemoveOutlet(ByteOutlet* outlet)
 {
     std::erase(outlets_, outlet);
+    streams_.erase(outlet);
 }
 
 void SimMatrix::Receive(ByteOutlet& outlet, QByteArrayView bytes)
 {
     Log(QStringLiteral("<-"), outlet.Name(), bytes);
-    std::vector<Bytes> replies = model_.Receive(AsBytes(bytes), clock_.elapsed());
+    auto stream = streams_.find(&outlet);
+    if (stream == streams_.end())
+        return;
+    std::vector<Bytes> replies = model_.Receive(*stream->second, AsBytes(bytes), clock_.elapsed());
     LogNotes();
     for (const Bytes& reply : replies)
         Log(QStringLiteral("->"), outlet.Name(), AsByteView(reply));
@@ -124,19 +146,23 @@ ControlResult SimMatrix::Control(const std::string& line)
 
 std::optional<Bytes> SimMatrix::Configure(QByteArrayView datagram)
 {
-    const Ipv4Address before = model_.State().ip;
+    const MatrixState before = model_.State();
     auto answer = model_.Configure(AsBytes(datagram));
     if (!answer)
         return answer;
     const QHostAddress now = FromIpv4(model_.State().ip);
     // A new loopback address is taken at once, so the controller finds the
-    // matrix where it was told to be.
-    if (model_.State().ip != before && now.isLoopback()) {
-        server_.close();
-        address_ = now;
+    // matrix where it was told to be; one that cannot be served is refused,
+    // and the matrix stays where it was.
+    if (model_.State().ip != before.ip && now.isLoopback()) {
+        const QHostAddress old = std::exchange(address_, now);
         QString error;
-        if (!Listen(&error))
-            QTextStream(stderr) << error << "\n";
+        if (!Listen(&error)) {
+            address_ = old;
+            model_.State() = before;
+            QTextStream(stderr) << error << "; configuration refused\n";
+            return std::nullopt;
+        }
     }
     return answer;
 }

@@ -11,15 +11,24 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 class TcpOutlet : public ByteOutlet {
     Q_OBJECT
 public:
+    // Replies a client has left unread beyond this mean it does not read.
+    static constexpr qint64 kMaxUnreadBytes = 256 * 1024;
+
     explicit TcpOutlet(QTcpSocket* socket, QObject* parent = nullptr);
     QString Name() const override { return QStringLiteral("tcp"); }
     bool IsOpen() const override { return socket_ && socket_->isOpen(); }
     QTcpSocket* Socket() const { return socket_; }
+
+signals:
+    // The client let kMaxUnreadBytes of replies pile up.
+    void notReading();
 
 protected:
     void WriteNow(const QByteArray& bytes) override;
@@ -42,7 +51,8 @@ public:
     QHostAddress Address() const { return address_; }
     quint16 Port() const { return port_; }
 
-    // Bytes from the controller on `outlet`; the replies go back on it.
+    // Bytes from the controller on `outlet` (one that was added); the
+    // replies go back on it.
     void Receive(ByteOutlet& outlet, QByteArrayView bytes);
     void AddOutlet(ByteOutlet* outlet);
     void RemoveOutlet(ByteOutlet* outlet);
@@ -58,6 +68,7 @@ signals:
 
 private:
     void Accept();
+    void DropTcp(const QString& why);
     void SendStandby();
     void CloseTcp();
     void Log(const QString& direction, const QString& channel, QByteArrayView bytes);
@@ -70,9 +81,11 @@ private:
     bool verbose_;
     MatrixModel model_;
     ReplyShaper shaper_;
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
     TcpOutlet* tcp_ = nullptr;
     std::vector<ByteOutlet*> outlets_;
+    // What each outlet has received of a frame or block not yet complete.
+    std::map<ByteOutlet*, std::unique_ptr<MatrixModel::Stream>> streams_;
     QElapsedTimer clock_;
     QString dumpPath_;
     std::size_t dumpedSize_ = 0;

@@ -1,4 +1,5 @@
 #include "ControlChannel.h"
+#include "MacText.h"
 #include "PtyPort.h"
 #include "SimMatrix.h"
 #include "UdpResponder.h"
@@ -32,6 +33,21 @@ void QuitOnSignals(QCoreApplication& app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+}
+
+// Every simulator on a machine hears every discovery broadcast, so each one
+// carries MACs of its own: locally administered, from the process id and the
+// TCP address, with room for --count in the last byte.
+MacAddress OwnMac(const QHostAddress& base)
+{
+    const auto pid = static_cast<quint32>(::getpid());
+    const quint32 mixed = pid ^ (base.toIPv4Address() << 16);
+    return {0x02,
+            static_cast<std::uint8_t>(mixed >> 24),
+            static_cast<std::uint8_t>(mixed >> 16),
+            static_cast<std::uint8_t>(mixed >> 8),
+            static_cast<std::uint8_t>(mixed),
+            0x01};
 }
 
 int Fail(const QString& message)
@@ -79,9 +95,15 @@ int main(int argc, char** argv)
     const QCommandLineOption dump(QStringLiteral("dump-firmware"),
                                   QStringLiteral("Keep PATH updated with the firmware received."),
                                   QStringLiteral("PATH"));
+    const QCommandLineOption mac(
+        QStringLiteral("mac"),
+        QStringLiteral("MAC of matrix 1, as 02:4D:58:53:00:01; matrix k carries k-1 more in its "
+                       "last byte. Default: one of this process's own."),
+        QStringLiteral("MAC"));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Log every frame both ways on standard error."));
-    parser.addOptions({tcp, count, ptyLink, lineRate, noUdp, udpAddress, fault, dump, verbose});
+    parser.addOptions(
+        {tcp, count, ptyLink, lineRate, noUdp, udpAddress, fault, dump, mac, verbose});
     parser.process(app);
 
     const QString tcpText = parser.value(tcp);
@@ -100,16 +122,27 @@ int main(int argc, char** argv)
         udpListen != QHostAddress(QStringLiteral("127.255.255.255")))
         return Fail(QStringLiteral("--udp-address must be in 127.0.0.0/8"));
 
+    MacAddress firstMac = OwnMac(base);
+    if (parser.isSet(mac)) {
+        const auto given = ParseMac(parser.value(mac).toStdString());
+        if (!given || int((*given)[5]) + matrices - 1 > 0xFF)
+            return Fail(QStringLiteral("--mac needs six hex bytes like 02:4D:58:53:00:01, with "
+                                       "room for --count in the last"));
+        firstMac = *given;
+    }
+
     std::vector<SimMatrix*> sims;
     for (int k = 1; k <= matrices; ++k) {
-        const MacAddress mac{0x02, 0x4D, 0x58, 0x53, 0x00, static_cast<std::uint8_t>(k)};
-        auto* sim =
-            new SimMatrix(k, mac, QHostAddress(base.toIPv4Address() + static_cast<quint32>(k - 1)),
-                          static_cast<quint16>(port), parser.isSet(verbose), &app);
+        MacAddress matrixMac = firstMac;
+        matrixMac[5] = static_cast<std::uint8_t>(firstMac[5] + k - 1);
+        auto* sim = new SimMatrix(k, matrixMac,
+                                  QHostAddress(base.toIPv4Address() + static_cast<quint32>(k - 1)),
+                                  static_cast<quint16>(port), parser.isSet(verbose), &app);
         QString error;
         if (!sim->Listen(&error))
             return Fail(error);
-        QTextStream(stdout) << "tcp " << sim->Address().toString() << ":" << port << "\n";
+        QTextStream(stdout) << "tcp " << sim->Address().toString() << ":" << port << " mac "
+                            << QString::fromStdString(FormatMac(matrixMac)) << "\n";
         sims.push_back(sim);
     }
     if (parser.isSet(dump))

@@ -22,7 +22,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString tty = dir.filePath("matrix-tty");
-        SimProcess sim({"--tcp", "127.0.66.1:8000", "--no-udp", "--pty-link", tty, "--verbose"});
+        SimProcess sim({"--no-udp", "--pty-link", tty, "--verbose"});
         QVERIFY(sim.Started());
         SimLog log{sim, {}};
         RealController controller({tty});
@@ -47,13 +47,13 @@ private slots:
 
     void tcpConnect()
     {
-        SimProcess sim({"--tcp", "127.0.66.2:8000", "--no-udp", "--verbose"});
+        SimProcess sim({"--no-udp", "--verbose"});
         QVERIFY(sim.Started());
         SimLog log{sim, {}};
         RealController controller({});
         GeneralPage& page = controller.General();
         QTest::mouseClick(&page.TcpModeRadio(), Qt::LeftButton);
-        page.MatrixIpList().setEditText(QStringLiteral("127.0.66.2"));
+        page.MatrixIpList().setEditText(sim.Address());
         QTest::mouseClick(&page.TcpButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(page.TcpLamp().IsLit(), 5000);
         QCOMPARE(page.TcpButton().text(), QStringLiteral("Disconnect"));
@@ -66,7 +66,7 @@ private slots:
         RealController controller({});
         GeneralPage& page = controller.General();
         QTest::mouseClick(&page.TcpModeRadio(), Qt::LeftButton);
-        page.MatrixIpList().setEditText(QStringLiteral("127.0.66.3"));
+        page.MatrixIpList().setEditText(RandomLoopback()); // nothing listens there
         QElapsedTimer elapsed;
         elapsed.start();
         QTest::mouseClick(&page.TcpButton(), Qt::LeftButton);

@@ -35,10 +35,8 @@ private slots:
         QFETCH(bool, serial);
         QTemporaryDir dir;
         const QString tty = dir.filePath("matrix-tty");
-        const QString ip = serial ? QStringLiteral("127.0.67.2") : QStringLiteral("127.0.67.1");
-        SimProcess sim({"--tcp", ip + ":8000", "--no-udp", "--pty-link", tty, "--verbose",
-                        "--fault", "route 3 1", "--fault", "route 4 2", "--fault", "route 1 3",
-                        "--fault", "route 2 4"});
+        SimProcess sim({"--no-udp", "--pty-link", tty, "--verbose", "--fault", "route 3 1",
+                        "--fault", "route 4 2", "--fault", "route 1 3", "--fault", "route 2 4"});
         QVERIFY(sim.Started());
         SimLog log{sim, {}};
         const QString channel = serial ? QStringLiteral("<- pty ") : QStringLiteral("<- tcp ");
@@ -51,7 +49,7 @@ private slots:
             QVERIFY(general.ComLamp().IsLit());
         } else {
             QTest::mouseClick(&general.TcpModeRadio(), Qt::LeftButton);
-            general.MatrixIpList().setEditText(ip);
+            general.MatrixIpList().setEditText(sim.Address());
             QTest::mouseClick(&general.TcpButton(), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(general.TcpLamp().IsLit(), 5000);
         }

@@ -1,4 +1,5 @@
 #include "../support/HexFrames.h"
+#include "../support/Loopback.h"
 #include "QtTimerHost.h"
 #include "TcpSerialLink.h"
 
@@ -9,10 +10,6 @@
 #include <QTest>
 
 namespace {
-
-// Loopback addresses of this test only; nothing listens on kClosedIp.
-const QString kMatrixIp = QStringLiteral("127.0.41.1");
-const QString kClosedIp = QStringLiteral("127.0.41.2");
 
 struct Recorder : LinkReceiver {
     QByteArray tcp;
@@ -30,8 +27,13 @@ private slots:
     {
         state_ = LinkState{};
         state_.transport = Transport::Tcp;
-        QVERIFY2(server_.listen(QHostAddress(kMatrixIp), kMatrixTcpPort),
-                 qPrintable(server_.errorString()));
+        // Addresses of this run only; nothing listens on closedIp_.
+        for (int attempt = 0; attempt < 5 && !server_.isListening(); ++attempt) {
+            matrixIp_ = RandomLoopback();
+            server_.listen(QHostAddress(matrixIp_), kMatrixTcpPort);
+        }
+        QVERIFY2(server_.isListening(), qPrintable(server_.errorString()));
+        closedIp_ = RandomLoopback();
     }
     void cleanup() { server_.close(); }
 
@@ -41,7 +43,7 @@ private slots:
         Recorder page;
         link.SetReceiver(&page);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
-        link.ConnectTcp(kMatrixIp);
+        link.ConnectTcp(matrixIp_);
         QVERIFY(link.TcpConnecting());
         QVERIFY(!state_.sockConnected);
         QVERIFY(finished.wait(3000));
@@ -80,7 +82,7 @@ private slots:
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         QElapsedTimer elapsed;
         elapsed.start();
-        link.ConnectTcp(kClosedIp);
+        link.ConnectTcp(closedIp_);
         QVERIFY(finished.wait(1000));
         QVERIFY(elapsed.elapsed() < 1000);
         QCOMPARE(finished.takeFirst().at(0).toBool(), false);
@@ -112,11 +114,11 @@ private slots:
     {
         TcpSerialLink link(state_, timers_);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
-        link.ConnectTcp(kMatrixIp);
+        link.ConnectTcp(matrixIp_);
         QVERIFY(finished.wait(3000));
         QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), 3000);
         QTcpSocket* first = server_.nextPendingConnection();
-        link.ConnectTcp(kMatrixIp);
+        link.ConnectTcp(matrixIp_);
         QVERIFY(!state_.sockConnected);
         QVERIFY(finished.wait(3000));
         QVERIFY(state_.sockConnected);
@@ -127,6 +129,8 @@ private:
     LinkState state_;
     QtTimerFactory timers_;
     QTcpServer server_;
+    QString matrixIp_;
+    QString closedIp_;
 };
 
 QTEST_GUILESS_MAIN(TestTcpLink)

@@ -198,10 +198,59 @@ private slots:
         QCOMPARE(Bodies(Send(model, Command("20 02 01"))),
                  QStringList{"20 02 44 00 00 00 00 00 00 00"});
 
-        for (const char* bad :
-             {"drop 2", "corrupt x", "input 9 off", "frobnicate", "refuse-part 7", "route 9 1"})
-            QVERIFY2(!ApplyControlLine(bad, model).ok, bad);
         QCOMPARE(ApplyControlLine("close-pty", model).action, ServerAction::ClosePty);
+    }
+
+    // A refused line changes nothing; counts of zero and extra words are
+    // refused, not half taken.
+    void badControlLinesAreRefused_data()
+    {
+        QTest::addColumn<QString>("line");
+        for (const char* bad :
+             {"drop 2", "corrupt x", "input 9 off", "frobnicate", "refuse-part 7", "route 9 1",
+              "drop 02 03 0", "corrupt 0", "split 0", "merge -1", "route 3 1 7", "delay 10 20",
+              "standby now", "input 2 off please", "corrupt 1000001", "help me"})
+            QTest::newRow(bad) << QString::fromLatin1(bad);
+    }
+    void badControlLinesAreRefused()
+    {
+        QFETCH(QString, line);
+        MatrixModel model(kMac, kIp);
+        const MatrixState before = model.State();
+        QVERIFY(!ApplyControlLine(line.toStdString(), model).ok);
+        QVERIFY(model.State().routing == before.routing);
+        QVERIFY(model.State().inputConnected == before.inputConnected);
+        QVERIFY(model.Faults().dropReplies.empty());
+        QCOMPARE(model.Faults().corruptNext + model.Faults().splitNext + model.Faults().mergeNext,
+                 0);
+        QCOMPARE(model.Faults().delayMs, 0);
+    }
+
+    void faultCountsStopAtTheirBound()
+    {
+        MatrixModel model(kMac, kIp);
+        for (int i = 0; i < 3000; ++i) {
+            QVERIFY(ApplyControlLine("corrupt 1000000", model).ok);
+            QVERIFY(ApplyControlLine("drop 02 01 1000000", model).ok);
+        }
+        QCOMPARE(model.Faults().corruptNext, 1000000);
+        QCOMPARE(model.Faults().dropReplies.at(CommandKey(0x02, 0x01)), 1000000);
+    }
+
+    // Each connection assembles its own frames: what one left half-sent
+    // never swallows the start of another's.
+    void streamsAssembleTheirOwnFrames()
+    {
+        MatrixModel model(kMac, kIp);
+        MatrixModel::Stream first(model);
+        MatrixModel::Stream second(model);
+        const QByteArray query = Command("02 01 02");
+        QVERIFY(model.Receive(first, AsBytes(query.left(7)), 0).empty());
+        const auto answered = model.Receive(second, AsBytes(query), 0);
+        QCOMPARE(answered.size(), std::size_t(1));
+        QCOMPARE(Bodies({ToBytes(answered[0])}), QStringList{"02 01 02 00 02 00 00 00 00 00"});
+        // The first stream's half-frame is still its own.
+        QCOMPARE(model.Receive(first, AsBytes(query.mid(7)), 0).size(), std::size_t(1));
     }
 
     void edidDownload_data()

@@ -2,6 +2,8 @@
 #include "../support/SimProcess.h"
 #include "NetDatagrams.h"
 
+#include <QHostAddress>
+
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -96,12 +99,16 @@ struct RawSerial {
         qsizetype done = 0;
         while (done < bytes.size()) {
             pollfd ready{fd, POLLOUT, 0};
-            if (::poll(&ready, 1, 5000) <= 0)
+            if (::poll(&ready, 1, 5000) <= 0) {
+                qWarning("poll timeout after %lld", (long long)done);
                 return false;
+            }
             const ssize_t wrote =
                 ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (wrote < 0 && errno != EAGAIN)
+            if (wrote < 0 && errno != EAGAIN) {
+                qWarning("write: %s after %lld", strerror(errno), (long long)done);
                 return false;
+            }
             done += wrote > 0 ? wrote : 0;
         }
         return true;
@@ -133,6 +140,63 @@ struct RawSerial {
 
 const QByteArray kSwitchTwoToC = Hex("A5 5B 02 03 02 00 03 00 00 00 00 00 F6");
 
+QString AddressText(const Ipv4Address& ip)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+}
+
+Ipv4Address AddressOf(const QString& text)
+{
+    const quint32 value = QHostAddress(text).toIPv4Address();
+    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+// A static configuration for the matrix with MAC `target`.
+QByteArray ConfigurationTo(const MacAddress& target, const QString& ip, const MacAddress& newMac)
+{
+    NetConfigRequest request;
+    request.target = target;
+    request.automatic = false;
+    request.ip = AddressOf(ip);
+    request.gateway = AddressOf(ip);
+    request.mask = {255, 0, 0, 0};
+    request.newMac = newMac;
+    return AsByteView(EncodeNetConfig(request)).toByteArray();
+}
+
+// The controller's side of discovery and configuration. Every simulator on
+// the machine hears the broadcast, so answers are told apart by their MAC.
+struct Requester {
+    QUdpSocket socket;
+
+    bool Bind() { return socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0); }
+    void Broadcast(const QByteArray& bytes, quint16 port)
+    {
+        socket.writeDatagram(bytes, QHostAddress(QStringLiteral("127.255.255.255")), port);
+    }
+    // Answers that start with one of `macs`, read until each has answered or
+    // the time is up.
+    QMap<MacAddress, QByteArray> AnswersFrom(const QList<MacAddress>& macs, int timeoutMs = 5000)
+    {
+        QMap<MacAddress, QByteArray> answers;
+        QElapsedTimer waited;
+        waited.start();
+        while (answers.size() < macs.size() && waited.elapsed() < timeoutMs) {
+            if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(50))
+                continue;
+            const QByteArray data = socket.receiveDatagram().data();
+            if (data.size() < 6)
+                continue;
+            MacAddress mac{};
+            std::copy_n(data.begin(), 6, mac.begin());
+            if (macs.contains(mac))
+                answers.insert(mac, data);
+        }
+        return answers;
+    }
+};
+
 } // namespace
 
 class TestSimServers : public QObject {
@@ -140,28 +204,110 @@ class TestSimServers : public QObject {
 private slots:
     void switchOverTcp()
     {
-        SimProcess sim({"--tcp", "127.0.61.1:8000", "--no-udp"});
+        SimProcess sim({"--no-udp"});
         QVERIFY(sim.Started());
         RawTcp tcp;
-        QVERIFY(tcp.Connect("127.0.61.1"));
+        QVERIFY(tcp.Connect(sim.Address()));
         QCOMPARE(Body(tcp.Exchange(kSwitchTwoToC)), QByteArray("02 03 00 00 03 00 00 00 00 00"));
         QCOMPARE(Body(tcp.Exchange(Command("02 01 03"))),
                  QByteArray("02 01 03 00 02 00 00 00 00 00"));
 
-        // One controller at a time: a new connection takes over.
+        // One controller at a time: a new connection takes over, and starts
+        // clean of the half-frame the first one left.
+        tcp.socket.write(Command("02 01 01").left(7));
+        QVERIFY(tcp.socket.waitForBytesWritten(5000));
         RawTcp second;
-        QVERIFY(second.Connect("127.0.61.1"));
+        QVERIFY(second.Connect(sim.Address()));
         QVERIFY(tcp.socket.state() == QAbstractSocket::UnconnectedState ||
                 tcp.socket.waitForDisconnected(5000));
         QCOMPARE(Body(second.Exchange(Command("02 01 03"))),
                  QByteArray("02 01 03 00 02 00 00 00 00 00"));
+        QVERIFY(sim.Running());
+    }
+
+    // The serial line and a TCP client each assemble their own frames.
+    void halfFrameOnOneStreamLeavesTheOtherAlone()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("matrix-tty");
+        SimProcess sim({"--no-udp", "--pty-link", link});
+        QVERIFY(sim.Started());
+        RawSerial serial(link);
+        QVERIFY(serial.Write(Command("02 01 02").left(5)));
+        RawTcp tcp;
+        QVERIFY(tcp.Connect(sim.Address()));
+        QCOMPARE(Body(tcp.Exchange(Command("02 01 04"))),
+                 QByteArray("02 01 04 00 04 00 00 00 00 00"));
+        QVERIFY(serial.Write(Command("02 01 02").mid(5)));
+        QCOMPARE(Body(serial.Read(13)), QByteArray("02 01 02 00 02 00 00 00 00 00"));
+    }
+
+    // A client that sends but never reads is dropped before the replies it
+    // leaves unread take the simulator's memory; the next client is served.
+    void clientThatDoesNotReadIsDropped()
+    {
+        SimProcess sim({"--no-udp"});
+        QVERIFY(sim.Started());
+        SimLog log{sim, {}};
+        RawTcp greedy;
+        QVERIFY(greedy.Connect(sim.Address()));
+        greedy.socket.setReadBufferSize(1);
+        const QByteArray queries = Command("02 01 01").repeated(10000);
+        QElapsedTimer waited;
+        waited.start();
+        qint64 sent = 0;
+        while (sent < (64 << 20) && waited.elapsed() < 30000 &&
+               greedy.socket.state() == QAbstractSocket::ConnectedState) {
+            greedy.socket.write(queries);
+            sent += queries.size();
+            greedy.socket.waitForBytesWritten(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count("does not read"), 1, 10000);
+        QVERIFY2(sim.ResidentKib() < 96 * 1024, qPrintable(QString::number(sim.ResidentKib())));
+        RawTcp next;
+        QVERIFY(next.Connect(sim.Address()));
+        QCOMPARE(Body(next.Exchange(Command("02 01 02"))),
+                 QByteArray("02 01 02 00 02 00 00 00 00 00"));
+    }
+
+    // Bytes written to a line-rate port faster than 19200 8N2 carries are
+    // lost beyond a bounded buffer, as on a real UART.
+    void lineRateBufferIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("matrix-tty");
+        SimProcess sim({"--no-udp", "--pty-link", link, "--line-rate"});
+        QVERIFY(sim.Started());
+        SimLog log{sim, {}};
+        RawSerial serial(link);
+        QVERIFY(serial.Write(QByteArray(8 << 20, '\0')));
+        QTRY_VERIFY_WITH_TIMEOUT(log.Count("overrun") >= 1, 10000);
+        QVERIFY2(sim.ResidentKib() < 96 * 1024, qPrintable(QString::number(sim.ResidentKib())));
+        QVERIFY(sim.Running());
+    }
+
+    void controlLinesAreCheckedWhole()
+    {
+        SimProcess sim({"--no-udp"});
+        QVERIFY(sim.Started());
+        // A line longer than any command is refused whole: no tail of it
+        // is taken for a command of its own.
+        QVERIFY(!sim.Control(QStringLiteral("route 2 1") + QString(100000, QLatin1Char(' '))));
+        QVERIFY(!sim.Control(QStringLiteral("route 3 1 7")));
+        QVERIFY(!sim.Control(QStringLiteral("drop 02 01 0")));
+        QVERIFY(sim.Control(QStringLiteral("help")));
+        QVERIFY(sim.Output().join('\n').contains(QStringLiteral("@K")));
+        RawTcp tcp;
+        QVERIFY(tcp.Connect(sim.Address()));
+        QCOMPARE(Body(tcp.Exchange(Command("02 01 01"))),
+                 QByteArray("02 01 01 00 01 00 00 00 00 00"));
     }
 
     void switchOverThePseudoTerminal()
     {
         QTemporaryDir dir;
         const QString link = dir.filePath("matrix-tty");
-        SimProcess sim({"--tcp", "127.0.61.2:8000", "--no-udp", "--pty-link", link});
+        SimProcess sim({"--no-udp", "--pty-link", link});
         QVERIFY(sim.Started());
         RawSerial serial(link);
         QVERIFY(serial.fd >= 0);
@@ -173,7 +319,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString link = dir.filePath("matrix-tty");
-        SimProcess sim({"--tcp", "127.0.61.3:8000", "--no-udp", "--pty-link", link, "--line-rate"});
+        SimProcess sim({"--no-udp", "--pty-link", link, "--line-rate"});
         QVERIFY(sim.Started());
         RawSerial serial(link);
         QElapsedTimer elapsed;
@@ -187,59 +333,66 @@ private slots:
 
     void searchIsAnsweredByEveryMatrix()
     {
-        SimProcess sim({"--tcp", "127.0.62.1:8000", "--count", "2"});
+        SimProcess sim({"--count", "2"});
         QVERIFY(sim.Started());
-        QUdpSocket requester;
-        QVERIFY(requester.bind(QHostAddress("127.0.0.1"), 0));
-        requester.writeDatagram(QByteArray(1, 0x61), QHostAddress("127.255.255.255"), kSearchPort);
-        QSet<QString> found;
-        QSet<QByteArray> macs;
-        for (int i = 0; i < 50 && found.size() < 2; ++i) {
-            if (!requester.hasPendingDatagrams() && !requester.waitForReadyRead(100))
-                continue;
-            const QByteArray data = requester.receiveDatagram().data();
-            QCOMPARE(data.size(), qsizetype(kSearchAnswerSize));
-            const auto answer = DecodeSearchAnswer(AsBytes(data));
+        Requester requester;
+        QVERIFY(requester.Bind());
+        requester.Broadcast(QByteArray(1, kSearchRequestByte), kSearchPort);
+        const auto answers = requester.AnswersFrom({sim.Mac(1), sim.Mac(2)});
+        QCOMPARE(answers.size(), 2);
+        for (int k = 1; k <= 2; ++k) {
+            const auto answer = DecodeSearchAnswer(AsBytes(answers.value(sim.Mac(k))));
             QVERIFY(answer);
-            found << QStringLiteral("%1.%2.%3.%4")
-                         .arg(answer->ip[0])
-                         .arg(answer->ip[1])
-                         .arg(answer->ip[2])
-                         .arg(answer->ip[3]);
-            macs << data.left(6);
+            QCOMPARE(AddressText(answer->ip), sim.Address(k));
         }
-        QCOMPARE(found, (QSet<QString>{"127.0.62.1", "127.0.62.2"}));
-        QCOMPARE(macs.size(), 2);
     }
 
     void networkConfigurationMovesTheMatrix()
     {
-        SimProcess sim({"--tcp", "127.0.63.1:8000"});
+        SimProcess sim{QStringList{}};
         QVERIFY(sim.Started());
-        QUdpSocket requester;
-        QVERIFY(requester.bind(QHostAddress("127.0.0.1"), 0));
-        NetConfigRequest request;
-        request.target = {0x02, 0x4D, 0x58, 0x53, 0x00, 0x01};
-        request.automatic = false;
-        request.ip = {127, 0, 63, 9};
-        request.gateway = {127, 0, 63, 1};
-        request.mask = {255, 255, 255, 0};
-        request.newMac = {0x02, 0x4D, 0x58, 0x53, 0x00, 0x63};
-        const auto bytes = EncodeNetConfig(request);
-        requester.writeDatagram(AsByteView(bytes).toByteArray(), QHostAddress("127.255.255.255"),
-                                kNetConfigPort);
-        QVERIFY(requester.waitForReadyRead(5000));
-        const QByteArray answer = requester.receiveDatagram().data();
+        Requester requester;
+        QVERIFY(requester.Bind());
+        const QString target = RandomLoopback();
+        const MacAddress newMac = RandomMac();
+        requester.Broadcast(ConfigurationTo(sim.Mac(), target, newMac), kNetConfigPort);
+        const QByteArray answer = requester.AnswersFrom({sim.Mac()}).value(sim.Mac());
         QCOMPARE(answer.size(), qsizetype(76));
         QCOMPARE(int(static_cast<std::uint8_t>(answer[74])), 0);
 
-        requester.writeDatagram(QByteArray(1, 0x61), QHostAddress("127.255.255.255"), kSearchPort);
-        QVERIFY(requester.waitForReadyRead(5000));
-        const QByteArray found = requester.receiveDatagram().data();
-        QCOMPARE(found.left(6), Hex("02 4D 58 53 00 63"));
-        QCOMPARE(found.mid(6, 4), Hex("7F 00 3F 09"));
+        requester.Broadcast(QByteArray(1, kSearchRequestByte), kSearchPort);
+        const auto found =
+            DecodeSearchAnswer(AsBytes(requester.AnswersFrom({newMac}).value(newMac)));
+        QVERIFY(found);
+        QCOMPARE(AddressText(found->ip), target);
         RawTcp tcp;
-        QVERIFY(tcp.Connect("127.0.63.9"));
+        QVERIFY(tcp.Connect(target));
+        QCOMPARE(Body(tcp.Exchange(Command("01 01"))), QByteArray("01 01 01 00 00 00 00 00 00 00"));
+    }
+
+    // Moving a matrix onto an address another one serves would leave it
+    // listening nowhere: refused, and the matrix stays where it was.
+    void configurationToATakenAddressIsRefused()
+    {
+        SimProcess other({"--no-udp"});
+        SimProcess sim{QStringList{}};
+        QVERIFY(other.Started());
+        QVERIFY(sim.Started());
+        SimLog log{sim, {}};
+        Requester requester;
+        QVERIFY(requester.Bind());
+        requester.Broadcast(ConfigurationTo(sim.Mac(), other.Address(), RandomMac()),
+                            kNetConfigPort);
+        QVERIFY(requester.AnswersFrom({sim.Mac()}, 1500).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count("configuration refused"), 1, 5000);
+
+        requester.Broadcast(QByteArray(1, kSearchRequestByte), kSearchPort);
+        const auto found =
+            DecodeSearchAnswer(AsBytes(requester.AnswersFrom({sim.Mac()}).value(sim.Mac())));
+        QVERIFY(found);
+        QCOMPARE(AddressText(found->ip), sim.Address());
+        RawTcp tcp;
+        QVERIFY(tcp.Connect(sim.Address()));
         QCOMPARE(Body(tcp.Exchange(Command("01 01"))), QByteArray("01 01 01 00 00 00 00 00 00 00"));
     }
 
@@ -272,11 +425,11 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QByteArray, command);
         QFETCH(QByteArray, reply);
-        SimProcess sim({"--tcp", "127.0.64.1:8000", "--no-udp"});
+        SimProcess sim({"--no-udp"});
         QVERIFY(sim.Started());
         QVERIFY(sim.Control(fault));
         RawTcp tcp;
-        QVERIFY(tcp.Connect("127.0.64.1"));
+        QVERIFY(tcp.Connect(sim.Address()));
         QCOMPARE(Body(tcp.Exchange(command)), reply);
         if (fault == "download-fails on")
             QCOMPARE(Body(tcp.Take(13)), QByteArray("03 07 FF 00 00 01 00 00 00 00"));
@@ -284,10 +437,10 @@ private slots:
 
     void timingAndStreamFaults()
     {
-        SimProcess sim({"--tcp", "127.0.64.2:8000", "--no-udp"});
+        SimProcess sim({"--no-udp"});
         QVERIFY(sim.Started());
         RawTcp tcp;
-        QVERIFY(tcp.Connect("127.0.64.2"));
+        QVERIFY(tcp.Connect(sim.Address()));
 
         // The dropped reply never comes: the first bytes answer the next query.
         QVERIFY(sim.Control("drop 02 01 1"));
@@ -331,7 +484,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString link = dir.filePath("matrix-tty");
-        SimProcess sim({"--tcp", "127.0.64.3:8000", "--no-udp", "--pty-link", link});
+        SimProcess sim({"--no-udp", "--pty-link", link});
         QVERIFY(sim.Started());
         const QString before = sim.LastLineStarting("pty ");
         {
@@ -355,10 +508,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString link = dir.filePath("matrix-tty");
-        SimProcess sim({"--tcp", "127.0.64.4:8000", "--pty-link", link});
+        SimProcess sim({"--pty-link", link});
         QVERIFY(sim.Started());
         RawTcp tcp;
-        QVERIFY(tcp.Connect("127.0.64.4"));
+        QVERIFY(tcp.Connect(sim.Address()));
         tcp.socket.write(RandomBytes(1 << 20, 1));
         QVERIFY(tcp.socket.waitForBytesWritten(10000) || tcp.socket.bytesToWrite() == 0);
         while (tcp.socket.bytesToWrite() > 0)

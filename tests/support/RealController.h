@@ -28,14 +28,3 @@ struct RealController {
     GeneralPage& General() { return window->General(); }
     MatrixPage& Matrix() { return window->Matrix(); }
 };
-
-// Standard error of the simulator, kept whole across reads.
-struct SimLog {
-    SimProcess& sim;
-    QString text;
-    int Count(const QString& needle)
-    {
-        text += sim.ErrorOutput();
-        return static_cast<int>(text.count(needle));
-    }
-};

@@ -1,30 +1,64 @@
 #pragma once
 
+#include "Loopback.h"
+#include "MacText.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
 
-// matrix-sim run for one test: started with the given options, stopped when
-// the object goes. Control() sends a control line and waits for its answer.
+// matrix-sim run for one test, on a loopback address and with a MAC of its
+// own (another run of the suite, or the demo's simulator, may be running),
+// stopped when the object goes. Control() sends a control line and waits for
+// its answer. A simulator that does not start shows its standard error.
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList& arguments)
+    explicit SimProcess(const QStringList& arguments) : mac_(RandomMac())
     {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral(MATRIX_SIM_PATH), arguments);
-        started_ = process_.waitForStarted(10000) && WaitForLine(QStringLiteral("ready"));
+        // An address another run took meanwhile is tried again elsewhere.
+        for (int attempt = 0; attempt < 5 && !started_; ++attempt) {
+            address_ = RandomLoopback();
+            started_ = Start(arguments);
+            if (!started_ && !startError_.contains(QStringLiteral("cannot listen")))
+                break;
+        }
+        if (!started_)
+            qWarning("matrix-sim did not start: %s", qPrintable(startError_));
     }
-    ~SimProcess()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
+    ~SimProcess() { Stop(); }
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
+    // The TCP address of matrix k.
+    QString Address(int k = 1) const
+    {
+        QStringList octets = address_.split(QLatin1Char('.'));
+        octets[3] = QString::number(octets[3].toInt() + k - 1);
+        return octets.join(QLatin1Char('.'));
+    }
+    // The MAC of matrix k.
+    MacAddress Mac(int k = 1) const
+    {
+        MacAddress mac = mac_;
+        mac[5] = static_cast<std::uint8_t>(mac[5] + k - 1);
+        return mac;
+    }
+
     bool Started() const { return started_; }
+    bool Running() const { return process_.state() == QProcess::Running; }
+    // Resident memory of the simulator in KiB, from /proc; -1 if unknown.
+    qint64 ResidentKib() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
     QStringList Output() const { return lines_; }
     QString ErrorOutput() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
 
@@ -56,6 +90,8 @@ public:
                 if (line.startsWith(prefix))
                     return true;
             }
+            if (process_.state() == QProcess::NotRunning)
+                return false;
             process_.waitForReadyRead(100);
         }
         return false;
@@ -72,6 +108,30 @@ public:
     }
 
 private:
+    bool Start(const QStringList& arguments)
+    {
+        lines_.clear();
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(QStringLiteral(MATRIX_SIM_PATH),
+                       QStringList{"--tcp", address_ + ":8000", "--mac",
+                                   QString::fromStdString(FormatMac(mac_))} +
+                           arguments);
+        if (process_.waitForStarted(10000) && WaitForLine(QStringLiteral("ready")))
+            return true;
+        Stop();
+        startError_ = ErrorOutput();
+        return false;
+    }
+    void Stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
     void ReadLines()
     {
         while (process_.canReadLine())
@@ -80,5 +140,19 @@ private:
 
     QProcess process_;
     QStringList lines_;
+    QString address_;
+    MacAddress mac_;
+    QString startError_;
     bool started_ = false;
+};
+
+// Standard error of the simulator, kept whole across reads.
+struct SimLog {
+    SimProcess& sim;
+    QString text;
+    int Count(const QString& needle)
+    {
+        text += sim.ErrorOutput();
+        return static_cast<int>(text.count(needle));
+    }
 };
