@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 ParsedOptions ParseProgramOptions(const QStringList& arguments)
 {
@@ -35,13 +36,24 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         parsed.exitNow = true;
-        parsed.output = parser.helpText();
+        // Parsed before the application exists, Qt has no name of its own
+        // to show; the usage line names the program.
+        static const QRegularExpression usage(QStringLiteral("^Usage: \\S+"));
+        parsed.output = parser.helpText().replace(usage, QStringLiteral("Usage: ") +
+                                                             QCoreApplication::applicationName());
         return parsed;
     }
     if (parser.isSet(version)) {
         parsed.exitNow = true;
         parsed.output = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                       QCoreApplication::applicationVersion());
+        return parsed;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        parsed.exitNow = true;
+        parsed.exitCode = 2;
+        parsed.output = QStringLiteral("Unexpected argument '%1'; see --help\n")
+                            .arg(parser.positionalArguments().first());
         return parsed;
     }
     if (parser.isSet(broadcast)) {

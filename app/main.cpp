@@ -5,6 +5,7 @@
 #include "TcpSerialLink.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -39,6 +40,12 @@ int main(int argc, char** argv)
             return 2;
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    for (const QString& path : options.settings.portPaths) {
+        if (!QFileInfo::exists(path))
+            QTextStream(stderr) << "matrix-controller: --port " << path
+                                << " does not exist (yet); it is offered once it appears\n";
     }
 
     QApplication app(argc, argv);

@@ -67,15 +67,19 @@ void TcpSerialLink::WriteSerial(QByteArrayView bytes)
 
 QStringList TcpSerialLink::AvailablePorts() const
 {
+    // The ports the operator named come first, so the first one is chosen.
     QStringList names;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        names << port.portName();
-    names.sort();
     for (const QString& path : extraPortPaths_) {
         if (QFileInfo::exists(path) && !names.contains(path))
             names << path;
     }
-    return names;
+    QStringList system;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        if (!names.contains(port.portName()))
+            system << port.portName();
+    }
+    system.sort();
+    return names + system;
 }
 
 bool TcpSerialLink::OpenSerial(const QString& name)

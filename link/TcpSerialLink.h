@@ -13,8 +13,8 @@ public:
     TcpSerialLink(LinkState& state, TimerHostFactory& timers, QObject* parent = nullptr);
     ~TcpSerialLink() override;
 
-    // Ports the system does not enumerate (pseudo-terminals) offered when
-    // their path exists.
+    // Ports the system does not enumerate (pseudo-terminals), offered first
+    // whenever their path exists.
     void SetExtraPortPaths(const QStringList& paths) { extraPortPaths_ = paths; }
     QStringList AvailablePorts() const override;
     bool OpenSerial(const QString& name) override;

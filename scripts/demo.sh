@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs, builds, starts a simulated matrix and the controller ready to
-# connect to it: over TCP to 127.0.0.1, or over the serial port build/matrix-tty.
+# connect to it: over TCP to 127.0.0.1, or over the serial port build/matrix-tty
+# (listed first and selected).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]]; then
     echo "No display: run this under a desktop, or: scripts/install-deps.sh --with-xvfb && xvfb-run -a $0" >&2
     exit 2
 fi
+scripts/install-deps.sh
+scripts/build.sh
 tty_link="$PWD/build/matrix-tty"
 build/sim/matrix-sim --tcp 127.0.0.1:8000 --pty-link "$tty_link" </dev/null &
 sim=$!

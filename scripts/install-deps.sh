@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run and test.
+# Installs the Debian 12 packages needed to build and run (as root, or with
+# sudo). Options: --with-xvfb adds a virtual display for machines without
+# one; --for-tests adds what the checks need (clang-format, and clang with
+# libFuzzer for the fuzz targets).
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core clang-format)
-if [[ "${1:-}" == "--with-xvfb" ]]; then
-    packages+=(xvfb xauth)
-fi
+packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core)
+for option in "$@"; do
+    case "$option" in
+    --with-xvfb) packages+=(xvfb xauth) ;;
+    --for-tests) packages+=(clang-format clang libclang-rt-14-dev) ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 as_root=()
 if [[ "$(id -u)" != 0 ]]; then
     as_root=(sudo)
 fi
-"${as_root[@]}" apt-get update
+# Another install running (an upgrade at login, say) is waited for, not failed on.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+"${as_root[@]}" apt-get "${wait_for_lock[@]}" update
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y --no-install-recommends "${packages[@]}"
+    apt-get "${wait_for_lock[@]}" install -y --no-install-recommends "${packages[@]}"

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds, and runs every test headless.
+# Installs what the checks need, then: the format check, the build with
+# warnings as errors and every test headless, the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
+# fuzz target. --quick stops after the first suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --for-tests
 scripts/check-format.sh
 scripts/build.sh
-cd build
-QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure
+(cd build && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure)
+if [[ "${1:-}" == "--quick" ]]; then
+    exit 0
+fi
+scripts/test-sanitized.sh
+scripts/fuzz.sh 20

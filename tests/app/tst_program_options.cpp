@@ -27,6 +27,8 @@ private slots:
                                  << QStringList{} << QString();
         QTest::newRow("unknown option") << QStringList{"--bogus"} << true << 2 << "255.255.255.255"
                                         << QStringList{} << QString();
+        QTest::newRow("stray argument") << QStringList{"127.0.0.1"} << true << 2
+                                        << "255.255.255.255" << QStringList{} << QString();
         QTest::newRow("broadcast not an address")
             << QStringList{"--broadcast", "everyone"} << true << 2 << "255.255.255.255"
             << QStringList{} << QString();
@@ -47,6 +49,15 @@ private slots:
         QCOMPARE(parsed.options.settings.broadcastAddress, broadcast);
         QCOMPARE(parsed.options.settings.portPaths, ports);
         QCOMPARE(parsed.options.screenshotDir, screenshots);
+    }
+
+    void helpNamesTheProgram()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("matrix-controller"));
+        const ParsedOptions parsed =
+            ParseProgramOptions({QStringLiteral("matrix-controller"), QStringLiteral("--help")});
+        QVERIFY2(parsed.output.startsWith(QStringLiteral("Usage: matrix-controller [options]")),
+                 qPrintable(parsed.output));
     }
 };
 

@@ -4,9 +4,11 @@
 #include "TcpSerialLink.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -123,6 +125,21 @@ private slots:
         QVERIFY(finished.wait(3000));
         QVERIFY(state_.sockConnected);
         QTRY_COMPARE_WITH_TIMEOUT(first->state(), QAbstractSocket::UnconnectedState, 3000);
+    }
+
+    void portsNamedOnTheCommandLineComeFirst()
+    {
+        QTemporaryDir dir;
+        const QString present = dir.filePath(QStringLiteral("matrix-tty"));
+        QFile(present).open(QIODevice::WriteOnly);
+        const QString missing = dir.filePath(QStringLiteral("not-yet"));
+        TcpSerialLink link(state_, timers_);
+        link.SetExtraPortPaths({missing, present});
+        QCOMPARE(link.AvailablePorts().value(0), present);
+        QVERIFY(!link.AvailablePorts().contains(missing));
+        // Offered as soon as it appears.
+        QFile(missing).open(QIODevice::WriteOnly);
+        QCOMPARE(link.AvailablePorts().mid(0, 2), (QStringList{missing, present}));
     }
 
 private:

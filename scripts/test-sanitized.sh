@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitized/ and runs every test there. Any report fails the run,
+# also one from a simulator process a test started: each process writes its
+# reports into a folder of their own, which must stay empty.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON -DMATRIX_SANITIZE=ON
+cmake --build build-sanitized -j"$(nproc)"
+reports="$PWD/build-sanitized/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0:suppressions=$PWD/scripts/lsan-qt.supp"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-qt.supp:print_suppressions=0"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
+status=0
+(cd build-sanitized && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure) || status=$?
+if compgen -G "$reports/*" >/dev/null; then
+    echo "Sanitizer reports:" >&2
+    cat "$reports"/* >&2
+    status=1
+fi
+exit "$status"
