@@ -10,8 +10,7 @@ cmake --build build-sanitized -j"$(nproc)"
 reports="$PWD/build-sanitized/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0:suppressions=$PWD/scripts/lsan-qt.supp"
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-qt.supp:print_suppressions=0"
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
 (cd build-sanitized && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure) || status=$?
