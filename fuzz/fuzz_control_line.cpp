@@ -1,17 +1,11 @@
 // Any line on the simulator's control channel is applied or refused; the
 // fault counts stay within their bounds however often lines repeat.
 #include "ControlCommand.h"
+#include "FuzzCheck.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 bool InBounds(int count)
 {
     return count >= 0 && count <= 1000000;

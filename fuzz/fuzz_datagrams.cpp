@@ -1,18 +1,12 @@
 // The discovery and configuration decoders take any datagram; what they
 // accept encodes and decodes to the same record. MACs as text likewise.
+#include "FuzzCheck.h"
 #include "MacText.h"
 #include "NetDatagrams.h"
 
-#include <cstdlib>
 #include <string_view>
 
 namespace {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 bool Same(const NetConfigRequest& a, const NetConfigRequest& b)
 {
     return a.target == b.target && a.ip == b.ip && a.gateway == b.gateway && a.mask == b.mask &&

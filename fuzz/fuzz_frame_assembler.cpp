@@ -1,10 +1,10 @@
 // The framer fed in random chunk sizes finds exactly the frames a
 // byte-by-byte feed finds, in the same order, and never holds a whole frame.
 #include "FrameAssembler.h"
+#include "FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -12,12 +12,6 @@ struct Collected {
     std::vector<CommandFrame> frames;
     FrameAssembler assembler{[this](const CommandFrame& frame) { frames.push_back(frame); }};
 };
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

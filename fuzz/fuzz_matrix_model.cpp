@@ -1,18 +1,9 @@
 // The device model fed arbitrary frames and raw blocks on two streams, with
 // time moving on: it never fails, and every reply is a sealed frame.
+#include "FuzzCheck.h"
 #include "MatrixModel.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
-
-#include <cstdlib>
-
-namespace {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
