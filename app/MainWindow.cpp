@@ -113,8 +113,13 @@ MainWindow::~MainWindow()
 void MainWindow::BuildChrome()
 {
     const DialogUnits du(font());
-    const int cutWidth = du.X(kTemplateWidthDu) * 600 / 1160;
-    setFixedSize(cutWidth + 2 * kSkinButtonSize.width(), du.Y(kTemplateHeightDu));
+    // The window holds the whole page, laid out in the page font.
+    const QSize page =
+        DialogUnits(PageFont(font())).Size(kPageSizeDu.width(), kPageSizeDu.height());
+    const int cutWidth = std::max(du.X(kTemplateWidthDu) * 600 / 1160,
+                                  page.width() + 2 - 2 * kSkinButtonSize.width());
+    setFixedSize(cutWidth + 2 * kSkinButtonSize.width(),
+                 std::max(du.Y(kTemplateHeightDu), kPageTop + page.height() + 1));
 
     logo_ = new QLabel(this);
     logo_->setPixmap(PaintedIcons::Logo().pixmap(kTitleHeight - 4, kTitleHeight - 4));

@@ -15,6 +15,7 @@ const char* const kControlHelp =
     "refuse-part P        refuse firmware part P; accept-part P undoes it\n"
     "edid-setting HH      EDID setting reported by 03 0B (hex; 0F asks for [1111])\n"
     "input K on|off       input K has a device connected or not; output K likewise\n"
+    "beep on|off          the key beep setting the matrix reports\n"
     "copy-refused on|off  refuse EDID copies to one input\n"
     "download-fails on|off  answer EDID downloads with FF\n"
     "reboot-ms MS         silence after a firmware part\n"
@@ -145,6 +146,10 @@ ControlResult ApplyControlLine(const std::string& line, MatrixModel& model)
             return Fail("usage: " + verb + " K on|off");
         auto& ports = verb == "input" ? state.inputConnected : state.outputConnected;
         ports[static_cast<std::size_t>(a - 1)] = on;
+    } else if (verb == "beep") {
+        if (!ReadSwitch(in, on) || !AtEnd(in))
+            return Fail("usage: beep on|off");
+        state.beep = on;
     } else if (verb == "copy-refused" || verb == "download-fails") {
         if (!ReadSwitch(in, on) || !AtEnd(in))
             return Fail("usage: " + verb + " on|off");

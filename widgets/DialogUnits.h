@@ -19,3 +19,10 @@ private:
     int cx_;
     int cy_;
 };
+
+// The font the pages are laid out in (their templates' "System" 10).
+inline QFont PageFont(QFont base)
+{
+    base.setPointSize(10);
+    return base;
+}

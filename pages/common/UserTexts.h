@@ -8,6 +8,7 @@ namespace UserTexts {
 inline const QString kConnectToMatrixFailed = QStringLiteral("Connect to Matrix failed!");
 inline const QString kOpenComFailed = QStringLiteral("Open COM failed!");
 inline const QString kTimeOut = QStringLiteral("Time out!");
+inline const QString kSetSuccessfully = QStringLiteral("Set successfully!");
 inline const QString kStandby = QStringLiteral("Matrix is in standby mode!");
 inline const QString kConfiguring = QStringLiteral("Configuring . . .");
 inline const QString kConfigureFailed = QStringLiteral("configure failed!");

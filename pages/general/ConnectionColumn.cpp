@@ -17,8 +17,7 @@ const QString kDisconnect = QStringLiteral("Disconnect");
 // The left column of the page, at its dialog-unit positions.
 void GeneralPage::BuildConnectionColumn()
 {
-    QFont pageFont = font();
-    pageFont.setPointSize(10);
+    const QFont pageFont = PageFont(font());
     setFont(pageFont);
     const DialogUnits du(pageFont);
     auto place = [&](QWidget* widget, int x, int y, int w, int h) {
@@ -84,6 +83,17 @@ void GeneralPage::ShowTcpLink(bool open)
 {
     tcpButton_->setText(open ? kDisconnect : kConnect);
     tcpLamp_->SetLit(open);
+}
+
+void GeneralPage::ShowTcpConnectPending(bool pending)
+{
+    // A press during a connect is not taken for ignored: the page shows the
+    // wait, and the TCP button still cancels it.
+    if (pending)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    statusButton_->setEnabled(!pending);
 }
 
 void GeneralPage::ShowMode(Transport transport)

@@ -32,6 +32,7 @@ void GeneralEngine::ToggleComLink(const QString& portName)
     comLinkOpen_ = true;
     State().comConnected = true;
     emit comLinkShown(true);
+    // The matrix's settings are read after every connect.
     SendGeneralCommand(0x01, 0x0A, 0x00);
 }
 
@@ -48,31 +49,49 @@ void GeneralEngine::CloseComLink()
 void GeneralEngine::ToggleTcpLink(const QString& ip)
 {
     statusRepliesBlocked = true;
-    if (State().sockConnected || tcpConnectPending_) {
+    if (State().sockConnected || TcpConnectPending()) {
         DropTcpLink();
         return;
     }
+    tcpConnectPending_ = true;
+    ConnectTcp(ip);
+}
+
+void GeneralEngine::ConnectTcp(const QString& ip)
+{
     State().matrixIp = ip;
     PageLink().SetReceiver(this);
-    tcpConnectPending_ = true;
+    emit tcpConnectPendingChanged(true);
     // The link reports the outcome, at the latest on its connect deadline.
     PageLink().ConnectTcp(ip);
 }
 
 void GeneralEngine::FinishTcpConnect(bool connected)
 {
+    const bool forStatus = std::exchange(statusConnectBusy, false);
     tcpConnectPending_ = false;
+    emit tcpConnectPendingChanged(false);
     State().tcpLinkOpen = connected;
     emit tcpLinkShown(connected);
-    if (connected)
-        SendGeneralCommand(0x01, 0x0A, 0x00);
-    else
+    if (!connected) {
         ShowMessage(UserTexts::kConnectToMatrixFailed, kTcpFailedMessageMs);
+        return;
+    }
+    SendGeneralCommand(0x01, 0x0A, 0x00);
+    if (forStatus) {
+        statusRepliesBlocked = false;
+        OpenWaitPopup(WaitFamily::GettingStatus);
+        SendStatusQuery(1, kStatusStartDelayMs);
+    }
 }
 
 void GeneralEngine::DropTcpLink()
 {
+    const bool wasPending = TcpConnectPending();
     tcpConnectPending_ = false;
+    statusConnectBusy = false;
+    if (wasPending)
+        emit tcpConnectPendingChanged(false);
     PageLink().CloseTcp();
     State().tcpLinkOpen = false;
     emit tcpLinkShown(false);

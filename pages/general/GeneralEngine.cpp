@@ -1,12 +1,16 @@
 #include "GeneralEngine.h"
 
 GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::General, parent), scanPorts_(Timers(), [this] { ScanComPorts(); })
+    : PageEngine(context, PageId::General, parent),
+      scanPorts_(Timers(), [this] { ScanComPorts(); }), statusQuery_(Timers()),
+      resetStep_(Timers(), Timer::Standby::Survives)
 {
     connect(&PageLink(), &Link::tcpConnectFinished, this, [this](bool connected) {
-        if (tcpConnectPending_)
+        if (TcpConnectPending())
             FinishTcpConnect(connected);
     });
+    statusQuery_.OnTimeOut([this] { EndStatusWithTimeOut(); });
+    resetStep_.OnTimeOut([this] { EndResetWithTimeOut(); });
 }
 
 void GeneralEngine::ActivatePage()
@@ -33,7 +37,27 @@ void GeneralEngine::OnLinkLost()
 
 bool GeneralEngine::AcceptsTcpBytes() const
 {
-    return State().currentPage == PageId::General;
+    return State().currentPage == PageId::General && State().IsTcp();
+}
+
+void GeneralEngine::HandleFrame(const CommandFrame& frame)
+{
+    if (IsStandbyFrame(frame)) {
+        // The status chain stops with every other timer of the page; a
+        // factory reset runs on.
+        statusStep_ = 0;
+        ShowStandby();
+        return;
+    }
+    const bool statusReply = frame[2] == 0x01 && (frame[3] == 0x04 || frame[3] == 0x05) &&
+                             frame[4] >= 1 && frame[4] <= 4;
+    if (!statusReply) {
+        OnSettingsReply(frame);
+        return;
+    }
+    const bool taken = State().IsTcp() ? !statusRepliesBlocked : IsFrameIntact(frame);
+    if (taken)
+        ShowPortState(frame);
 }
 
 void GeneralEngine::SendGeneralCommand(int group, int command, int parameter)

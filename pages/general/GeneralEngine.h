@@ -1,16 +1,28 @@
 #pragma once
 
+#include "Exchange.h"
 #include "PageEngine.h"
 
 #include <QStringList>
 
+#include <array>
+#include <optional>
+
 // The General page's logic: the serial and TCP connections the other pages
-// use, and the port list.
+// use, the port list, the device status (which inputs and outputs have a
+// device connected) and the device settings (beep, factory reset).
 class GeneralEngine : public PageEngine {
     Q_OBJECT
 public:
     static constexpr int kScanPortsMs = 500;
     static constexpr int kTcpFailedMessageMs = 1000;
+    static constexpr int kStatusWaitMs = 5000;
+    // Between a connect (or the serial start) and the first status query.
+    static constexpr int kStatusStartDelayMs = 200;
+    static constexpr int kTimeOutMessageMs = 1000;
+    static constexpr int kResetWaitMs = 5000;
+    // Status lines: inputs 1..4, then outputs A..D.
+    static constexpr int kStatusLines = 8;
 
     explicit GeneralEngine(PageContext context, QObject* parent = nullptr);
 
@@ -31,32 +43,81 @@ public:
     // A matrix address chosen in the list: the TCP link must be made again.
     void ChooseMatrix(const QString& ip);
 
+    // The Status button: reads the eight port states one after another.
+    // `portName` and `ip` are what the page's lists show, for a link that
+    // must be made first.
+    void StartStatusSequence(const QString& portName, const QString& ip);
+    // The Clear button.
+    void ClearStatusLines();
+    // The beep box was clicked: asks the matrix for the other setting.
+    void ToggleBeep();
+    void StartFactoryReset();
+
     void SendGeneralCommand(int group, int command, int parameter);
 
     bool ComLinkOpen() const { return comLinkOpen_; }
+    bool TcpConnectPending() const { return tcpConnectPending_ || statusConnectBusy; }
+    // The state each status line shows: connected, not, or nothing yet.
+    std::optional<bool> PortLine(int line) const { return portLines_[std::size_t(line)]; }
+    bool BeepOn() const { return beepOn_; }
+    bool IrControlOn() const { return irControlOn_; }
+    // "HDMI IN1: Connect", "HDMI OUTD: Disconnect", ...
+    static QString PortLineText(int line, bool connected);
 
     // Status replies over TCP are ignored while set; set on every TCP connect
     // and whenever the main window shows this page.
     bool statusRepliesBlocked = true;
-    // The next Status press over the serial link opens the port again.
+    // A Status press over TCP is connecting the socket.
+    bool statusConnectBusy = false;
+    // The next Status press over the serial link opens the port again if it
+    // has closed.
     bool reopenComOnStatus = false;
+    bool factoryResetRunning = false;
 
 signals:
     void portsListed(const QStringList& ports);
     void comLinkShown(bool open);
     void tcpLinkShown(bool open);
+    // A TCP connect started or ended; the view shows that it is under way.
+    void tcpConnectPendingChanged(bool pending);
+    // Status line `line` (0..7) shows `connected`, or nothing when empty.
+    void portLineShown(int line, std::optional<bool> connected);
+    void beepShown(bool on);
 
 protected:
     bool AcceptsTcpBytes() const override;
+    void HandleFrame(const CommandFrame& frame) override;
 
 private:
     void CloseComLink();
+    void ConnectTcp(const QString& ip);
     void FinishTcpConnect(bool connected);
     void DropTcpLink();
+    // The selected link can carry a command; otherwise says why.
+    bool LinkReadyForSetting();
+
+    void SendStatusQuery(int step, int delayMs);
+    void ShowPortState(const CommandFrame& frame);
+    void EndStatusWithTimeOut();
+    void EndStatusWithLostLink();
+
+    void OnSettingsReply(const CommandFrame& frame);
+    void SendResetStep(int step);
+    void OnResetReply(int step);
+    void EndResetWithTimeOut();
 
     Timer scanPorts_;
     QStringList listedPorts_;
     // The page's own COM link is open.
     bool comLinkOpen_ = false;
     bool tcpConnectPending_ = false;
+
+    Exchange statusQuery_;
+    int statusStep_ = 0; // 1..8 while the chain runs
+    std::array<std::optional<bool>, kStatusLines> portLines_{};
+
+    Exchange resetStep_;
+    int resetStepNumber_ = 0; // 1..7 while the reset runs
+    bool beepOn_ = false;
+    bool irControlOn_ = false;
 };

@@ -7,7 +7,9 @@
 GeneralPage::GeneralPage(PageContext context, QWidget* parent) : LinkPage(parent), engine_(context)
 {
     BuildConnectionColumn();
+    BuildDeviceColumn();
     ConnectColumn();
+    ConnectDeviceColumn();
     ShowMode(Transport::Serial);
     engine_.ScanComPorts();
 }
@@ -31,4 +33,6 @@ void GeneralPage::ConnectColumn()
     connect(&engine_, &GeneralEngine::portsListed, this, &GeneralPage::ShowPorts);
     connect(&engine_, &GeneralEngine::comLinkShown, this, &GeneralPage::ShowComLink);
     connect(&engine_, &GeneralEngine::tcpLinkShown, this, &GeneralPage::ShowTcpLink);
+    connect(&engine_, &GeneralEngine::tcpConnectPendingChanged, this,
+            &GeneralPage::ShowTcpConnectPending);
 }

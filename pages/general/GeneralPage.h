@@ -4,6 +4,7 @@
 #include "LinkPage.h"
 
 class LampLabel;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,6 +27,11 @@ public:
     QPushButton& TcpButton() const { return *tcpButton_; }
     LampLabel& ComLamp() const { return *comLamp_; }
     LampLabel& TcpLamp() const { return *tcpLamp_; }
+    QLabel& StatusLine(int line) const { return *statusLines_[std::size_t(line)]; }
+    QPushButton& StatusButton() const { return *statusButton_; }
+    QPushButton& ClearButton() const { return *clearButton_; }
+    QPushButton& FactoryResetButton() const { return *resetButton_; }
+    QCheckBox& BeepBox() const { return *beepBox_; }
 
 private:
     void BuildConnectionColumn();
@@ -34,6 +40,10 @@ private:
     void ShowComLink(bool open);
     void ShowTcpLink(bool open);
     void ShowMode(Transport transport);
+    void ShowTcpConnectPending(bool pending);
+    void BuildDeviceColumn();
+    void ConnectDeviceColumn();
+    void ShowPortLine(int line, std::optional<bool> connected);
 
     GeneralEngine engine_;
     QGroupBox* modeGroup_ = nullptr;
@@ -49,4 +59,9 @@ private:
     QComboBox* ipList_ = nullptr;
     LampLabel* tcpLamp_ = nullptr;
     QPushButton* tcpButton_ = nullptr;
+    std::array<QLabel*, GeneralEngine::kStatusLines> statusLines_{};
+    QPushButton* statusButton_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+    QCheckBox* beepBox_ = nullptr;
 };

@@ -26,8 +26,7 @@ bool IsPort(int number)
 
 CrosspointPanel::CrosspointPanel(QWidget* parent) : QWidget(parent)
 {
-    QFont panelFont = font();
-    panelFont.setPointSize(10);
+    const QFont panelFont = PageFont(font());
     setFont(panelFont);
     const DialogUnits du(panelFont);
     displayTexts_.fill(QStringLiteral("1"));

@@ -1,0 +1,94 @@
+#include "GeneralPage.h"
+
+#include "DialogUnits.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+const QColor kPanelBlue(30, 144, 225);
+const QColor kConnectedGreen(0, 255, 0);
+const QColor kDisconnectedRed(255, 0, 0);
+
+QPalette PanelColors(QPalette colors, const QColor& text)
+{
+    colors.setColor(QPalette::Window, kPanelBlue);
+    colors.setColor(QPalette::WindowText, text);
+    return colors;
+}
+} // namespace
+
+// The right column (device status) and the bottom row (device settings), at
+// their dialog-unit positions.
+void GeneralPage::BuildDeviceColumn()
+{
+    const DialogUnits du(font());
+    auto place = [&](QWidget* widget, int x, int y, int w, int h) {
+        widget->setGeometry(du.Rect(x, y, w, h));
+        return widget;
+    };
+
+    auto* statusGroup = new QGroupBox(QStringLiteral("Device Information"), this);
+    place(statusGroup, 156, 7, 172, 192);
+    auto* panel = new QLabel(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAutoFillBackground(true);
+    panel->setPalette(PanelColors(panel->palette(), Qt::white));
+    place(panel, 159, 20, 166, 139);
+    for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
+        const bool input = line < GeneralEngine::kStatusLines / 2;
+        const int row = line % (GeneralEngine::kStatusLines / 2);
+        auto* label = new QLabel(this);
+        label->setAutoFillBackground(true);
+        label->setPalette(PanelColors(label->palette(), kDisconnectedRed));
+        place(label, input ? 162 : 243, 23 + 16 * row, input ? 73 : 81, 8);
+        statusLines_[std::size_t(line)] = label;
+    }
+    statusButton_ = new QPushButton(QStringLiteral("Status"), this);
+    place(statusButton_, 176, 162, 39, 14);
+    clearButton_ = new QPushButton(QStringLiteral("Clear"), this);
+    place(clearButton_, 251, 162, 39, 14);
+
+    auto* resetGroup = new QGroupBox(QStringLiteral("Reset to the factory settings"), this);
+    place(resetGroup, 7, 206, 147, 32);
+    resetButton_ = new QPushButton(QStringLiteral("Factory Reset"), this);
+    place(resetButton_, 15, 220, 52, 14);
+    auto* beepGroup = new QGroupBox(QStringLiteral("Disable/Enable Beep"), this);
+    place(beepGroup, 156, 206, 172, 32);
+    beepBox_ = new QCheckBox(QStringLiteral("Enable Beep "), this);
+    place(beepBox_, 163, 220, 60, 10);
+
+    for (QWidget* back : std::initializer_list<QWidget*>{panel, statusGroup, resetGroup, beepGroup})
+        back->lower();
+}
+
+void GeneralPage::ConnectDeviceColumn()
+{
+    connect(statusButton_, &QPushButton::clicked, this, [this] {
+        engine_.StartStatusSequence(portList_->currentText(), ipList_->currentText().trimmed());
+    });
+    connect(clearButton_, &QPushButton::clicked, &engine_, &GeneralEngine::ClearStatusLines);
+    connect(resetButton_, &QPushButton::clicked, &engine_, &GeneralEngine::StartFactoryReset);
+    connect(beepBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        // The click toggled the mark; only the matrix's answer may.
+        beepBox_->setChecked(!checked);
+        engine_.ToggleBeep();
+    });
+    connect(&engine_, &GeneralEngine::portLineShown, this, &GeneralPage::ShowPortLine);
+    connect(&engine_, &GeneralEngine::beepShown, beepBox_, &QCheckBox::setChecked);
+}
+
+void GeneralPage::ShowPortLine(int line, std::optional<bool> connected)
+{
+    QLabel& label = *statusLines_[std::size_t(line)];
+    if (!connected) {
+        label.clear();
+        return;
+    }
+    label.setPalette(
+        PanelColors(label.palette(), *connected ? kConnectedGreen : kDisconnectedRed));
+    label.setText(GeneralEngine::PortLineText(line, *connected));
+}
