@@ -88,7 +88,6 @@ void GeneralPage::ShowPortLine(int line, std::optional<bool> connected)
         label.clear();
         return;
     }
-    label.setPalette(
-        PanelColors(label.palette(), *connected ? kConnectedGreen : kDisconnectedRed));
+    label.setPalette(PanelColors(label.palette(), *connected ? kConnectedGreen : kDisconnectedRed));
     label.setText(GeneralEngine::PortLineText(line, *connected));
 }

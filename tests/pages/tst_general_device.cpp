@@ -134,9 +134,10 @@ private slots:
             f.Reply(StatusReply(step, values[step - 1]));
         }
         QCOMPARE(f.Sent().size(), 8);
-        const QStringList texts{"HDMI IN1: Connect",  "HDMI IN2: Connect",     "HDMI IN3: Disconnect",
-                                "HDMI IN4: Connect",  "HDMI OUTA: Disconnect", "HDMI OUTB: Connect",
-                                "HDMI OUTC: Connect", "HDMI OUTD: Disconnect"};
+        const QStringList texts{"HDMI IN1: Connect",     "HDMI IN2: Connect",
+                                "HDMI IN3: Disconnect",  "HDMI IN4: Connect",
+                                "HDMI OUTA: Disconnect", "HDMI OUTB: Connect",
+                                "HDMI OUTC: Connect",    "HDMI OUTD: Disconnect"};
         for (int line = 0; line < 8; ++line) {
             QCOMPARE(f.Line(line), texts[line]);
             const bool connected = !texts[line].endsWith("Disconnect");
@@ -364,8 +365,8 @@ private slots:
         QFETCH(QString, message);
         DeviceFixture f(transport);
         f.Click(transport == Transport::Tcp ? f.page.TcpButton() : f.page.ComButton());
-        for (QAbstractButton* button :
-             std::initializer_list<QAbstractButton*>{&f.page.BeepBox(), &f.page.FactoryResetButton()}) {
+        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+                 &f.page.BeepBox(), &f.page.FactoryResetButton()}) {
             f.Click(*button);
             QVERIFY(!f.page.BeepBox().isChecked());
             QCOMPARE(f.messageText(), message);
