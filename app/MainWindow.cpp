@@ -197,6 +197,20 @@ void MainWindow::BuildPages(PageContext context)
     // whatever the link was doing.
     connect(&link_, &Link::serialLost, &general_->Engine(), &GeneralEngine::OnLinkLost,
             Qt::QueuedConnection);
+
+    // The configuration's progress, posted as the outcomes of the network
+    // arrive while the network code is still at work.
+    GeneralEngine& general = general_->Engine();
+    connect(this, &MainWindow::searchMatrixRequested, &general, &GeneralEngine::SearchMatrix);
+    NetworkEngine& network = general.Network();
+    connect(&network, &NetworkEngine::configurationSent, this, &MainWindow::OpenConfigProgress,
+            Qt::QueuedConnection);
+    connect(
+        &network, &NetworkEngine::configurationAccepted, this,
+        [this] { OnNetConfigResult(NetConfigResult::Configured); }, Qt::QueuedConnection);
+    connect(
+        &network, &NetworkEngine::matrixFound, this,
+        [this] { OnNetConfigResult(NetConfigResult::MatrixFound); }, Qt::QueuedConnection);
 }
 
 LinkPage& MainWindow::Page(PageId page) const
@@ -281,24 +295,6 @@ void MainWindow::OnNetConfigResult(NetConfigResult result)
         config.Close();
         break;
     }
-}
-
-void MainWindow::PostTabLock(bool locked)
-{
-    QMetaObject::invokeMethod(
-        this, [this, locked] { OnTabLock(locked); }, Qt::QueuedConnection);
-}
-
-void MainWindow::PostOpenConfigProgress()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { OpenConfigProgress(); }, Qt::QueuedConnection);
-}
-
-void MainWindow::PostNetConfigResult(NetConfigResult result)
-{
-    QMetaObject::invokeMethod(
-        this, [this, result] { OnNetConfigResult(result); }, Qt::QueuedConnection);
 }
 
 void MainWindow::ShowAboutBox()

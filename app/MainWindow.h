@@ -49,13 +49,11 @@ public:
     // The tab buttons' action: show the page and activate it 150 ms later.
     void ShowPage(PageId page);
 
-    // Notifications; the Post variants queue them behind the current handler.
+    // Notifications from the pages and the network, queued behind the
+    // handler that sends them.
     void OnTabLock(bool locked);
     void OpenConfigProgress();
     void OnNetConfigResult(NetConfigResult result);
-    void PostTabLock(bool locked);
-    void PostOpenConfigProgress();
-    void PostNetConfigResult(NetConfigResult result);
 
     PageId SelectedTab() const { return selected_; }
     LinkPage& Page(PageId page) const;

@@ -15,7 +15,8 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments)
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption broadcast(
         QStringLiteral("broadcast"),
-        QStringLiteral("Send the matrix search to ADDR (default 255.255.255.255)."),
+        QStringLiteral("Send the matrix search and configuration to ADDR only (default: to "
+                       "255.255.255.255 and the broadcast address of every network)."),
         QStringLiteral("ADDR"));
     const QCommandLineOption port(
         QStringLiteral("port"),

@@ -1,7 +1,9 @@
 #include "Screenshots.h"
 
 #include "AboutBox.h"
+#include "GeneralPage.h"
 #include "MainWindow.h"
+#include "NetConfigDialog.h"
 #include "UserTexts.h"
 
 #include <QDir>
@@ -53,6 +55,11 @@ int WriteScreenshots(MainWindow& window, const QString& dir)
     popups.Config().Open(popups.State().mainClientRect);
     ok = Save(popups.Config(), target, QStringLiteral("popup-configuring.png")) && ok;
     popups.Config().Close();
+    window.General().OpenConfigDialog();
+    ok = Save(*window.General().ConfigDialog(), target,
+              QStringLiteral("dialog-configuration.png")) &&
+         ok;
+    window.General().ConfigDialog()->hide();
     window.ShowAboutBox();
     ok = Save(window.About(), target, QStringLiteral("about.png")) && ok;
     window.About().close();

@@ -1,3 +1,4 @@
+#include "BroadcastTargets.h"
 #include "MainWindow.h"
 #include "ProgramOptions.h"
 #include "QtTimerHost.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     QtTimerFactory timers;
     TcpSerialLink link(linkState, timers);
     link.SetExtraPortPaths(options.settings.portPaths);
+    link.SetBroadcastTargets(BroadcastTargets(options.settings.broadcastAddress));
     MainWindow window(link, popupState, timers, options.settings);
     if (!options.screenshotDir.isEmpty())
         return WriteScreenshots(window, options.screenshotDir);

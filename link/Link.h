@@ -53,11 +53,17 @@ public:
     virtual void CloseSerial() = 0;
     virtual bool IsSerialOpen() const = 0;
 
+    // Broadcasts a discovery or configuration datagram on `port` (30600 or
+    // 30601); what comes back arrives through datagramReceived. False when
+    // the sockets cannot be made.
+    virtual bool Broadcast(quint16 port, const QByteArray& payload) = 0;
+
 signals:
     void tcpConnectFinished(bool connected);
     void tcpClosed();
     // The open serial port failed and was closed.
     void serialLost(const QString& reason);
+    void datagramReceived(quint16 port, const QByteArray& datagram);
 
 protected:
     // Starts connecting; the outcome goes to NoteTcpConnectResult.

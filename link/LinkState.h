@@ -29,6 +29,9 @@ struct LinkState {
     // The current socket reported a completed connection.
     bool sockConnected = false;
     QString matrixIp;
+    // MAC of the current matrix as the search found it, twelve hex digits;
+    // empty when it is not known.
+    QString matrixMac;
     PageId currentPage = PageId::General;
 
     bool IsTcp() const { return transport == Transport::Tcp; }

@@ -41,7 +41,7 @@ std::vector<std::uint8_t> EncodeSearchAnswer(const SearchAnswer& answer)
 
 std::optional<SearchAnswer> DecodeSearchAnswer(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.size() < kMarkerOffset + 2 || bytes[kMarkerOffset] != kMarkerHigh ||
+    if (bytes.size() != kSearchAnswerSize || bytes[kMarkerOffset] != kMarkerHigh ||
         bytes[kMarkerOffset + 1] != kMarkerLow)
         return std::nullopt;
     return SearchAnswer{Take<6>(bytes, 0), Take<4>(bytes, 6)};

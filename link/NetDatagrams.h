@@ -25,7 +25,7 @@ struct SearchAnswer {
 
 // 55 bytes: MAC at 0, IP at 6, mask at 10, gateway at 14, 77 88 at 18.
 std::vector<std::uint8_t> EncodeSearchAnswer(const SearchAnswer& answer);
-// nullopt unless the bytes hold the 77 88 marker at 18.
+// nullopt unless the bytes are one 55-byte answer with the 77 88 marker at 18.
 std::optional<SearchAnswer> DecodeSearchAnswer(std::span<const std::uint8_t> bytes);
 
 struct NetConfigRequest {

@@ -1,12 +1,20 @@
 #include "TcpSerialLink.h"
 
+#include "NetDatagrams.h"
+
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QTimer>
 
 TcpSerialLink::TcpSerialLink(LinkState& state, TimerHostFactory& timers, QObject* parent)
-    : Link(state, timers, parent)
+    : Link(state, timers, parent), search_(kSearchPort), configuration_(kNetConfigPort)
 {
+    for (BroadcastChannel* channel : {&search_, &configuration_}) {
+        const quint16 port = channel == &search_ ? kSearchPort : kNetConfigPort;
+        connect(
+            channel, &BroadcastChannel::received, this,
+            [this, port](const QByteArray& datagram) { emit datagramReceived(port, datagram); });
+    }
     connect(&serial_, &SerialPort::received, this,
             [this](const QByteArray& bytes) { DeliverSerial(bytes); });
     connect(&serial_, &SerialPort::lost, this, &Link::serialLost);
@@ -40,6 +48,12 @@ void TcpSerialLink::OpenTcp(const QString& ip)
     connect(socket, &QTcpSocket::readyRead, this,
             [this, socket] { DeliverTcp(socket->readAll()); });
     socket->connectToHost(ip, kMatrixTcpPort);
+}
+
+bool TcpSerialLink::Broadcast(quint16 port, const QByteArray& payload)
+{
+    BroadcastChannel& channel = port == kSearchPort ? search_ : configuration_;
+    return channel.Send(payload, broadcastTargets_);
 }
 
 void TcpSerialLink::DropTcp()

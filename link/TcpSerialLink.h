@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BroadcastChannel.h"
 #include "Link.h"
 #include "SerialPort.h"
 
@@ -21,6 +22,9 @@ public:
     void CloseSerial() override;
     bool IsSerialOpen() const override { return serial_.IsOpen(); }
 
+    void SetBroadcastTargets(const QList<QHostAddress>& targets) { broadcastTargets_ = targets; }
+    bool Broadcast(quint16 port, const QByteArray& payload) override;
+
 protected:
     void OpenTcp(const QString& ip) override;
     void DropTcp() override;
@@ -31,4 +35,7 @@ private:
     QPointer<QTcpSocket> socket_;
     SerialPort serial_;
     QStringList extraPortPaths_;
+    QList<QHostAddress> broadcastTargets_;
+    BroadcastChannel search_;
+    BroadcastChannel configuration_;
 };

@@ -5,8 +5,9 @@
 
 // What the command line sets for one run; nothing is kept between runs.
 struct ProgramSettings {
-    // Where the matrix search is broadcast.
-    QString broadcastAddress = QStringLiteral("255.255.255.255");
+    // Where the matrix search and configuration are broadcast; empty: to
+    // every network this machine is on.
+    QString broadcastAddress;
     // Serial ports the system does not enumerate (pseudo-terminals).
     QStringList portPaths;
 };

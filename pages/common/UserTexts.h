@@ -14,6 +14,7 @@ inline const QString kConfiguring = QStringLiteral("Configuring . . .");
 inline const QString kConfigureFailed = QStringLiteral("configure failed!");
 inline const QString kConfigurationCompleted =
     QStringLiteral("Matrix configuration completed successfully!");
+inline const QString kSearchFailed = QStringLiteral("Search failed");
 inline const QString kSearchingMatrixIp = QStringLiteral("Searching Matrix IP . . .");
 inline const QString kSearchMatrixIpFailed = QStringLiteral("Search Matrix IP failed!");
 } // namespace UserTexts

@@ -55,6 +55,10 @@ void GeneralPage::BuildConnectionColumn()
     place(tcpLamp_, 119, 142, 20, 20);
     tcpButton_ = new QPushButton(kConnect, this);
     place(tcpButton_, 103, 162, 46, 14);
+    searchButton_ = new QPushButton(QStringLiteral("Search"), this);
+    place(searchButton_, 15, 178, 30, 14);
+    configButton_ = new QPushButton(QStringLiteral("Config..."), this);
+    place(configButton_, 54, 178, 30, 14);
 
     for (QGroupBox* group : {modeGroup_, comGroup_, tcpGroup_})
         group->lower();
@@ -96,13 +100,20 @@ void GeneralPage::ShowTcpConnectPending(bool pending)
     statusButton_->setEnabled(!pending);
 }
 
+void GeneralPage::ShowMatrixListed(const QString& ip, bool current)
+{
+    ipList_->addItem(ip);
+    if (current)
+        ipList_->setCurrentIndex(ipList_->count() - 1);
+}
+
 void GeneralPage::ShowMode(Transport transport)
 {
     const bool serial = transport == Transport::Serial;
     for (QWidget* control : std::initializer_list<QWidget*>{comGroup_, portLabel_, comButton_})
         control->setEnabled(serial);
     portList_->setEnabled(serial && !engine_.ComLinkOpen());
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{tcpGroup_, ipList_, tcpButton_, ipLabel_})
+    for (QWidget* control : std::initializer_list<QWidget*>{tcpGroup_, ipList_, tcpButton_,
+                                                            ipLabel_, searchButton_, configButton_})
         control->setEnabled(!serial);
 }

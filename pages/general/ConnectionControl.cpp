@@ -112,5 +112,17 @@ void GeneralEngine::SelectTcpMode()
 void GeneralEngine::ChooseMatrix(const QString& ip)
 {
     State().matrixIp = ip;
+    State().matrixMac.clear();
+    for (const FoundMatrix& found : network_.Found()) {
+        if (found.ip == ip)
+            State().matrixMac = found.mac;
+    }
     DropTcpLink();
+}
+
+void GeneralEngine::SearchMatrix()
+{
+    DropTcpLink();
+    emit matrixListCleared();
+    network_.SearchMatrix();
 }

@@ -3,8 +3,17 @@
 GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::General, parent),
       scanPorts_(Timers(), [this] { ScanComPorts(); }), statusQuery_(Timers()),
-      resetStep_(Timers(), Timer::Standby::Survives)
+      resetStep_(Timers(), Timer::Standby::Survives),
+      network_(context.link, context.popups, context.settings)
 {
+    connect(&network_, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
+        const bool first = network_.Found().size() == 1;
+        if (first) {
+            State().matrixIp = matrix.ip;
+            State().matrixMac = matrix.mac;
+        }
+        emit matrixListed(matrix.ip, first);
+    });
     connect(&PageLink(), &Link::tcpConnectFinished, this, [this](bool connected) {
         if (TcpConnectPending())
             FinishTcpConnect(connected);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exchange.h"
+#include "NetworkEngine.h"
 #include "PageEngine.h"
 
 #include <QStringList>
@@ -42,6 +43,11 @@ public:
     void SelectTcpMode();
     // A matrix address chosen in the list: the TCP link must be made again.
     void ChooseMatrix(const QString& ip);
+    // Drops the TCP link and searches for the matrices on the network.
+    void SearchMatrix();
+    NetworkEngine& Network() { return network_; }
+    QString MatrixIp() const { return State().matrixIp; }
+    QString MatrixMac() const { return State().matrixMac; }
 
     // The Status button: reads the eight port states one after another.
     // `portName` and `ip` are what the page's lists show, for a link that
@@ -83,6 +89,10 @@ signals:
     // Status line `line` (0..7) shows `connected`, or nothing when empty.
     void portLineShown(int line, std::optional<bool> connected);
     void beepShown(bool on);
+    // A search began: the list of matrices is empty again.
+    void matrixListCleared();
+    // A matrix answered the search; the first one is the current matrix.
+    void matrixListed(const QString& ip, bool current);
 
 protected:
     bool AcceptsTcpBytes() const override;
@@ -120,4 +130,6 @@ private:
     int resetStepNumber_ = 0; // 1..7 while the reset runs
     bool beepOn_ = false;
     bool irControlOn_ = false;
+
+    NetworkEngine network_;
 };

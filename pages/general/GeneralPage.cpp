@@ -1,5 +1,7 @@
 #include "GeneralPage.h"
 
+#include "NetConfigDialog.h"
+
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,4 +37,15 @@ void GeneralPage::ConnectColumn()
     connect(&engine_, &GeneralEngine::tcpLinkShown, this, &GeneralPage::ShowTcpLink);
     connect(&engine_, &GeneralEngine::tcpConnectPendingChanged, this,
             &GeneralPage::ShowTcpConnectPending);
+    connect(searchButton_, &QPushButton::clicked, &engine_, &GeneralEngine::SearchMatrix);
+    connect(configButton_, &QPushButton::clicked, this, &GeneralPage::OpenConfigDialog);
+    connect(&engine_, &GeneralEngine::matrixListCleared, ipList_, &QComboBox::clear);
+    connect(&engine_, &GeneralEngine::matrixListed, this, &GeneralPage::ShowMatrixListed);
+}
+
+void GeneralPage::OpenConfigDialog()
+{
+    if (!configDialog_)
+        configDialog_ = new NetConfigDialog(engine_.Network(), this);
+    configDialog_->ShowFor(engine_.MatrixIp(), engine_.MatrixMac());
 }

@@ -4,6 +4,7 @@
 #include "LinkPage.h"
 
 class LampLabel;
+class NetConfigDialog;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -32,6 +33,11 @@ public:
     QPushButton& ClearButton() const { return *clearButton_; }
     QPushButton& FactoryResetButton() const { return *resetButton_; }
     QCheckBox& BeepBox() const { return *beepBox_; }
+    QPushButton& SearchButton() const { return *searchButton_; }
+    QPushButton& ConfigButton() const { return *configButton_; }
+    // "Config...": the network configuration dialog, made the first time.
+    void OpenConfigDialog();
+    NetConfigDialog* ConfigDialog() const { return configDialog_; }
 
 private:
     void BuildConnectionColumn();
@@ -41,6 +47,7 @@ private:
     void ShowTcpLink(bool open);
     void ShowMode(Transport transport);
     void ShowTcpConnectPending(bool pending);
+    void ShowMatrixListed(const QString& ip, bool current);
     void BuildDeviceColumn();
     void ConnectDeviceColumn();
     void ShowPortLine(int line, std::optional<bool> connected);
@@ -59,6 +66,9 @@ private:
     QComboBox* ipList_ = nullptr;
     LampLabel* tcpLamp_ = nullptr;
     QPushButton* tcpButton_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QPushButton* configButton_ = nullptr;
+    NetConfigDialog* configDialog_ = nullptr;
     std::array<QLabel*, GeneralEngine::kStatusLines> statusLines_{};
     QPushButton* statusButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;

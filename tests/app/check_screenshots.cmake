@@ -13,7 +13,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "--screenshot exited with ${result}")
 endif()
 foreach(name page-general page-edid page-matrix page-upgrade popup-message popup-wait
-             popup-configuring about)
+             popup-configuring dialog-configuration about)
   if(NOT EXISTS "${OUT}/${name}.png")
     message(FATAL_ERROR "missing ${name}.png")
   endif()

@@ -211,7 +211,7 @@ private slots:
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::Edid);
 
-        f.window.PostTabLock(false);
+        emit f.window.Matrix().Engine().tabLockChanged(false);
         QVERIFY(!f.window.TabButton(PageId::Edid).isEnabled());
         DeliverPosted();
         QVERIFY(f.window.TabButton(PageId::Edid).isEnabled());
@@ -235,12 +235,14 @@ private slots:
         ShellFixture f;
         auto& config = f.popups().Config();
         QSignalSpy search(&f.window, &MainWindow::searchMatrixRequested);
-        f.window.PostOpenConfigProgress();
+        NetworkEngine& network = f.window.General().Engine().Network();
+        emit network.configurationSent();
+        QVERIFY(!config.isVisible()); // posted
         DeliverPosted();
         QVERIFY(config.isVisible());
         QCOMPARE(config.LabelText(), QStringLiteral("Configuring . . ."));
         f.clock.Advance(3000);
-        f.window.PostNetConfigResult(NetConfigResult::Configured);
+        emit network.configurationAccepted();
         DeliverPosted();
         QVERIFY(f.popupState.configOk);
         QCOMPARE(config.LabelText(),
@@ -275,7 +277,7 @@ private slots:
         f.window.OpenConfigProgress();
         f.window.OnNetConfigResult(NetConfigResult::Configured);
         f.clock.Advance(2500 + 1000);
-        f.window.PostNetConfigResult(NetConfigResult::MatrixFound);
+        emit f.window.General().Engine().Network().matrixFound({"127.0.0.5", "024D58530005"});
         DeliverPosted();
         QVERIFY(!config.isVisible());
         // A late second answer or outcome shows nothing.

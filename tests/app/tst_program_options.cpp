@@ -13,25 +13,24 @@ private slots:
         QTest::addColumn<QString>("broadcast");
         QTest::addColumn<QStringList>("ports");
         QTest::addColumn<QString>("screenshots");
-        QTest::newRow("defaults") << QStringList{} << false << 0 << "255.255.255.255"
-                                  << QStringList{} << QString();
+        QTest::newRow("defaults") << QStringList{} << false << 0 << "" << QStringList{}
+                                  << QString();
         QTest::newRow("all set") << QStringList{"--broadcast",  "127.255.255.255",
                                                 "--port",       "/tmp/a",
                                                 "--port",       "/dev/ttyUSB0",
                                                 "--screenshot", "shots"}
                                  << false << 0 << "127.255.255.255"
                                  << QStringList{"/tmp/a", "/dev/ttyUSB0"} << "shots";
-        QTest::newRow("help") << QStringList{"--help"} << true << 0 << "255.255.255.255"
-                              << QStringList{} << QString();
-        QTest::newRow("version") << QStringList{"--version"} << true << 0 << "255.255.255.255"
-                                 << QStringList{} << QString();
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << true << 2 << "255.255.255.255"
-                                        << QStringList{} << QString();
-        QTest::newRow("stray argument") << QStringList{"127.0.0.1"} << true << 2
-                                        << "255.255.255.255" << QStringList{} << QString();
-        QTest::newRow("broadcast not an address")
-            << QStringList{"--broadcast", "everyone"} << true << 2 << "255.255.255.255"
-            << QStringList{} << QString();
+        QTest::newRow("help") << QStringList{"--help"} << true << 0 << "" << QStringList{}
+                              << QString();
+        QTest::newRow("version") << QStringList{"--version"} << true << 0 << "" << QStringList{}
+                                 << QString();
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << true << 2 << "" << QStringList{} << QString();
+        QTest::newRow("stray argument")
+            << QStringList{"127.0.0.1"} << true << 2 << "" << QStringList{} << QString();
+        QTest::newRow("broadcast not an address") << QStringList{"--broadcast", "everyone"} << true
+                                                  << 2 << "" << QStringList{} << QString();
     }
     void parse()
     {

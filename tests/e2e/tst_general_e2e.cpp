@@ -31,7 +31,8 @@ struct OtherPort {
     // Byte 6 of the reply to the command with bytes 2 to 4 given.
     int Ask(int group, int command, int parameter)
     {
-        const QByteArray query = BytesOf(BuildFrame(FrameLayout::General, {group, command, parameter}));
+        const QByteArray query =
+            BytesOf(BuildFrame(FrameLayout::General, {group, command, parameter}));
         QByteArray reply;
         if (serial) {
             line->Write(query);
@@ -59,8 +60,8 @@ private slots:
         QFETCH(bool, serial);
         QTemporaryDir dir;
         const QString tty = dir.filePath("matrix-tty");
-        SimProcess sim({"--no-udp", "--pty-link", tty, "--fault", "input 2 off", "--fault",
-                        "route 4 1"});
+        SimProcess sim(
+            {"--no-udp", "--pty-link", tty, "--fault", "input 2 off", "--fault", "route 4 1"});
         QVERIFY(sim.Started());
         RealController controller({tty});
         GeneralPage& page = controller.General();

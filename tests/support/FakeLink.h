@@ -22,6 +22,16 @@ public:
     // The adapter is pulled.
     void LoseSerial();
 
+    bool Broadcast(quint16 port, const QByteArray& payload) override
+    {
+        broadcasts.append({port, payload});
+        return !udpRefused;
+    }
+    void FeedDatagram(quint16 port, const QByteArray& datagram)
+    {
+        emit datagramReceived(port, datagram);
+    }
+
     // Ends the connect in progress.
     void FinishConnect(bool connected) { NoteTcpConnectResult(connected); }
     // The matrix closes the connection.
@@ -30,6 +40,9 @@ public:
     void FeedSerial(const QByteArray& bytes) { DeliverSerial(bytes); }
 
     QList<Sent> sent;
+    QList<std::pair<quint16, QByteArray>> broadcasts;
+    // The UDP sockets cannot be made.
+    bool udpRefused = false;
     QStringList connectCalls;
     QStringList ports;
     QStringList openCalls;

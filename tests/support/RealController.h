@@ -22,7 +22,10 @@ struct RealController {
     explicit RealController(const QStringList& portPaths)
     {
         settings.portPaths = portPaths;
+        // Nothing a test does leaves this machine.
+        settings.broadcastAddress = QStringLiteral("127.255.255.255");
         link.SetExtraPortPaths(portPaths);
+        link.SetBroadcastTargets({QHostAddress(settings.broadcastAddress)});
         window = std::make_unique<MainWindow>(link, popupState, timers, settings);
     }
     GeneralPage& General() { return window->General(); }

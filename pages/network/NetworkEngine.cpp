@@ -1,0 +1,76 @@
+#include "NetworkEngine.h"
+
+#include "ByteView.h"
+#include "UserTexts.h"
+
+#include <QHostAddress>
+
+NetworkEngine::NetworkEngine(Link& link, PopupHost& popups, const ProgramSettings& settings,
+                             QObject* parent)
+    : QObject(parent), link_(link), popups_(popups), settings_(settings)
+{
+    connect(&link_, &Link::datagramReceived, this, &NetworkEngine::OnDatagram);
+}
+
+void NetworkEngine::SearchMatrix()
+{
+    found_.clear();
+    if (!link_.Broadcast(kSearchPort, QByteArray(1, char(kSearchRequestByte))))
+        popups_.ShowMessage(UserTexts::kSearchFailed);
+}
+
+QString NetworkEngine::SendNetConfig(NetConfigForm form)
+{
+    form.allowLoopback = AllowsLoopback();
+    const NetConfigCheck check = CheckNetConfig(form);
+    if (!check.request)
+        return QString::fromStdString(check.error);
+    configuring_ = check.request->target;
+    link_.Broadcast(kNetConfigPort, AsByteView(EncodeNetConfig(*check.request)).toByteArray());
+    emit configurationSent();
+    return {};
+}
+
+bool NetworkEngine::AllowsLoopback() const
+{
+    return QHostAddress(settings_.broadcastAddress).isLoopback();
+}
+
+void NetworkEngine::OnDatagram(quint16 port, const QByteArray& datagram)
+{
+    if (port == kSearchPort)
+        OnSearchAnswer(datagram);
+    else if (port == kNetConfigPort)
+        OnConfigurationAnswer(datagram);
+}
+
+void NetworkEngine::OnSearchAnswer(const QByteArray& datagram)
+{
+    // The request itself comes back too: a lone 61 is no answer.
+    const auto answer = DecodeSearchAnswer(AsBytes(datagram));
+    if (!answer)
+        return;
+    const FoundMatrix matrix{QStringLiteral("%1.%2.%3.%4")
+                                 .arg(answer->ip[0])
+                                 .arg(answer->ip[1])
+                                 .arg(answer->ip[2])
+                                 .arg(answer->ip[3]),
+                             QString::fromStdString(MacDigits(answer->mac))};
+    for (const FoundMatrix& known : found_) {
+        if (known.mac == matrix.mac)
+            return; // one matrix answering twice is one entry
+    }
+    found_ << matrix;
+    emit matrixFound(matrix);
+}
+
+void NetworkEngine::OnConfigurationAnswer(const QByteArray& datagram)
+{
+    // Only the configured matrix's acceptance counts; the request itself,
+    // coming back with FF, does not.
+    const auto answer = DecodeNetConfig(AsBytes(datagram));
+    if (!configuring_ || !answer || answer->target != *configuring_ || answer->status != 0x00)
+        return;
+    configuring_.reset();
+    emit configurationAccepted();
+}
