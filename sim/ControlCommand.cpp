@@ -22,6 +22,7 @@ const char* const kControlHelp =
     "close-tcp            close the TCP connection\n"
     "close-pty            close the pseudo-terminal as an unplugged adapter\n"
     "dump-firmware PATH   write the firmware received so far to PATH\n"
+    "dump-edid K PATH     write the EDID last downloaded to input K to PATH\n"
     "@K LINE              apply LINE to matrix K only (with --count); otherwise to every matrix\n";
 
 namespace {
@@ -169,6 +170,11 @@ ControlResult ApplyControlLine(const std::string& line, MatrixModel& model)
                 : verb == "close-tcp" ? ServerAction::CloseTcp
                                       : ServerAction::ClosePty,
                 {}};
+    } else if (verb == "dump-edid") {
+        std::string path;
+        if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !(in >> path) || !AtEnd(in))
+            return Fail("usage: dump-edid K PATH");
+        return {true, {}, ServerAction::DumpEdid, path, a};
     } else if (verb == "dump-firmware") {
         std::string path;
         if (!(in >> path) || !AtEnd(in))
@@ -178,6 +184,15 @@ ControlResult ApplyControlLine(const std::string& line, MatrixModel& model)
         return Fail("unknown control command '" + verb + "' (try help)");
     }
     return {};
+}
+
+bool WriteEdidDump(const MatrixModel& model, int input, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const auto& edid = model.State().downloadedEdid[static_cast<std::size_t>(input - 1)];
+    out.write(reinterpret_cast<const char*>(edid.data()),
+              static_cast<std::streamsize>(edid.size()));
+    return static_cast<bool>(out);
 }
 
 bool WriteFirmwareDump(const MatrixModel& model, const std::string& path)

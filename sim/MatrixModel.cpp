@@ -388,8 +388,11 @@ void MatrixModel::OnEdidBlock()
     const bool accepted = IsValidEdid(edid) && !faults_.downloadFails;
     if (accepted) {
         for (int input = 1; input <= kMatrixPorts; ++input) {
-            if (stream_->edidTarget == 0 || stream_->edidTarget == input)
+            if (stream_->edidTarget == 0 || stream_->edidTarget == input) {
                 state_.edidStatus[static_cast<std::size_t>(input - 1)] = kEdidUserDefined;
+                state_.downloadedEdid[static_cast<std::size_t>(input - 1)].assign(edid.begin(),
+                                                                                  edid.end());
+            }
         }
     } else {
         Note("EDID download refused");

@@ -62,6 +62,7 @@ public:
     std::optional<Bytes> Configure(std::span<const std::uint8_t> datagram);
 
     MatrixState& State() { return state_; }
+    const MatrixState& State() const { return state_; }
     FaultPlan& Faults() { return faults_; }
 
     // Firmware data received per part (1..4), packets in index order.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 constexpr int kMatrixPorts = 8; // the protocol numbers ports 1..8
 constexpr int kUsedPorts = 4;   // a 4x4 matrix uses 1..4
@@ -19,6 +20,8 @@ constexpr std::uint8_t kEdidUserDefined = 0x20;
 struct MatrixState {
     std::array<std::uint8_t, kMatrixPorts> routing{1, 2, 3, 4, 1, 1, 1, 1}; // input per output
     std::array<std::uint8_t, kMatrixPorts> edidStatus{3, 3, 3, 3, 3, 3, 3, 3};
+    // The EDID last downloaded to each input; empty until one is.
+    std::array<std::vector<std::uint8_t>, kMatrixPorts> downloadedEdid{};
     std::uint8_t edidSetting = 0x00; // 0F asks the operator to set the EDID switch
     std::array<bool, kMatrixPorts> inputConnected{true, true, true, true};
     std::array<bool, kMatrixPorts> outputConnected{true, true, true, true};

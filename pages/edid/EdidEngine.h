@@ -1,16 +1,96 @@
 #pragma once
 
+#include "EdidState.h"
+#include "Exchange.h"
 #include "PageEngine.h"
 
-// The EDID page's logic: the EDID each input presents.
+#include <QStringList>
+
+#include <array>
+
+// The EDID page's logic: the preset, default, copy and file operations on
+// the matrix's inputs, each a chain of acknowledged steps, and the status
+// chain that reads what every input presents.
 class EdidEngine : public PageEngine {
     Q_OBJECT
 public:
+    static constexpr int kStepWaitMs = 5000;
+    static constexpr int kBlockDelayMs = 200;
+    static constexpr int kEdidMessageMs = 2500;
+    static constexpr int kDefaultEdidIndex = 15;
+    static constexpr int kStatusInputs = 8;
+
     explicit EdidEngine(PageContext context, QObject* parent = nullptr);
 
     void ActivatePage() override;
     void OnPageShown(PageId page) override;
 
-    // While set and the link is TCP, received frames are not interpreted.
-    bool replyMask = true;
+    // The three "Set" buttons.
+    void SetEdidMode();
+    void CopyEdid();
+    void DownloadEdid();
+    // A file the operator chose: taken when it holds an EDID a matrix can use.
+    void OpenEdidFile(const QString& path);
+
+    // The names the preset list shows, in order.
+    static QStringList PresetNames();
+    // What an input whose status value is `value` presents.
+    static QString EdidStatusText(std::uint8_t value);
+    // The status of input n (1..8) as last reported; empty until then.
+    QString StatusText(int input) const { return statusTexts_[std::size_t(input - 1)]; }
+    // What the accepted file holds, for the operator; empty without one.
+    QString FileDescription() const;
+
+    EdidState edid;
+
+signals:
+    void statusShown(int input, const QString& text);
+    void fileAccepted(const QString& path, const QString& description);
+
+protected:
+    bool AcceptsTcpBytes() const override { return !edid.replyMask; }
+    void HandleFrame(const CommandFrame& frame) override;
+
+private:
+    // What the page waits for.
+    enum class Stage { None, SettingQuery, OutputCheck, Preparation, Command, Ready, Result };
+
+    void SendEdidCommand(int b2, int b3, int b4, int b5, int b6);
+    bool StartOperation(EdidOperation operation);
+    bool LinkReady();
+    void StartSettingQuery();
+    void StartOutputCheck();
+    void StartPreparation();
+    void SendOperationCommand();
+    void ContinueAfterSetting();
+    void StartStep(Stage stage, Exchange::Hook send);
+
+    void OnSettingReply(const CommandFrame& frame);
+    void OnOutputReply(const CommandFrame& frame);
+    void OnCompletion(const CommandFrame& frame);
+    void OnDownloadReply(const CommandFrame& frame);
+    void OnStatusReply(const CommandFrame& frame);
+    void OnStandby();
+
+    void FinishSet(bool allInputs, bool withMessage);
+    void FinishCopy(bool allInputs, bool refused);
+    void SendDataBlock();
+    void EndOperationWithTimeOut();
+    void EndWithSimpleTimeOut(bool clearBusy);
+    void ClosePendingWaitNotice();
+    void StartStatusChain();
+    void QueryStatus(int input);
+    static int TargetByte(int targetIndex) { return targetIndex + 1; }
+    bool AllInputs(int targetIndex) const { return targetIndex == edid.inputCount; }
+
+    Exchange settingQuery_;
+    Exchange outputCheck_;
+    Exchange step_;
+    Exchange block_;
+    Stage stage_ = Stage::None;
+    // The command of the operation (bytes 2 and 3), once it is sent.
+    int command_ = 0;
+    // The input the running status chain expects next; 0 when none runs.
+    int chainNext_ = 0;
+    std::array<QString, kStatusInputs> statusTexts_;
 };

@@ -3,17 +3,54 @@
 #include "EdidEngine.h"
 #include "LinkPage.h"
 
-// Second page: the EDID each input presents.
+#include <array>
+
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// Second page: which EDID each input presents, and what each presents now.
 class EdidPage : public LinkPage {
     Q_OBJECT
 public:
-    explicit EdidPage(PageContext context, QWidget* parent = nullptr)
-        : LinkPage(parent), engine_(context)
-    {
-    }
+    explicit EdidPage(PageContext context, QWidget* parent = nullptr);
 
     EdidEngine& Engine() override { return engine_; }
 
+    QComboBox& PresetList() const { return *presets_; }
+    QComboBox& SetInputList() const { return *setInputs_; }
+    QPushButton& SetButton() const { return *setButton_; }
+    QComboBox& CopyOutputList() const { return *copyOutputs_; }
+    QComboBox& CopyInputList() const { return *copyInputs_; }
+    QPushButton& CopyButton() const { return *copyButton_; }
+    QToolButton& OpenButton() const { return *openButton_; }
+    QLineEdit& PathField() const { return *path_; }
+    QLabel& FileDescription() const { return *fileDescription_; }
+    QComboBox& DownloadInputList() const { return *downloadInputs_; }
+    QPushButton& DownloadButton() const { return *downloadButton_; }
+    QLabel& InputStatus(int input) const { return *statusLabels_[std::size_t(input - 1)]; }
+
 private:
+    void Build();
+    void Connect();
+    void ChooseFile();
+    void ShowFile(const QString& path, const QString& description);
+
     EdidEngine engine_;
+    QComboBox* presets_ = nullptr;
+    QComboBox* setInputs_ = nullptr;
+    QPushButton* setButton_ = nullptr;
+    QComboBox* copyOutputs_ = nullptr;
+    QComboBox* copyInputs_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QToolButton* openButton_ = nullptr;
+    QLineEdit* path_ = nullptr;
+    QLabel* fileDescription_ = nullptr;
+    QComboBox* downloadInputs_ = nullptr;
+    QPushButton* downloadButton_ = nullptr;
+    std::array<QLabel*, 4> statusLabels_{};
+    QFileDialog* fileDialog_ = nullptr;
 };

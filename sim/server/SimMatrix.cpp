@@ -136,7 +136,11 @@ ControlResult SimMatrix::Control(const std::string& line)
         break;
     case ServerAction::DumpFirmware:
         if (!WriteFirmwareDump(model_, result.path))
-            return {false, "cannot write " + result.path, ServerAction::None, {}};
+            return {false, "cannot write " + result.path, ServerAction::None, {}, 0};
+        break;
+    case ServerAction::DumpEdid:
+        if (!WriteEdidDump(model_, result.input, result.path))
+            return {false, "cannot write " + result.path, ServerAction::None, {}, 0};
         break;
     case ServerAction::None:
         break;

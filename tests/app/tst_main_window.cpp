@@ -186,14 +186,14 @@ private slots:
         auto& matrix = f.window.Matrix().Engine();
         auto& upgrade = f.window.Upgrade().Engine().upgrade;
         general.statusRepliesBlocked = general.reopenComOnStatus = false;
-        edid.replyMask = false;
+        edid.edid.replyMask = false;
         matrix.matrixRxEnabled = true;
         upgrade = {false, true, true, false};
         f.window.ShowPage(page);
         QCOMPARE(f.state.currentPage, page);
         QCOMPARE(general.statusRepliesBlocked, page == PageId::General);
         QCOMPARE(general.reopenComOnStatus, page == PageId::General);
-        QCOMPARE(edid.replyMask, page == PageId::Edid);
+        QCOMPARE(edid.edid.replyMask, page == PageId::Edid);
         QVERIFY(!matrix.matrixRxEnabled);
         QCOMPARE(upgrade.upgradeMode, page != PageId::Upgrade);
         QCOMPARE(upgrade.refreshSent, page != PageId::Upgrade);

@@ -9,21 +9,21 @@ namespace {
 
 // Worked out by hand from the datagram layouts: target 02:4D:58:53:00:01,
 // new MAC 02:4D:58:53:00:02.
-const QByteArray kStaticRequest = Hex(
-    "02 4D 58 53 00 01 C0 A8 01 32 C0 A8 01 01 FF FF FF 00 00 02 4D 58 53 00 02 17"
-    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF 0F");
-const QByteArray kAutoRequest = Hex(
-    "02 4D 58 53 00 01 00 00 00 00 00 00 00 00 00 00 00 00 01 02 4D 58 53 00 02 16"
-    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF 0D");
-const QByteArray kAcceptedAnswer = Hex(
-    "02 4D 58 53 00 01 C0 A8 01 32 C0 A8 01 01 FF FF FF 00 00 02 4D 58 53 00 02 17"
-    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 10");
-const QByteArray kSearchAnswer = Hex(
-    "02 4D 58 53 00 01 C0 A8 01 32 FF FF FF 00 C0 A8 01 01 77 88 00 00 00 00 00 00 00 00 00"
-    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+const QByteArray kStaticRequest =
+    Hex("02 4D 58 53 00 01 C0 A8 01 32 C0 A8 01 01 FF FF FF 00 00 02 4D 58 53 00 02 17"
+        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF 0F");
+const QByteArray kAutoRequest =
+    Hex("02 4D 58 53 00 01 00 00 00 00 00 00 00 00 00 00 00 00 01 02 4D 58 53 00 02 16"
+        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF 0D");
+const QByteArray kAcceptedAnswer =
+    Hex("02 4D 58 53 00 01 C0 A8 01 32 C0 A8 01 01 FF FF FF 00 00 02 4D 58 53 00 02 17"
+        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 10");
+const QByteArray kSearchAnswer =
+    Hex("02 4D 58 53 00 01 C0 A8 01 32 FF FF FF 00 C0 A8 01 01 77 88 00 00 00 00 00 00 00 00 00"
+        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
 
 const MacAddress kTarget{0x02, 0x4D, 0x58, 0x53, 0x00, 0x01};
 const MacAddress kNewMac{0x02, 0x4D, 0x58, 0x53, 0x00, 0x02};
@@ -112,18 +112,30 @@ private slots:
         QTest::addColumn<int>("field"); // which octet or MAC field is spoiled
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("because");
-        QTest::newRow("empty octet") << 0 << "" << "IP address field 1";
-        QTest::newRow("octet 300") << 1 << "300" << "IP address field 2";
-        QTest::newRow("octet with letters") << 3 << "5a" << "IP address field 4";
-        QTest::newRow("network address") << 3 << "0" << "not an address";
-        QTest::newRow("broadcast address") << 3 << "255" << "not an address";
-        QTest::newRow("multicast") << -1 << "224" << "not an address";
-        QTest::newRow("zero network") << -1 << "0" << "not an address";
-        QTest::newRow("loopback") << -1 << "127" << "not an address";
-        QTest::newRow("MAC with one digit") << 4 << "0" << "MAC field 1";
-        QTest::newRow("MAC with three digits") << 6 << "002" << "MAC field 3";
-        QTest::newRow("MAC not hex") << 9 << "G1" << "MAC field 6";
-        QTest::newRow("multicast MAC") << 4 << "01" << "unicast";
+        QTest::newRow("empty octet") << 0 << ""
+                                     << "IP address field 1";
+        QTest::newRow("octet 300") << 1 << "300"
+                                   << "IP address field 2";
+        QTest::newRow("octet with letters") << 3 << "5a"
+                                            << "IP address field 4";
+        QTest::newRow("network address") << 3 << "0"
+                                         << "not an address";
+        QTest::newRow("broadcast address") << 3 << "255"
+                                           << "not an address";
+        QTest::newRow("multicast") << -1 << "224"
+                                   << "not an address";
+        QTest::newRow("zero network") << -1 << "0"
+                                      << "not an address";
+        QTest::newRow("loopback") << -1 << "127"
+                                  << "not an address";
+        QTest::newRow("MAC with one digit") << 4 << "0"
+                                            << "MAC field 1";
+        QTest::newRow("MAC with three digits") << 6 << "002"
+                                               << "MAC field 3";
+        QTest::newRow("MAC not hex") << 9 << "G1"
+                                     << "MAC field 6";
+        QTest::newRow("multicast MAC") << 4 << "01"
+                                       << "unicast";
     }
     void formsRefused()
     {

@@ -219,7 +219,8 @@ private slots:
         f.clock.Advance(1000);
         f.link.FeedDatagram(kNetConfigPort, Accepted(sent[0]));
         DeliverPosted();
-        QCOMPARE(config.LabelText(), QStringLiteral("Matrix configuration completed successfully!"));
+        QCOMPARE(config.LabelText(),
+                 QStringLiteral("Matrix configuration completed successfully!"));
         f.clock.Advance(2000);
         QCOMPARE(config.LabelText(), QStringLiteral("Searching Matrix IP . . ."));
         f.clock.Advance(500);

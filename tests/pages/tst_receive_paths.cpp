@@ -41,7 +41,7 @@ private slots:
         QTest::addColumn<PageId>("page");
         QTest::addColumn<Transport>("transport");
         QTest::addColumn<Via>("via");
-        QTest::addColumn<bool>("pageCondition"); // shown / matrixRxEnabled
+        QTest::addColumn<bool>("pageCondition"); // shown / matrixRxEnabled / EDID unmasked
         QTest::addColumn<int>("frames");
         QTest::newRow("General, TCP, shown")
             << PageId::General << Transport::Tcp << Via::Tcp << true << 2;
@@ -63,6 +63,8 @@ private slots:
         QTest::newRow("Upgrade, serial bytes in TCP mode")
             << PageId::Upgrade << Transport::Tcp << Via::Serial << true << 0;
         QTest::newRow("EDID, TCP") << PageId::Edid << Transport::Tcp << Via::Tcp << true << 2;
+        QTest::newRow("EDID, TCP, masked")
+            << PageId::Edid << Transport::Tcp << Via::Tcp << false << 0;
         QTest::newRow("EDID, serial")
             << PageId::Edid << Transport::Serial << Via::Serial << true << 2;
     }
@@ -81,6 +83,7 @@ private slots:
         Recording<MatrixEngine> matrix(f.context);
         Recording<UpgradeEngine> upgrade(f.context);
         matrix.matrixRxEnabled = pageCondition;
+        edid.edid.replyMask = !pageCondition;
         const std::array<std::pair<PageEngine*, QList<QByteArray>*>, 4> pages{
             {{&general, &general.frames},
              {&edid, &edid.frames},

@@ -1,0 +1,108 @@
+#include "EdidEngine.h"
+
+#include "ByteView.h"
+#include "UserTexts.h"
+
+#include <QFile>
+
+namespace {
+constexpr int kReady = 0xAA;
+constexpr int kDataHeader = 0x56;
+constexpr qsizetype kTrailingZeros = 33;
+} // namespace
+
+void EdidEngine::OpenEdidFile(const QString& path)
+{
+    QFile file(path);
+    std::optional<EdidImage> image;
+    // Only 128 or 256 bytes can be an EDID: nothing more is read.
+    if (file.open(QIODevice::ReadOnly) &&
+        (file.size() == qint64(kEdidBlockSize) || file.size() == qint64(kEdidImageSize))) {
+        const QByteArray bytes = file.read(qint64(kEdidImageSize));
+        if (bytes.size() == file.size())
+            image = EdidFromFile(AsBytes(bytes));
+    }
+    if (!image) {
+        // The image and the path taken before stay in force.
+        ShowMessage(UserTexts::kWrongEdidFile);
+        return;
+    }
+    edid.edidImage = *image;
+    edid.edidPath = path;
+    emit fileAccepted(path, FileDescription());
+}
+
+QString EdidEngine::FileDescription() const
+{
+    if (edid.edidPath.isEmpty())
+        return {};
+    return QString::fromStdString(DescribeEdid(SummarizeEdid(edid.edidImage)));
+}
+
+void EdidEngine::DownloadEdid()
+{
+    if (!StartOperation(EdidOperation::Download))
+        return;
+    if (edid.edidPath.isEmpty()) {
+        ShowMessage(UserTexts::kSelectTheFile);
+        return;
+    }
+    OpenWaitPopup(WaitFamily::Downloading);
+    edid.busy = true;
+    if (State().IsTcp())
+        StartPreparation();
+    else
+        StartSettingQuery();
+}
+
+void EdidEngine::OnDownloadReply(const CommandFrame& frame)
+{
+    if (stage_ == Stage::Ready && frame[4] == kReady && frame[7] == 0x00) {
+        // The matrix is ready: the data header, and the block 200 ms later.
+        step_.Finish();
+        SendCommand(FrameLayout::EdidHeader, {0x03, frame[3], kDataHeader, 0x00, 0x00});
+        edid.busy = true;
+        stage_ = Stage::Result;
+        block_.Start({{kStepWaitMs}, kBlockDelayMs}, [this] { SendDataBlock(); });
+        return;
+    }
+    if (stage_ != Stage::Result || frame[7] != 0x01)
+        return;
+    block_.Finish();
+    stage_ = Stage::None;
+    edid.busy = false;
+    CloseWaitPopup();
+    ClosePendingWaitNotice();
+    const std::uint8_t result = frame[4];
+    if (result == 0xFF) {
+        ShowMessage(UserTexts::kDownloadFailed);
+    } else if (result == 0x00) {
+        ShowMessage(UserTexts::kDownloadSuccessfully, PopupHost::kMessageMs, [this] {
+            if (AllInputs(edid.downloadInput)) {
+                edid.operation = EdidOperation::Refresh;
+                StartStatusChain();
+            } else {
+                QueryStatus(TargetByte(edid.downloadInput));
+            }
+        });
+    }
+    emit tabLockChanged(false);
+}
+
+void EdidEngine::SendDataBlock()
+{
+    if (State().IsTcp() && !State().sockConnected) {
+        // Nothing can carry the block: the operation ends here.
+        block_.Cancel();
+        stage_ = Stage::None;
+        edid.busy = false;
+        CloseWaitPopup();
+        emit tabLockChanged(false);
+        ShowMessage(UserTexts::kConnectToMatrixFailed);
+        return;
+    }
+    QByteArray block(1, '\0');
+    block += AsByteView(edid.edidImage).toByteArray();
+    block += QByteArray(kTrailingZeros, '\0');
+    PageLink().SendBlock(block);
+}

@@ -1,0 +1,59 @@
+#include "EdidEngine.h"
+
+namespace {
+// The preset list; the status of an input shows the same names, without the
+// trailing blank three of them carry.
+const QStringList kPresets{
+    QStringLiteral("1080i,Stereo Audio 2.0"), QStringLiteral("1080i,Dolby/DTS 5.1"),
+    QStringLiteral("1080i,HD Audio 7.1"),     QStringLiteral("1080p,Stereo Audio 2.0"),
+    QStringLiteral("1080p,Dolby/DTS 5.1"),    QStringLiteral("1080p,HD Audio 7.1"),
+    QStringLiteral("3D,Stereo Audio 2.0"),    QStringLiteral("3D,Dolby/DTS 5.1"),
+    QStringLiteral("3D,HD Audio 7.1"),        QStringLiteral("4K2K,Stereo Audio 2.0"),
+    QStringLiteral("4K2K,Dolby/DTS 5.1"),     QStringLiteral("4K2K,HD Audio 7.1"),
+    QStringLiteral("DVI 1024X768 "),          QStringLiteral("DVI 1920X1080 "),
+    QStringLiteral("DVI 1920X1200 "),         QStringLiteral("Default EDID")};
+constexpr int kCopyOfOutputA = 15;
+constexpr int kCopyOfOutputD = 18;
+} // namespace
+
+QStringList EdidEngine::PresetNames()
+{
+    return kPresets;
+}
+
+QString EdidEngine::EdidStatusText(std::uint8_t value)
+{
+    const int status = static_cast<std::int8_t>(value);
+    if (status >= 0 && status < kDefaultEdidIndex)
+        return kPresets[status].trimmed();
+    if (status >= kCopyOfOutputA && status <= kCopyOfOutputD)
+        return QStringLiteral("Copy HDMI OUT %1").arg(QChar('A' + status - kCopyOfOutputA));
+    return QStringLiteral("User define");
+}
+
+void EdidEngine::StartStatusChain()
+{
+    chainNext_ = 1;
+    QueryStatus(1);
+}
+
+void EdidEngine::QueryStatus(int input)
+{
+    SendEdidCommand(0x01, 0x0C, input, 0x00, 0x00);
+}
+
+void EdidEngine::OnStatusReply(const CommandFrame& frame)
+{
+    const int input = frame[4];
+    if (input < 1 || input > kStatusInputs || frame[5] != 0x00)
+        return;
+    statusTexts_[std::size_t(input - 1)] = EdidStatusText(frame[6]);
+    emit statusShown(input, statusTexts_[std::size_t(input - 1)]);
+    // The chain reads inputs 1 to 4 one after another; it sets no timers, so
+    // an input that does not answer keeps its last text.
+    if (input != chainNext_)
+        return;
+    chainNext_ = input < edid.inputCount ? input + 1 : 0;
+    if (chainNext_ != 0)
+        QueryStatus(chainNext_);
+}
