@@ -60,7 +60,8 @@ EdidSummary SummarizeEdid(const EdidImage& image)
                 summary.height *= 2; // the timing counts the lines of one field
         } else if (d[3] == kMonitorNameTag && summary.monitorName.empty()) {
             for (std::size_t i = 5; i < kDescriptorSize && d[i] != 0x0A; ++i)
-                summary.monitorName += (d[i] >= 0x20 && d[i] < 0x7F) ? static_cast<char>(d[i]) : '?';
+                summary.monitorName +=
+                    (d[i] >= 0x20 && d[i] < 0x7F) ? static_cast<char>(d[i]) : '?';
             while (!summary.monitorName.empty() && summary.monitorName.back() == ' ')
                 summary.monitorName.pop_back();
         }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j"$(nproc)"
-for target in frame_assembler datagrams control_line matrix_model edid_file; do
+for target in frame_assembler datagrams control_line matrix_model edid_file firmware; do
     work="build-fuzz/corpus/$target"
     mkdir -p "$work"
     echo "fuzz_$target: $seconds s"

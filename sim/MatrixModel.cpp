@@ -413,6 +413,12 @@ void MatrixModel::OnFirmwarePacket()
     }
     Bytes& data = firmware_[part];
     const std::size_t offset = static_cast<std::size_t>(stream_->index) * kFirmwareDataSize;
+    // Packets come in order; one sent again may replace what came before.
+    if (offset > data.size()) {
+        Note("firmware packet " + std::to_string(stream_->index) + " of part " +
+             std::to_string(part) + " skips a packet; not acknowledged");
+        return;
+    }
     if (data.size() < offset + kFirmwareDataSize)
         data.resize(offset + kFirmwareDataSize);
     std::copy(stream_->block.begin() + 1, stream_->block.end(),

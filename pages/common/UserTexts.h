@@ -17,6 +17,7 @@ inline const QString kWrongEdidFile = QStringLiteral("Please select the correct 
 inline const QString kSelectTheFile = QStringLiteral("Select the file!");
 inline const QString kDownloadFailed = QStringLiteral("Download failed!");
 inline const QString kDownloadSuccessfully = QStringLiteral("Download successfully!");
+inline const QString kUpgradeFailed = QStringLiteral("Upgrade failed!");
 inline const QString kStandby = QStringLiteral("Matrix is in standby mode!");
 inline const QString kConfiguring = QStringLiteral("Configuring . . .");
 inline const QString kConfigureFailed = QStringLiteral("configure failed!");

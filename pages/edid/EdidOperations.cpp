@@ -155,9 +155,8 @@ void EdidEngine::SendOperationCommand()
     command_ = bytes[0] << 8 | bytes[1];
     edid.busy = true;
     const Stage next = edid.operation == EdidOperation::Download ? Stage::Ready : Stage::Command;
-    StartStep(next, [this, bytes] {
-        SendEdidCommand(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]);
-    });
+    StartStep(next,
+              [this, bytes] { SendEdidCommand(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]); });
 }
 
 void EdidEngine::OnCompletion(const CommandFrame& frame)

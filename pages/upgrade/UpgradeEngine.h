@@ -1,20 +1,77 @@
 #pragma once
 
+#include "Exchange.h"
 #include "PageEngine.h"
 #include "UpgradeState.h"
 
-// The FW Upgrade page's logic: device information and the firmware upgrade.
+// The FW Upgrade page's logic: what the matrix reports about itself, the
+// firmware file, and the upgrade, part by part, packet by packet, with a
+// reboot of the matrix after each part.
 class UpgradeEngine : public PageEngine {
     Q_OBJECT
 public:
+    static constexpr int kStartWaitMs = 3000;
+    static constexpr int kHandshakeDelayMs = 200;
+    static constexpr int kConfirmWaitMs = 4000;
+    static constexpr int kFirstPacketDelayMs = 200;
+    static constexpr int kNextPacketDelayMs = 100;
+    static constexpr int kPacketWaitMs = 7000;
+    static constexpr int kPacketFinalWaitMs = 8000;
+    static constexpr int kRebootPollMs = 3000;
+    static constexpr int kRebootPolls = 8;
+
     explicit UpgradeEngine(PageContext context, QObject* parent = nullptr);
 
     void ActivatePage() override;
     bool AllowsTabChange() const override { return !upgrade.upgrading; }
     void OnPageShown(PageId page) override;
 
+    // A firmware file the operator chose: read and descrambled, or refused.
+    void LoadFirmwareFile(const QString& path);
+    // The Upgrade button.
+    void StartUpgrade();
+
     UpgradeState upgrade;
+
+signals:
+    void deviceDescribed(const QString& text);
+    void imageLoaded(const QString& path);
+    // A line for the Messages box, ending in "\r\n".
+    void messageAdded(const QString& text);
+    void progressRangeChanged(int maximum);
+    void progressChanged(int value);
+    void upgradeButtonEnabled(bool enabled);
+    // A refusal the operator must read: shown in a message box.
+    void refusalNoticed(const QString& text);
 
 protected:
     bool AcceptsTcpBytes() const override { return State().IsTcp(); }
+    void HandleFrame(const CommandFrame& frame) override;
+
+private:
+    void SendUpgradeCommand(int b2, int b3, int b4, int b7, int b8, int b10);
+    void OnDeviceReply(const CommandFrame& frame);
+    void OnUpgradeReply(const CommandFrame& frame);
+
+    bool PartsFit();
+    void StartUpgradePart(std::size_t offset);
+    void OnPartReady();
+    void OnHandshakeReply();
+    void StartTransfer();
+    void SendPacketHeader();
+    void SendPacket();
+    void OnAcknowledged();
+    void OnRefused();
+    void OnPartComplete();
+    void OnDeviceBack();
+    void Succeed();
+    void Fail(const QString& messages, const QString& popup);
+    void StopExchanges();
+    QString PartName() const;
+
+    Exchange start_;
+    Exchange handshake_;
+    Exchange packet_;
+    Exchange completion_;
+    Exchange reboot_;
 };

@@ -3,17 +3,43 @@
 #include "LinkPage.h"
 #include "UpgradeEngine.h"
 
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
 // Fourth page: device information and the firmware upgrade.
 class UpgradePage : public LinkPage {
     Q_OBJECT
 public:
-    explicit UpgradePage(PageContext context, QWidget* parent = nullptr)
-        : LinkPage(parent), engine_(context)
-    {
-    }
+    explicit UpgradePage(PageContext context, QWidget* parent = nullptr);
 
     UpgradeEngine& Engine() override { return engine_; }
 
+    QLineEdit& PathField() const { return *path_; }
+    QToolButton& OpenButton() const { return *openButton_; }
+    QProgressBar& Progress() const { return *progress_; }
+    QPushButton& UpgradeButton() const { return *upgradeButton_; }
+    QPlainTextEdit& Messages() const { return *messages_; }
+    QPushButton& ClearButton() const { return *clearButton_; }
+    QLabel& DeviceDescription() const { return *device_; }
+
 private:
+    void Build();
+    void Connect();
+    void ChooseFile();
+    void ShowRefusal(const QString& text);
+
     UpgradeEngine engine_;
+    QLineEdit* path_ = nullptr;
+    QToolButton* openButton_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* upgradeButton_ = nullptr;
+    QPlainTextEdit* messages_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QLabel* device_ = nullptr;
+    QFileDialog* fileDialog_ = nullptr;
 };

@@ -1,7 +1,17 @@
 #pragma once
 
-// The FW Upgrade page's flags that the main window reads or resets.
+#include "FirmwareImage.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// The FW Upgrade page's state; lives for the whole run.
 struct UpgradeState {
+    // The loaded firmware, descrambled; empty until a file is loaded.
+    std::vector<std::uint8_t> image;
+    QString imagePath;
     // An upgrade is running; tab presses are refused.
     bool upgrading = false;
     // Set by the Upgrade button; replies are read as upgrade replies.
@@ -10,4 +20,12 @@ struct UpgradeState {
     bool refreshSent = false;
     // The main window changed page since the Upgrade button was pressed.
     bool pageChanged = true;
+    // The part being written, 1..4.
+    int stage = 0;
+    FirmwarePart part;
+    // 0 or 1: the step of part 1's handshake.
+    int handshakeStep = 0;
+    std::size_t packetIndex = 0;
+    std::size_t progressCount = 0;
+    QString deviceText;
 };

@@ -188,7 +188,8 @@ private slots:
         general.statusRepliesBlocked = general.reopenComOnStatus = false;
         edid.edid.replyMask = false;
         matrix.matrixRxEnabled = true;
-        upgrade = {false, true, true, false};
+        upgrade.upgradeMode = upgrade.refreshSent = true;
+        upgrade.pageChanged = false;
         f.window.ShowPage(page);
         QCOMPARE(f.state.currentPage, page);
         QCOMPARE(general.statusRepliesBlocked, page == PageId::General);

@@ -89,7 +89,8 @@ private slots:
         QTest::mouseClick(&s.page.DownloadButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(s.message.LabelText(), QStringLiteral("Download successfully!"),
                                   8000);
-        QTRY_COMPARE_WITH_TIMEOUT(s.page.InputStatus(3).text(), QStringLiteral("User define"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.page.InputStatus(3).text(), QStringLiteral("User define"),
+                                  5000);
         const QString dump = s.dir.filePath("dump.bin");
         QVERIFY(s.sim.Control("dump-edid 3 " + dump));
         QFile written(dump);
@@ -115,7 +116,8 @@ private slots:
         QVERIFY(s.Connect(false));
         s.page.PresetList().setCurrentIndex(4);
         QTest::mouseClick(&s.page.SetButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(s.message.LabelText(), QStringLiteral("Set successfully!"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.message.LabelText(), QStringLiteral("Set successfully!"),
+                                  10000);
         QTRY_COMPARE_WITH_TIMEOUT(s.page.InputStatus(1).text(),
                                   QStringLiteral("1080p,Dolby/DTS 5.1"), 5000);
     }

@@ -353,8 +353,9 @@ private slots:
     {
         EdidFixture f;
         f.engine.OpenEdidFile(f.File("u2415.bin", MakeEdid(true)));
-        QCOMPARE(f.page.FileDescription().text(),
-                 QStringLiteral("DEL A0C5 \"DELL U2415\", 1920×1200 @ 60 Hz, with an extension block"));
+        QCOMPARE(
+            f.page.FileDescription().text(),
+            QStringLiteral("DEL A0C5 \"DELL U2415\", 1920×1200 @ 60 Hz, with an extension block"));
         QCOMPARE(f.page.PathField().toolTip(), f.page.FileDescription().text());
     }
 
@@ -437,7 +438,8 @@ private slots:
     {
         EdidFixture f;
         f.state.sockConnected = false;
-        for (QPushButton* button : {&f.page.SetButton(), &f.page.CopyButton(), &f.page.DownloadButton()}) {
+        for (QPushButton* button :
+             {&f.page.SetButton(), &f.page.CopyButton(), &f.page.DownloadButton()}) {
             f.Click(*button);
             QCOMPARE(f.messageText(), QStringLiteral("Connect to Matrix failed!"));
             f.clock.Advance(1500);

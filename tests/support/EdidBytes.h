@@ -9,7 +9,7 @@
 inline QByteArray MakeEdid(bool withExtension, char extensionFill = 0x02)
 {
     QByteArray edid(256, '\0');
-    const char header[] = {0x00, char(0xFF), char(0xFF), char(0xFF),
+    const char header[] = {0x00,       char(0xFF), char(0xFF), char(0xFF),
                            char(0xFF), char(0xFF), char(0xFF), 0x00};
     edid.replace(0, 8, QByteArray(header, 8));
     edid[8] = 0x10; // D E L in five-bit letters: 00100 00101 01100

@@ -1,0 +1,248 @@
+#include "UpgradeEngine.h"
+
+#include "ByteView.h"
+#include "UserTexts.h"
+
+namespace {
+constexpr int kFirmware = 0x20;
+constexpr int kReady = 0xAA;
+constexpr int kRefused = 0x44;
+constexpr int kDataHeader = 0x56;
+} // namespace
+
+QString UpgradeEngine::PartName() const
+{
+    return upgrade.stage <= 2 ? QStringLiteral("Part_%1.1.0.0").arg(upgrade.stage)
+                              : QStringLiteral("Part_%1").arg(upgrade.stage);
+}
+
+void UpgradeEngine::StartUpgrade()
+{
+    upgrade.upgradeMode = true;
+    upgrade.pageChanged = false;
+    const bool linkUp = State().IsTcp() ? State().sockConnected : PageLink().IsSerialOpen();
+    if (!linkUp) {
+        ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed : UserTexts::kOpenComFailed);
+        return;
+    }
+    if (!PartsFit())
+        return;
+    upgrade.packetIndex = 0;
+    upgrade.progressCount = 0;
+    upgrade.upgrading = true;
+    StartUpgradePart(0);
+}
+
+// Every part must fit the one-byte packet index, or nothing is sent at all.
+bool UpgradeEngine::PartsFit()
+{
+    const std::vector<std::uint8_t>& image = upgrade.image;
+    for (std::size_t offset = 0; offset < image.size();) {
+        const FirmwarePart part = PartAt(image, offset);
+        if (part.number == 0)
+            return true; // StartUpgradePart reports an image it cannot read
+        if (part.LastPacket() + 1 > kMaxPacketsPerPart) {
+            const QString text = QStringLiteral("Part %1 is %2 bytes, more than %3 packets hold\r\n")
+                                     .arg(part.number)
+                                     .arg(part.DataLength())
+                                     .arg(kMaxPacketsPerPart);
+            emit messageAdded(text);
+            ShowMessage(UserTexts::kUpgradeFailed);
+            return false;
+        }
+        offset = part.end;
+    }
+    return true;
+}
+
+void UpgradeEngine::StartUpgradePart(std::size_t offset)
+{
+    const FirmwarePart part = PartAt(upgrade.image, offset);
+    if (part.number == 0) {
+        ShowMessage(UserTexts::kUpgradeFailed);
+        upgrade.upgrading = false;
+        emit upgradeButtonEnabled(true);
+        emit tabLockChanged(false);
+        return;
+    }
+    upgrade.part = part;
+    upgrade.stage = part.number;
+    upgrade.handshakeStep = 0;
+    emit upgradeButtonEnabled(false);
+    if (part.number <= 2) {
+        emit messageAdded(QStringLiteral("Upgrading %1...\r\n").arg(PartName()));
+        emit progressRangeChanged(static_cast<int>(part.DataLength()));
+    }
+    // Part 3 is started with part 2's command; part 4 has no reply of its
+    // own, so its start ends in a time-out rather than hanging.
+    const int command = part.number == 3 ? 0x02 : part.number;
+    const int action = part.number == 3 ? 0x03 : 0x01;
+    start_.Start({{kStartWaitMs, kStartWaitMs}},
+                 [this, command, action] { SendUpgradeCommand(kFirmware, command, action, 0, 0, 0); });
+}
+
+void UpgradeEngine::OnUpgradeReply(const CommandFrame& f)
+{
+    if (f[2] == 0x01 && f[3] == 0x01) {
+        // The matrix is back once it says its type is 1.
+        if (upgrade.upgradeMode && f[4] == 0x01 && f[5] == 0x00 && reboot_.IsActive())
+            OnDeviceBack();
+        return;
+    }
+    if (f[2] != kFirmware || !upgrade.upgrading)
+        return;
+    // Only the reply the upgrade waits for moves it on.
+    const int part = f[3];
+    const bool plain = f[6] == 0 && f[7] == 0 && f[8] == 0 && f[10] == 0;
+    if (start_.IsActive()) {
+        const bool ready = upgrade.stage == 3
+                               ? part == 2 && f[4] == 0xFE && f[7] == 0
+                               : part == upgrade.stage && f[4] == kReady &&
+                                     (part == 1 ? plain : f[7] == 0);
+        if (ready)
+            OnPartReady();
+        else if (part == upgrade.stage && part <= 2 && f[4] == kRefused && plain)
+            OnRefused();
+        return;
+    }
+    if (part != upgrade.stage || f[4] != 0x00)
+        return;
+    if (handshake_.IsActive() && part == 1 && plain)
+        OnHandshakeReply();
+    else if (packet_.IsActive() && f[7] == 0x01 && f[8] == 0x01 && f[10] == (upgrade.packetIndex & 0xFF))
+        OnAcknowledged();
+    else if ((packet_.IsActive() || completion_.IsActive()) && f[6] == 0xFE && f[7] == 0x00 &&
+             f[8] == 0x01)
+        OnPartComplete();
+}
+
+void UpgradeEngine::OnRefused()
+{
+    const QString refusal = QStringLiteral("Write to %1 failed").arg(PartName());
+    StopExchanges();
+    if (upgrade.stage == 1)
+        ShowMessage(refusal + QLatin1Char('!'));
+    else
+        emit refusalNoticed(refusal);
+    emit upgradeButtonEnabled(true);
+    emit messageAdded(refusal + QStringLiteral("\r\n"));
+    upgrade.upgrading = false;
+    emit tabLockChanged(false);
+}
+
+void UpgradeEngine::OnPartReady()
+{
+    start_.Finish();
+    if (upgrade.stage != 1) {
+        StartTransfer();
+        return;
+    }
+    // Part 1 has a handshake of two confirmations first.
+    handshake_.Start({{kStartWaitMs, kStartWaitMs}, kHandshakeDelayMs},
+                     [this] { SendUpgradeCommand(kFirmware, 0x01, 0x80, 0, 0, 0); });
+}
+
+void UpgradeEngine::OnHandshakeReply()
+{
+    handshake_.Finish();
+    if (upgrade.handshakeStep == 0) {
+        upgrade.handshakeStep = 1;
+        handshake_.Start({{kConfirmWaitMs, kConfirmWaitMs}},
+                         [this] { SendUpgradeCommand(kFirmware, 0x01, 0x10, 0, 0, 0); });
+        return;
+    }
+    upgrade.handshakeStep = 0;
+    StartTransfer();
+}
+
+void UpgradeEngine::StartTransfer()
+{
+    upgrade.packetIndex = 0;
+    SendPacketHeader();
+    packet_.Start({{kPacketWaitMs, kPacketWaitMs}, kFirstPacketDelayMs}, [this] { SendPacket(); });
+}
+
+void UpgradeEngine::SendPacketHeader()
+{
+    const int index = static_cast<int>(upgrade.packetIndex & 0xFF);
+    // Packet 0 always has the ready form, even when it is also the last.
+    const bool last = upgrade.packetIndex > 0 && upgrade.packetIndex == upgrade.part.LastPacket();
+    if (last)
+        SendCommand(FrameLayout::UpgradeLastHeader,
+                    {kFirmware, upgrade.stage, kDataHeader, 0x00, 0x01, index});
+    else
+        SendUpgradeCommand(kFirmware, upgrade.stage, kReady, 0x01, 0x01, index);
+    if (upgrade.stage <= 2) {
+        upgrade.progressCount = std::min((upgrade.packetIndex + 1) * kPacketDataSize,
+                                         upgrade.part.DataLength());
+        emit progressChanged(static_cast<int>(upgrade.progressCount));
+    }
+}
+
+void UpgradeEngine::SendPacket()
+{
+    PageLink().SendBlock(
+        AsByteView(PacketOf(upgrade.image, upgrade.part, upgrade.packetIndex)).toByteArray());
+}
+
+void UpgradeEngine::OnAcknowledged()
+{
+    packet_.Finish();
+    ++upgrade.packetIndex;
+    if (upgrade.packetIndex > upgrade.part.LastPacket()) {
+        // All sent: the part's completion is due; it is not waited for forever.
+        completion_.Start({{kPacketFinalWaitMs}}, {});
+        return;
+    }
+    SendPacketHeader();
+    packet_.Start({{kPacketWaitMs, kPacketFinalWaitMs}, kNextPacketDelayMs},
+                  [this] { SendPacket(); });
+}
+
+void UpgradeEngine::OnPartComplete()
+{
+    packet_.Finish();
+    completion_.Finish();
+    if (upgrade.stage == 2)
+        emit messageAdded(QStringLiteral("Part_2.1.0.0 upgrading complete\r\n"));
+    emit messageAdded(QStringLiteral("System rebooting,Please wait...\r\n"));
+    reboot_.Start({std::vector<int>(kRebootPolls, kRebootPollMs)},
+                  [this] { SendUpgradeCommand(0x01, 0x01, 0x00, 0, 0, 0); });
+}
+
+void UpgradeEngine::OnDeviceBack()
+{
+    reboot_.Finish();
+    upgrade.progressCount = 0;
+    emit messageAdded(QStringLiteral("System reboot ok\r\n"));
+    if (upgrade.stage == 1)
+        emit messageAdded(QStringLiteral("Part_1.1.0.0 upgrading complete\r\n"));
+    if (upgrade.part.end < upgrade.image.size())
+        StartUpgradePart(upgrade.part.end);
+    else
+        Succeed();
+}
+
+void UpgradeEngine::Succeed()
+{
+    emit messageAdded(QStringLiteral("Firmware upgrade Successfully\r\n"));
+    emit upgradeButtonEnabled(true);
+    upgrade.upgrading = false;
+    emit tabLockChanged(false);
+}
+
+void UpgradeEngine::Fail(const QString& messages, const QString& popup)
+{
+    StopExchanges();
+    ShowMessage(popup);
+    emit upgradeButtonEnabled(true);
+    emit messageAdded(messages);
+    upgrade.upgrading = false;
+    emit tabLockChanged(false);
+}
+
+void UpgradeEngine::StopExchanges()
+{
+    for (Exchange* exchange : {&start_, &handshake_, &packet_, &completion_, &reboot_})
+        exchange->Cancel();
+}
