@@ -64,10 +64,15 @@ std::vector<double> MeasureClicks(RealController& controller)
 {
     MatrixPage& page = controller.Matrix();
     const RoutingState& routing = page.Engine().routing;
+    // The routing refresh of the page entry runs first; it ends with the
+    // display of output D, however fast that comes.
+    bool refreshed = false;
+    auto shown = QObject::connect(&page.Engine(), &MatrixEngine::displayChanged,
+                                  [&refreshed](int output) { refreshed |= output == kShownPorts; });
     controller.window->SelectTab(PageId::Matrix);
-    // The routing refresh of the page entry runs first.
-    if (!WaitUntil([&] { return routing.busy; }, 2000) ||
-        !WaitUntil([&] { return !routing.busy; }, 10000))
+    const bool ready = WaitUntil([&] { return refreshed && !routing.busy; }, 10000);
+    QObject::disconnect(shown);
+    if (!ready)
         return {};
     std::vector<double> samples;
     QElapsedTimer clock;

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> image = ScrambleFirmware(std::span(data, size));
     Check(ScrambleFirmware(image) == std::vector<std::uint8_t>(data, data + size));
     std::size_t offset = 0;
-    for (FirmwarePart part = PartAt(image, offset); part.number != 0; part = PartAt(image, offset)) {
+    for (FirmwarePart part = PartAt(image, offset); part.number != 0;
+         part = PartAt(image, offset)) {
         Check(part.end >= part.dataStart && part.end <= image.size());
         Check(part.number == 1 || part.end == image.size() ||
               FindNextPart(image, part.dataStart) == part.end);

@@ -64,6 +64,8 @@ signals:
     // The open serial port failed and was closed.
     void serialLost(const QString& reason);
     void datagramReceived(quint16 port, const QByteArray& datagram);
+    // The system reports that serial ports may have come or gone.
+    void portsChanged();
 
 protected:
     // Starts connecting; the outcome goes to NoteTcpConnectResult.

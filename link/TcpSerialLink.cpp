@@ -18,6 +18,7 @@ TcpSerialLink::TcpSerialLink(LinkState& state, TimerHostFactory& timers, QObject
     connect(&serial_, &SerialPort::received, this,
             [this](const QByteArray& bytes) { DeliverSerial(bytes); });
     connect(&serial_, &SerialPort::lost, this, &Link::serialLost);
+    connect(&portWatcher_, &PortWatcher::changed, this, &Link::portsChanged);
 }
 
 TcpSerialLink::~TcpSerialLink()
@@ -77,6 +78,12 @@ void TcpSerialLink::WriteTcp(QByteArrayView bytes)
 void TcpSerialLink::WriteSerial(QByteArrayView bytes)
 {
     serial_.Write(bytes);
+}
+
+void TcpSerialLink::SetExtraPortPaths(const QStringList& paths)
+{
+    extraPortPaths_ = paths;
+    portWatcher_.WatchPaths(paths);
 }
 
 QStringList TcpSerialLink::AvailablePorts() const

@@ -2,6 +2,7 @@
 
 #include "BroadcastChannel.h"
 #include "Link.h"
+#include "PortWatcher.h"
 #include "SerialPort.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ public:
 
     // Ports the system does not enumerate (pseudo-terminals), offered first
     // whenever their path exists.
-    void SetExtraPortPaths(const QStringList& paths) { extraPortPaths_ = paths; }
+    void SetExtraPortPaths(const QStringList& paths);
     QStringList AvailablePorts() const override;
     bool OpenSerial(const QString& name) override;
     void CloseSerial() override;
@@ -35,6 +36,7 @@ private:
     QPointer<QTcpSocket> socket_;
     SerialPort serial_;
     QStringList extraPortPaths_;
+    PortWatcher portWatcher_;
     QList<QHostAddress> broadcastTargets_;
     BroadcastChannel search_;
     BroadcastChannel configuration_;

@@ -4,7 +4,7 @@
 # one; --for-tests adds what the checks need (clang-format, and clang with
 # libFuzzer for the fuzz targets).
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core)
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libudev-dev libgl-dev fonts-dejavu-core)
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;

@@ -9,7 +9,6 @@ void GeneralEngine::ScanComPorts()
         listedPorts_ = ports;
         emit portsListed(ports);
     }
-    scanPorts_.Start(kScanPortsMs);
 }
 
 void GeneralEngine::ToggleComLink(const QString& portName)
@@ -28,7 +27,7 @@ void GeneralEngine::ToggleComLink(const QString& portName)
         ShowMessage(UserTexts::kOpenComFailed);
         return;
     }
-    scanPorts_.Stop();
+    rescanPorts_.Stop();
     comLinkOpen_ = true;
     State().comConnected = true;
     emit comLinkShown(true);
@@ -43,7 +42,7 @@ void GeneralEngine::CloseComLink()
     comLinkOpen_ = false;
     PageLink().CloseSerial();
     emit comLinkShown(false);
-    scanPorts_.Start(kScanPortsMs);
+    ScanComPorts();
 }
 
 void GeneralEngine::ToggleTcpLink(const QString& ip)
@@ -99,9 +98,9 @@ void GeneralEngine::DropTcpLink()
 
 void GeneralEngine::SelectSerialMode()
 {
-    if (!State().comConnected)
-        scanPorts_.Start(kScanPortsMs);
     State().transport = Transport::Serial;
+    if (!State().comConnected)
+        ScanComPorts();
 }
 
 void GeneralEngine::SelectTcpMode()

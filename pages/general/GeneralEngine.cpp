@@ -2,10 +2,16 @@
 
 GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::General, parent),
-      scanPorts_(Timers(), [this] { ScanComPorts(); }), statusQuery_(Timers()),
+      rescanPorts_(Timers(), [this] { ScanComPorts(); }), statusQuery_(Timers()),
       resetStep_(Timers(), Timer::Standby::Survives),
       network_(context.link, context.popups, context.settings)
 {
+    // While no port is connected the list follows the ports as they come
+    // and go; nothing is scanned in between.
+    connect(&PageLink(), &Link::portsChanged, this, [this] {
+        if (!State().comConnected)
+            rescanPorts_.Start(kRescanDelayMs);
+    });
     connect(&network_, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
         const bool first = network_.Found().size() == 1;
         if (first) {
@@ -25,7 +31,7 @@ GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
 void GeneralEngine::ActivatePage()
 {
     if (!State().IsTcp() && !State().comConnected)
-        scanPorts_.Start(kScanPortsMs);
+        ScanComPorts();
     // The General page sends no query of its own when it is shown.
     CheckLinkThen([] {});
 }

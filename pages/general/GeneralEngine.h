@@ -15,7 +15,8 @@
 class GeneralEngine : public PageEngine {
     Q_OBJECT
 public:
-    static constexpr int kScanPortsMs = 500;
+    // A burst of changes (an adapter's several device nodes) is one rescan.
+    static constexpr int kRescanDelayMs = 100;
     static constexpr int kTcpFailedMessageMs = 1000;
     static constexpr int kStatusWaitMs = 5000;
     // Between a connect (or the serial start) and the first status query.
@@ -33,7 +34,8 @@ public:
     // The serial link failed: the page returns to its disconnected state.
     void OnLinkLost();
 
-    // Lists the serial ports again; portsListed reports a changed list.
+    // Lists the serial ports again; portsListed reports a changed list. The
+    // list is read again only when the system reports a change.
     void ScanComPorts();
     // Connects the port `portName`, or disconnects the one connected.
     void ToggleComLink(const QString& portName);
@@ -116,7 +118,7 @@ private:
     void OnResetReply(int step);
     void EndResetWithTimeOut();
 
-    Timer scanPorts_;
+    Timer rescanPorts_;
     QStringList listedPorts_;
     // The page's own COM link is open.
     bool comLinkOpen_ = false;

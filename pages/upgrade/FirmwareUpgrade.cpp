@@ -22,7 +22,8 @@ void UpgradeEngine::StartUpgrade()
     upgrade.pageChanged = false;
     const bool linkUp = State().IsTcp() ? State().sockConnected : PageLink().IsSerialOpen();
     if (!linkUp) {
-        ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed : UserTexts::kOpenComFailed);
+        ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
+                                    : UserTexts::kOpenComFailed);
         return;
     }
     if (!PartsFit())
@@ -42,10 +43,11 @@ bool UpgradeEngine::PartsFit()
         if (part.number == 0)
             return true; // StartUpgradePart reports an image it cannot read
         if (part.LastPacket() + 1 > kMaxPacketsPerPart) {
-            const QString text = QStringLiteral("Part %1 is %2 bytes, more than %3 packets hold\r\n")
-                                     .arg(part.number)
-                                     .arg(part.DataLength())
-                                     .arg(kMaxPacketsPerPart);
+            const QString text =
+                QStringLiteral("Part %1 is %2 bytes, more than %3 packets hold\r\n")
+                    .arg(part.number)
+                    .arg(part.DataLength())
+                    .arg(kMaxPacketsPerPart);
             emit messageAdded(text);
             ShowMessage(UserTexts::kUpgradeFailed);
             return false;
@@ -77,8 +79,9 @@ void UpgradeEngine::StartUpgradePart(std::size_t offset)
     // own, so its start ends in a time-out rather than hanging.
     const int command = part.number == 3 ? 0x02 : part.number;
     const int action = part.number == 3 ? 0x03 : 0x01;
-    start_.Start({{kStartWaitMs, kStartWaitMs}},
-                 [this, command, action] { SendUpgradeCommand(kFirmware, command, action, 0, 0, 0); });
+    start_.Start({{kStartWaitMs, kStartWaitMs}}, [this, command, action] {
+        SendUpgradeCommand(kFirmware, command, action, 0, 0, 0);
+    });
 }
 
 void UpgradeEngine::OnUpgradeReply(const CommandFrame& f)
@@ -95,10 +98,9 @@ void UpgradeEngine::OnUpgradeReply(const CommandFrame& f)
     const int part = f[3];
     const bool plain = f[6] == 0 && f[7] == 0 && f[8] == 0 && f[10] == 0;
     if (start_.IsActive()) {
-        const bool ready = upgrade.stage == 3
-                               ? part == 2 && f[4] == 0xFE && f[7] == 0
-                               : part == upgrade.stage && f[4] == kReady &&
-                                     (part == 1 ? plain : f[7] == 0);
+        const bool ready = upgrade.stage == 3 ? part == 2 && f[4] == 0xFE && f[7] == 0
+                                              : part == upgrade.stage && f[4] == kReady &&
+                                                    (part == 1 ? plain : f[7] == 0);
         if (ready)
             OnPartReady();
         else if (part == upgrade.stage && part <= 2 && f[4] == kRefused && plain)
@@ -109,7 +111,8 @@ void UpgradeEngine::OnUpgradeReply(const CommandFrame& f)
         return;
     if (handshake_.IsActive() && part == 1 && plain)
         OnHandshakeReply();
-    else if (packet_.IsActive() && f[7] == 0x01 && f[8] == 0x01 && f[10] == (upgrade.packetIndex & 0xFF))
+    else if (packet_.IsActive() && f[7] == 0x01 && f[8] == 0x01 &&
+             f[10] == (upgrade.packetIndex & 0xFF))
         OnAcknowledged();
     else if ((packet_.IsActive() || completion_.IsActive()) && f[6] == 0xFE && f[7] == 0x00 &&
              f[8] == 0x01)
@@ -173,8 +176,8 @@ void UpgradeEngine::SendPacketHeader()
     else
         SendUpgradeCommand(kFirmware, upgrade.stage, kReady, 0x01, 0x01, index);
     if (upgrade.stage <= 2) {
-        upgrade.progressCount = std::min((upgrade.packetIndex + 1) * kPacketDataSize,
-                                         upgrade.part.DataLength());
+        upgrade.progressCount =
+            std::min((upgrade.packetIndex + 1) * kPacketDataSize, upgrade.part.DataLength());
         emit progressChanged(static_cast<int>(upgrade.progressCount));
     }
 }

@@ -84,12 +84,13 @@ private slots:
                  QStringLiteral("Device: HDMI MATRIX 4x4          Version: 1.2"));
         const QByteArray part2 = Counting(600, 0);
         const QByteArray part3 = Counting(300, 7);
-        const QByteArray image = QByteArray("\xA4\x5B", 2) + part2 + QByteArray("\xA3\x5C", 2) + part3;
+        const QByteArray image =
+            QByteArray("\xA4\x5B", 2) + part2 + QByteArray("\xA3\x5C", 2) + part3;
         s.Load(image);
         QTest::mouseClick(&s.page.UpgradeButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            s.page.Messages().toPlainText().contains(QStringLiteral("Firmware upgrade Successfully")),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.page.Messages().toPlainText().contains(
+                                     QStringLiteral("Firmware upgrade Successfully")),
+                                 20000);
         QCOMPARE(s.page.Messages().toPlainText().count(QStringLiteral("System reboot ok")), 2);
         QVERIFY(s.controller.window->Upgrade().Engine().AllowsTabChange());
 
@@ -108,9 +109,9 @@ private slots:
         QVERIFY(s.Connect(false));
         s.Load(QByteArray("\xA4\x5B", 2) + Counting(300, 0));
         QTest::mouseClick(&s.page.UpgradeButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            s.page.Messages().toPlainText().contains(QStringLiteral("Write to Part_2.1.0.0 failed")),
-            5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.page.Messages().toPlainText().contains(
+                                     QStringLiteral("Write to Part_2.1.0.0 failed")),
+                                 5000);
         QVERIFY(s.page.UpgradeButton().isEnabled());
         QVERIFY(s.controller.window->Upgrade().Engine().AllowsTabChange());
     }

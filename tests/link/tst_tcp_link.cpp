@@ -127,6 +127,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(first->state(), QAbstractSocket::UnconnectedState, 3000);
     }
 
+    // A port appearing or going in a watched folder is reported without any
+    // scan in between; the named ports stay listed while they exist.
+    void portsComingAndGoingAreReported()
+    {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("matrix-tty"));
+        TcpSerialLink link(state_, timers_);
+        link.SetExtraPortPaths({port});
+        QSignalSpy changed(&link, &Link::portsChanged);
+        QVERIFY(!link.AvailablePorts().contains(port));
+        QFile(port).open(QIODevice::WriteOnly);
+        QVERIFY(changed.wait(5000));
+        QVERIFY(link.AvailablePorts().contains(port));
+        changed.clear();
+        QFile::remove(port);
+        QVERIFY(changed.wait(5000));
+        QVERIFY(!link.AvailablePorts().contains(port));
+    }
+
     void portsNamedOnTheCommandLineComeFirst()
     {
         QTemporaryDir dir;

@@ -70,12 +70,18 @@ private slots:
         QVERIFY(!f.page.TcpButton().isEnabled());
     }
 
-    void portListFollowsThePortsEvery500ms()
+    // The list is read again when the system reports a change, a burst of
+    // reports being one rescan, and never while nothing changes.
+    void portListFollowsPortChanges()
     {
         GeneralFixture f;
         QVERIFY(Items(f.page.PortList()).isEmpty());
         f.link.ports = {"ttyS0", "ttyUSB0"};
-        f.clock.Advance(499);
+        f.clock.Advance(60000);
+        QVERIFY(Items(f.page.PortList()).isEmpty());
+        emit f.link.portsChanged();
+        emit f.link.portsChanged();
+        f.clock.Advance(99);
         QVERIFY(Items(f.page.PortList()).isEmpty());
         f.clock.Advance(1);
         QCOMPARE(Items(f.page.PortList()), (QStringList{"ttyS0", "ttyUSB0"}));
@@ -83,15 +89,18 @@ private slots:
 
         f.page.PortList().setCurrentIndex(1);
         f.link.ports = {"/tmp/matrix-tty", "ttyACM0", "ttyUSB0"};
-        f.clock.Advance(500);
+        emit f.link.portsChanged();
+        f.clock.Advance(100);
         QCOMPARE(Items(f.page.PortList()), f.link.ports);
         QCOMPARE(f.page.PortList().currentText(), QStringLiteral("ttyUSB0"));
 
         f.link.ports = {"/tmp/matrix-tty", "ttyACM0"};
-        f.clock.Advance(500);
+        emit f.link.portsChanged();
+        f.clock.Advance(100);
         QCOMPARE(f.page.PortList().currentText(), QStringLiteral("/tmp/matrix-tty"));
         f.link.ports.clear();
-        f.clock.Advance(500);
+        emit f.link.portsChanged();
+        f.clock.Advance(100);
         QCOMPARE(f.page.PortList().count(), 0);
         QVERIFY(f.link.openCalls.isEmpty());
     }
@@ -115,6 +124,7 @@ private slots:
         QCOMPARE(f.link.sent[0].bytes, kIrQuery);
         // No rescans while connected.
         f.link.ports = {"ttyS0"};
+        emit f.link.portsChanged();
         f.clock.Advance(2000);
         QCOMPARE(f.page.PortList().count(), 2);
 
@@ -124,8 +134,7 @@ private slots:
         QCOMPARE(f.page.ComButton().text(), QStringLiteral("Connect"));
         QVERIFY(!f.page.ComLamp().IsLit());
         QVERIFY(f.page.PortList().isEnabled());
-        f.clock.Advance(500);
-        QCOMPARE(f.page.PortList().count(), 1);
+        QCOMPARE(f.page.PortList().count(), 1); // read again on disconnecting
         QVERIFY(!f.messageShown());
     }
 
@@ -237,13 +246,11 @@ private slots:
     void activationInSerialModeWithoutLink()
     {
         GeneralFixture f;
-        f.clock.Advance(600);
+        f.link.ports = {"ttyUSB1"};
         f.page.Engine().ActivatePage();
         QCOMPARE(f.messageText(), QStringLiteral("Open COM failed!"));
-        // The port list follows the ports again.
-        f.link.ports = {"ttyUSB1"};
-        f.clock.Advance(500);
-        QCOMPARE(Items(f.page.PortList()), f.link.ports);
+        // Entering the page reads the port list again.
+        QCOMPARE(Items(f.page.PortList()), QStringList{"ttyUSB1"});
     }
 
     // The adapter pulled: reported once through the main window, the page

@@ -255,7 +255,8 @@ private slots:
         QTest::addColumn<QString>("popup");
         QTest::addColumn<QString>("messages");
         QTest::newRow("part 1") << Hex("A5 5A 00") << Upgrade({0x20, 0x01, 0x44})
-                                << "Write to Part_1.1.0.0 failed!" << "Write to Part_1.1.0.0 failed";
+                                << "Write to Part_1.1.0.0 failed!"
+                                << "Write to Part_1.1.0.0 failed";
         QTest::newRow("part 2") << Hex("A4 5B 00") << Upgrade({0x20, 0x02, 0x44}) << ""
                                 << "Write to Part_2.1.0.0 failed";
     }
