@@ -14,7 +14,6 @@
 #include "UserTexts.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -45,9 +44,10 @@ constexpr std::array<PageId, 4> kTabOrder{PageId::General, PageId::Edid, PageId:
 
 QFont TitleFont()
 {
-    const QStringList families = QFontDatabase::families();
-    QFont font = families.contains(QStringLiteral("SimSun")) ? QFont(QStringLiteral("SimSun"))
-                                                             : QApplication::font();
+    // SimSun where it is installed, else the default font; asked for by name
+    // rather than by listing every family the system has, which is slow.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("SimSun"), font.family()});
     font.setPixelSize(15);
     font.setWeight(QFont::Normal);
     return font;
@@ -88,7 +88,6 @@ MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& tim
 
     BuildChrome();
     BuildPages(PageContext{link_, *popups_, timers, settings});
-    about_ = new AboutBox(this);
     if (QScreen* shown = screen())
         move(shown->availableGeometry().center() - rect().center());
 
@@ -297,9 +296,17 @@ void MainWindow::OnNetConfigResult(NetConfigResult result)
     }
 }
 
+AboutBox& MainWindow::About()
+{
+    // Made when first asked for: nothing of it is needed for the first frame.
+    if (!about_)
+        about_ = new AboutBox(this);
+    return *about_;
+}
+
 void MainWindow::ShowAboutBox()
 {
-    about_->open();
+    About().open();
 }
 
 void MainWindow::ShowTitleMenu(const QPoint& at)

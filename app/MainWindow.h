@@ -67,7 +67,7 @@ public:
     SkinButton& CloseButton() const { return *closeButton_; }
     SkinButton& MinimizeButton() const { return *minimizeButton_; }
     ShellPopups& Popups() { return *popups_; }
-    AboutBox& About() const { return *about_; }
+    AboutBox& About();
     void ShowAboutBox();
 
 signals:

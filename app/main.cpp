@@ -1,4 +1,4 @@
-#include "BroadcastTargets.h"
+#include "FirstFrameReport.h"
 #include "MainWindow.h"
 #include "ProgramOptions.h"
 #include "QtTimerHost.h"
@@ -55,10 +55,11 @@ int main(int argc, char** argv)
     QtTimerFactory timers;
     TcpSerialLink link(linkState, timers);
     link.SetExtraPortPaths(options.settings.portPaths);
-    link.SetBroadcastTargets(BroadcastTargets(options.settings.broadcastAddress));
+    link.SetBroadcastAddress(options.settings.broadcastAddress);
     MainWindow window(link, popupState, timers, options.settings);
     if (!options.screenshotDir.isEmpty())
         return WriteScreenshots(window, options.screenshotDir);
+    ReportFirstFrameIfAsked(window);
     window.show();
     return app.exec();
 }

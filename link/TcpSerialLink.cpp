@@ -1,5 +1,6 @@
 #include "TcpSerialLink.h"
 
+#include "BroadcastTargets.h"
 #include "NetDatagrams.h"
 
 #include <QFileInfo>
@@ -54,7 +55,8 @@ void TcpSerialLink::OpenTcp(const QString& ip)
 bool TcpSerialLink::Broadcast(quint16 port, const QByteArray& payload)
 {
     BroadcastChannel& channel = port == kSearchPort ? search_ : configuration_;
-    return channel.Send(payload, broadcastTargets_);
+    // The networks are looked at when needed: one may have come up since.
+    return channel.Send(payload, BroadcastTargets(broadcastAddress_));
 }
 
 void TcpSerialLink::DropTcp()

@@ -23,7 +23,8 @@ public:
     void CloseSerial() override;
     bool IsSerialOpen() const override { return serial_.IsOpen(); }
 
-    void SetBroadcastTargets(const QList<QHostAddress>& targets) { broadcastTargets_ = targets; }
+    // Where broadcasts go: this address, or with none every network's.
+    void SetBroadcastAddress(const QString& address) { broadcastAddress_ = address; }
     bool Broadcast(quint16 port, const QByteArray& payload) override;
 
 protected:
@@ -37,7 +38,7 @@ private:
     SerialPort serial_;
     QStringList extraPortPaths_;
     PortWatcher portWatcher_;
-    QList<QHostAddress> broadcastTargets_;
+    QString broadcastAddress_;
     BroadcastChannel search_;
     BroadcastChannel configuration_;
 };

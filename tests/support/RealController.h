@@ -25,7 +25,7 @@ struct RealController {
         // Nothing a test does leaves this machine.
         settings.broadcastAddress = QStringLiteral("127.255.255.255");
         link.SetExtraPortPaths(portPaths);
-        link.SetBroadcastTargets({QHostAddress(settings.broadcastAddress)});
+        link.SetBroadcastAddress(settings.broadcastAddress);
         window = std::make_unique<MainWindow>(link, popupState, timers, settings);
     }
     GeneralPage& General() { return window->General(); }

@@ -1,0 +1,165 @@
+// Start-up, memory and idle cost of the controller next to a bare Qt label,
+// in one run: start to first frame, peak resident memory, and CPU time and
+// wake-ups over 30 s of doing nothing, not connected and connected to the
+// simulator's pseudo-terminal.
+
+#include "RealController.h"
+
+#include "LampLabel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kStarts = 5;
+constexpr int kIdleSeconds = 30;
+
+struct Usage {
+    double cpuSeconds = 0;
+    long long switches = 0; // every thread's context switches: its wake-ups
+};
+
+Usage UsageOf(qint64 pid)
+{
+    Usage usage;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+        // After the name: state is field 3, utime 14 and stime 15.
+        usage.cpuSeconds = (fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+                           double(sysconf(_SC_CLK_TCK));
+    }
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.contains("ctxt_switches"))
+                usage.switches += line.split(':').value(1).trimmed().toLongLong();
+        }
+    }
+    return usage;
+}
+
+double PeakRssMib(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
+}
+
+void Idle(int seconds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
+struct Figures {
+    double startMs = 0;
+    double peakMib = 0;
+    double cpuPercent = 0;
+    double wakeupsPerSecond = 0;
+};
+
+// Starts `program` kStarts times (median start and peak memory), the last
+// time left idle for kIdleSeconds.
+Figures MeasureProgram(const QString& program)
+{
+    std::vector<double> starts;
+    std::vector<double> peaks;
+    Figures figures;
+    for (int run = 0; run < kStarts; ++run) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MATRIX_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program, {});
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        starts.push_back(clock.nsecsElapsed() / 1e6);
+        if (run == kStarts - 1) {
+            const Usage before = UsageOf(process.processId());
+            Idle(kIdleSeconds);
+            const Usage after = UsageOf(process.processId());
+            figures.cpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / kIdleSeconds;
+            figures.wakeupsPerSecond = double(after.switches - before.switches) / kIdleSeconds;
+        }
+        peaks.push_back(PeakRssMib(process.processId()));
+        process.kill();
+        process.waitForFinished();
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(peaks.begin(), peaks.end());
+    figures.startMs = starts[starts.size() / 2];
+    figures.peakMib = peaks[peaks.size() / 2];
+    return figures;
+}
+
+// The controller's objects in this process, connected over the simulator's
+// pseudo-terminal and then left alone.
+Figures MeasureConnected()
+{
+    QTemporaryDir dir;
+    const QString tty = dir.filePath(QStringLiteral("matrix-tty"));
+    SimProcess sim({"--no-udp", "--pty-link", tty});
+    RealController controller({tty});
+    controller.window->show();
+    controller.General().Engine().ScanComPorts();
+    controller.General().ComButton().click();
+    Idle(2);
+    Figures figures;
+    if (!controller.General().ComLamp().IsLit())
+        return figures;
+    const Usage before = UsageOf(QCoreApplication::applicationPid());
+    Idle(kIdleSeconds);
+    const Usage after = UsageOf(QCoreApplication::applicationPid());
+    figures.cpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / kIdleSeconds;
+    figures.wakeupsPerSecond = double(after.switches - before.switches) / kIdleSeconds;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const Figures bare = MeasureProgram(QStringLiteral(BARE_LABEL_PATH));
+    const Figures controller = MeasureProgram(QStringLiteral(CONTROLLER_PATH));
+    const Figures connected = MeasureConnected();
+    std::printf("| program | start to first frame | peak RSS | idle CPU | wake-ups/s |\n");
+    std::printf("|---|---|---|---|---|\n");
+    std::printf("| bare Qt label | %.1f ms | %.1f MiB | %.3f %% | %.2f |\n", bare.startMs,
+                bare.peakMib, bare.cpuPercent, bare.wakeupsPerSecond);
+    std::printf(
+        "| matrix-controller, not connected | %.1f ms (%.2fx) | %.1f MiB (%.2fx) | %.3f %% | "
+        "%.2f |\n",
+        controller.startMs, controller.startMs / bare.startMs, controller.peakMib,
+        controller.peakMib / bare.peakMib, controller.cpuPercent, controller.wakeupsPerSecond);
+    std::printf("| matrix-controller, connected (pseudo-terminal) | | | %.3f %% | %.2f |\n",
+                connected.cpuPercent, connected.wakeupsPerSecond);
+    return 0;
+}
