@@ -1,0 +1,15 @@
+#include "ConsolePopups.h"
+
+#include <QTimer>
+
+void ConsolePopups::OpenMessageWindow(const QString& text)
+{
+    messages_ << text;
+    if (onMessage_)
+        onMessage_(text);
+    // Closed behind the handler that showed it, as the shortest message would.
+    QTimer::singleShot(0, &closer_, [this] {
+        if (State().popupShown)
+            CloseMessage();
+    });
+}

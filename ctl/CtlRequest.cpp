@@ -1,0 +1,259 @@
+#include "CtlRequest.h"
+
+#include "ByteView.h"
+#include "FirmwareImage.h"
+#include "Link.h"
+#include "MacText.h"
+#include "NetConfigForm.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+
+namespace {
+
+struct CommandHelp {
+    const char* name;
+    const char* usage;
+    const char* text;
+};
+
+const CommandHelp kCommands[] = {
+    {"route", "route OUTPUT INPUT", "Route INPUT (1..4) to OUTPUT (A..D)."},
+    {"routing", "routing", "Print which input each output shows."},
+    {"status", "status", "Print which inputs and outputs have a device connected."},
+    {"edid set", "edid set TARGET PRESET",
+     "Set an EDID preset (see below) or 'default' on input TARGET (1..4 or all)."},
+    {"edid copy", "edid copy OUTPUT TARGET",
+     "Copy the EDID of the display on OUTPUT (A..D) to TARGET (1..4 or all)."},
+    {"edid load", "edid load FILE TARGET", "Write the EDID in FILE (128 or 256 bytes) to TARGET."},
+    {"edid status", "edid status", "Print what EDID each input presents."},
+    {"beep", "beep on|off", "Switch the key beep on or off."},
+    {"factory-reset", "factory-reset --yes", "Reset the matrix to its factory settings."},
+    {"info", "info", "Print the matrix's type, size and firmware version."},
+    {"upgrade", "upgrade FILE", "Write the firmware in FILE into the matrix."},
+    {"search", "search [--broadcast ADDR] [--wait MS]", "List the matrices that answer."},
+    {"netconfig", "netconfig MAC --dhcp | --static IP [--new-mac MAC] [--broadcast ADDR]",
+     "Give the matrix with MAC automatic or static addressing (and a new MAC)."},
+};
+
+CtlParse Refuse(const QString& why)
+{
+    return {std::nullopt, kBadUsage, QStringLiteral("matrixctl: %1\n").arg(why)};
+}
+
+int OutputOf(const QString& text)
+{
+    const QString upper = text.toUpper();
+    if (upper.size() == 1 && upper[0] >= QLatin1Char('A') && upper[0] <= QLatin1Char('D'))
+        return upper[0].unicode() - 'A' + 1;
+    return 0;
+}
+
+int InputOf(const QString& text)
+{
+    bool ok = false;
+    const int input = text.toInt(&ok);
+    return ok && input >= 1 && input <= 4 ? input : -1;
+}
+
+// 1..4, or 0 for "all"; -1 for anything else.
+int TargetOf(const QString& text)
+{
+    return text.compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0 ? 0 : InputOf(text);
+}
+
+std::optional<QByteArray> ReadFile(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return std::nullopt;
+    return file.read(limit);
+}
+
+QString Help(const QString& command)
+{
+    QString text = QStringLiteral("Usage: matrixctl [--tcp ADDR | --serial PATH] [--json] ");
+    for (const CommandHelp& help : kCommands) {
+        if (command == QLatin1String(help.name))
+            return text + QLatin1String(help.usage) + QStringLiteral("\n\n") +
+                   QLatin1String(help.text) +
+                   (command == QStringLiteral("edid set")
+                        ? QStringLiteral("\nPresets: ") +
+                              CtlPresetNames().join(QStringLiteral(", "))
+                        : QString()) +
+                   QStringLiteral("\n");
+    }
+    text +=
+        QStringLiteral("COMMAND ...\n\nControls one 4x4 HDMI matrix over TCP port 8000 or a serial "
+                       "port.\n\nCommands:\n");
+    for (const CommandHelp& help : kCommands)
+        text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
+    text += QStringLiteral(
+        "\nExit codes: 0 done, 1 the matrix refused or did not answer, 2 bad usage or input, "
+        "3 the link could not be opened.\n'matrixctl COMMAND --help' tells more of one command.\n");
+    return text;
+}
+
+} // namespace
+
+QStringList CtlPresetNames()
+{
+    QStringList names;
+    for (const char* format : {"1080i", "1080p", "3d", "4k2k"}) {
+        for (const char* audio : {"stereo", "dolby", "hd"})
+            names << QStringLiteral("%1-%2").arg(QLatin1String(format), QLatin1String(audio));
+    }
+    names << QStringLiteral("dvi-1024x768") << QStringLiteral("dvi-1920x1080")
+          << QStringLiteral("dvi-1920x1200") << QStringLiteral("default");
+    return names;
+}
+
+CtlParse ParseCtlArguments(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption tcp(QStringLiteral("tcp"), QString(), QStringLiteral("ADDR"));
+    const QCommandLineOption serial(QStringLiteral("serial"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption json(QStringLiteral("json"), QString());
+    const QCommandLineOption yes(QStringLiteral("yes"), QString());
+    const QCommandLineOption broadcast(QStringLiteral("broadcast"), QString(),
+                                       QStringLiteral("ADDR"));
+    const QCommandLineOption wait(QStringLiteral("wait"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption dhcp(QStringLiteral("dhcp"), QString());
+    const QCommandLineOption fixed(QStringLiteral("static"), QString(), QStringLiteral("IP"));
+    const QCommandLineOption newMac(QStringLiteral("new-mac"), QString(), QStringLiteral("MAC"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    parser.addOptions(
+        {tcp, serial, json, yes, broadcast, wait, dhcp, fixed, newMac, help, version});
+    if (!parser.parse(arguments))
+        return Refuse(parser.errorText());
+
+    QStringList words = parser.positionalArguments();
+    CtlRequest request;
+    request.command = words.value(0);
+    if (request.command == QStringLiteral("edid") && words.size() > 1)
+        request.command += QLatin1Char(' ') + words.value(1);
+    words = words.mid(request.command.count(QLatin1Char(' ')) + 1);
+    if (parser.isSet(version))
+        return {std::nullopt, kDone, QStringLiteral("matrixctl %1\n").arg(MATRIX_VERSION)};
+    if (parser.isSet(help) || request.command.isEmpty())
+        return {std::nullopt, parser.isSet(help) ? kDone : kBadUsage, Help(request.command)};
+
+    request.json = parser.isSet(json);
+    if (parser.isSet(broadcast)) {
+        request.broadcast = parser.value(broadcast);
+        if (!IsDottedIpv4(request.broadcast))
+            return Refuse(QStringLiteral("--broadcast needs a dotted IPv4 address"));
+    }
+    if (parser.isSet(wait)) {
+        bool ok = false;
+        request.waitMs = parser.value(wait).toInt(&ok);
+        if (!ok || request.waitMs < 0 || request.waitMs > 600000)
+            return Refuse(QStringLiteral("--wait needs milliseconds, 0 to 600000"));
+    }
+    const bool network = request.command == QStringLiteral("search") ||
+                         request.command == QStringLiteral("netconfig");
+    if (!network) {
+        if (parser.isSet(tcp) == parser.isSet(serial))
+            return Refuse(QStringLiteral("give the matrix with --tcp ADDR or --serial PATH"));
+        request.tcpAddress = parser.value(tcp);
+        request.serialPath = parser.value(serial);
+        if (parser.isSet(tcp) && !IsDottedIpv4(request.tcpAddress))
+            return Refuse(QStringLiteral("--tcp needs a dotted IPv4 address, not '%1'")
+                              .arg(request.tcpAddress));
+    }
+
+    const QString& command = request.command;
+    auto wantWords = [&](int count) { return words.size() == count; };
+    if (command == QStringLiteral("routing") || command == QStringLiteral("status") ||
+        command == QStringLiteral("info") || command == QStringLiteral("edid status") ||
+        command == QStringLiteral("search")) {
+        if (!wantWords(0))
+            return Refuse(QStringLiteral("%1 takes no arguments").arg(command));
+    } else if (command == QStringLiteral("route")) {
+        if (!wantWords(2) || !(request.output = OutputOf(words[0])) ||
+            (request.input = InputOf(words[1])) < 1)
+            return Refuse(QStringLiteral("route needs an output A..D and an input 1..4"));
+    } else if (command == QStringLiteral("edid set")) {
+        request.preset = static_cast<int>(CtlPresetNames().indexOf(words.value(1).toLower()));
+        bool numbered = false;
+        const int number = words.value(1).toInt(&numbered);
+        if (numbered && number >= 1 && number <= 15)
+            request.preset = number - 1;
+        if (!wantWords(2) || (request.input = TargetOf(words[0])) < 0 || request.preset < 0)
+            return Refuse(QStringLiteral("edid set needs a target 1..4 or all and a preset (%1)")
+                              .arg(CtlPresetNames().join(QStringLiteral(", "))));
+    } else if (command == QStringLiteral("edid copy")) {
+        if (!wantWords(2) || !(request.output = OutputOf(words[0])) ||
+            (request.input = TargetOf(words[1])) < 0)
+            return Refuse(
+                QStringLiteral("edid copy needs an output A..D and a target 1..4 or all"));
+    } else if (command == QStringLiteral("edid load")) {
+        if (!wantWords(2) || (request.input = TargetOf(words[1])) < 0)
+            return Refuse(QStringLiteral("edid load needs a file and a target 1..4 or all"));
+        const auto bytes = ReadFile(words[0], qint64(kEdidImageSize) + 1);
+        const auto image = bytes ? EdidFromFile(AsBytes(*bytes)) : std::nullopt;
+        if (!image)
+            return Refuse(QStringLiteral("%1 is not an EDID a matrix can take").arg(words[0]));
+        request.edid = *image;
+        request.path = words[0];
+    } else if (command == QStringLiteral("beep")) {
+        if (!wantWords(1) ||
+            (words[0] != QStringLiteral("on") && words[0] != QStringLiteral("off")))
+            return Refuse(QStringLiteral("beep needs on or off"));
+        request.beepOn = words[0] == QStringLiteral("on");
+    } else if (command == QStringLiteral("factory-reset")) {
+        if (!wantWords(0) || !parser.isSet(yes))
+            return Refuse(
+                QStringLiteral("factory-reset changes every setting: confirm with --yes"));
+    } else if (command == QStringLiteral("upgrade")) {
+        const auto bytes =
+            wantWords(1) ? ReadFile(words[0], qint64(kFirmwareCapacity)) : std::nullopt;
+        if (!bytes || bytes->isEmpty())
+            return Refuse(QStringLiteral("upgrade needs a firmware file of 1 to %1 bytes")
+                              .arg(kFirmwareCapacity));
+        request.firmware = ScrambleFirmware(AsBytes(*bytes));
+        for (std::size_t offset = 0; offset < request.firmware.size();) {
+            const FirmwarePart part = PartAt(request.firmware, offset);
+            if (part.number == 0 && offset == 0)
+                return Refuse(QStringLiteral("%1 holds no firmware part").arg(words[0]));
+            if (part.number == 0)
+                break;
+            if (part.LastPacket() + 1 > kMaxPacketsPerPart)
+                return Refuse(
+                    QStringLiteral("part %1 of %2 is too long").arg(part.number).arg(words[0]));
+            offset = part.end;
+        }
+        request.path = words[0];
+    } else if (command == QStringLiteral("netconfig")) {
+        const auto mac = ParseMac(words.value(0).toStdString());
+        if (!wantWords(1) || !mac || parser.isSet(dhcp) == parser.isSet(fixed))
+            return Refuse(QStringLiteral("netconfig needs a MAC (02:4D:58:53:00:01) and --dhcp or "
+                                         "--static IP"));
+        NetConfigForm form;
+        form.matrixMac = MacDigits(*mac);
+        form.automatic = parser.isSet(dhcp);
+        const QStringList octets = parser.value(fixed).split(QLatin1Char('.'));
+        for (std::size_t i = 0; i < form.octets.size(); ++i)
+            form.octets[i] = octets.size() == 4 ? octets[int(i)].toStdString() : std::string();
+        const auto given =
+            parser.isSet(newMac) ? ParseMac(parser.value(newMac).toStdString()) : mac;
+        if (!given)
+            return Refuse(QStringLiteral("--new-mac needs six hex bytes like 02:4D:58:53:00:01"));
+        const std::string digits = MacDigits(*given);
+        for (std::size_t i = 0; i < form.macBytes.size(); ++i)
+            form.macBytes[i] = digits.substr(2 * i, 2);
+        form.allowLoopback = QHostAddress(request.broadcast).isLoopback();
+        const NetConfigCheck check = CheckNetConfig(form);
+        if (!check.request)
+            return Refuse(QString::fromStdString(check.error));
+        request.configuration = form;
+        request.target = *mac;
+    } else {
+        return Refuse(QStringLiteral("unknown command '%1'; see --help").arg(command));
+    }
+    return {request, kDone, {}};
+}

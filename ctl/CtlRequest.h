@@ -1,0 +1,46 @@
+#pragma once
+
+#include "EdidImage.h"
+#include "NetConfigForm.h"
+#include "NetDatagrams.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// Exit codes of matrixctl.
+enum CtlExit { kDone = 0, kRefusedOrTimedOut = 1, kBadUsage = 2, kNoLink = 3 };
+
+// One matrixctl command, checked: nothing is sent for a request that is not.
+struct CtlRequest {
+    QString command; // "route", "edid set", ...
+    QString tcpAddress;
+    QString serialPath;
+    bool json = false;
+    QString broadcast = QStringLiteral("255.255.255.255");
+    int waitMs = 2000;
+
+    int output = 0; // 1..4 (route, edid copy)
+    int input = 0;  // 1..4, 0: all inputs (route, edid)
+    int preset = 0; // 0..15, 15 the default EDID
+    bool beepOn = false;
+    EdidImage edid{};
+    std::vector<std::uint8_t> firmware;
+    QString path;
+    MacAddress target{};
+    NetConfigForm configuration;
+};
+
+struct CtlParse {
+    std::optional<CtlRequest> request;
+    int exitCode = kDone; // when no request: kDone for --help/--version
+    QString output;       // help text, or why the command line is refused
+};
+
+// `arguments` includes the program name first.
+CtlParse ParseCtlArguments(const QStringList& arguments);
+
+// Preset names on the command line: "1080p-stereo", ... "default".
+QStringList CtlPresetNames();

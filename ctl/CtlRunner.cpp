@@ -1,0 +1,404 @@
+#include "CtlRunner.h"
+
+#include "EdidEngine.h"
+#include "GeneralEngine.h"
+#include "MacText.h"
+#include "MatrixEngine.h"
+#include "NetworkEngine.h"
+#include "UpgradeEngine.h"
+#include "UserTexts.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+// Chains the matrix answers without time-outs of their own end here.
+constexpr int kAnswerWaitMs = 5000;
+constexpr int kConfigureWaitMs = 10000;
+
+const QStringList kSuccesses{UserTexts::kSetSuccessfully, UserTexts::kCopySuccessfully,
+                             UserTexts::kDownloadSuccessfully};
+
+QString OutputLetter(int output)
+{
+    return QString(QChar('A' + output - 1));
+}
+} // namespace
+
+CtlRunner::CtlRunner(const CtlRequest& request)
+    : request_(request), link_(state_, timers_),
+      popups_(popupState_, timers_), context_{link_, popups_, timers_, settings_}
+{
+    settings_.broadcastAddress = request_.broadcast;
+    link_.SetBroadcastAddress(request_.broadcast);
+    popups_.OnMessage([this](const QString& text) { OnMessage(text); });
+}
+
+CtlRunner::~CtlRunner() = default;
+
+int CtlRunner::Run()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (request_.command == QStringLiteral("search"))
+            Search();
+        else if (request_.command == QStringLiteral("netconfig"))
+            NetConfig();
+        else if (OpenLink())
+            Start();
+    });
+    if (!finished_)
+        QCoreApplication::exec();
+    return exitCode_;
+}
+
+QString CtlRunner::Peer() const
+{
+    return request_.tcpAddress.isEmpty() ? request_.serialPath
+                                         : request_.tcpAddress + QStringLiteral(":8000");
+}
+
+bool CtlRunner::OpenLink()
+{
+    if (!request_.serialPath.isEmpty()) {
+        state_.transport = Transport::Serial;
+        if (!link_.OpenSerial(request_.serialPath)) {
+            Finish(kNoLink, QStringLiteral("cannot open the serial port %1").arg(Peer()));
+            return false;
+        }
+        state_.comConnected = true;
+        state_.comPortName = request_.serialPath;
+        return true;
+    }
+    state_.transport = Transport::Tcp;
+    state_.matrixIp = request_.tcpAddress;
+    connect(&link_, &Link::tcpConnectFinished, this, [this](bool connected) {
+        if (!connected) {
+            Finish(kNoLink, QStringLiteral("cannot connect to %1").arg(Peer()));
+            return;
+        }
+        state_.tcpLinkOpen = true;
+        Start();
+    });
+    link_.ConnectTcp(request_.tcpAddress);
+    return false;
+}
+
+void CtlRunner::Start()
+{
+    const QString& command = request_.command;
+    if (command == QStringLiteral("route"))
+        Route();
+    else if (command == QStringLiteral("routing"))
+        Routing();
+    else if (command == QStringLiteral("status"))
+        Status();
+    else if (command == QStringLiteral("edid status"))
+        EdidStatus();
+    else if (command.startsWith(QStringLiteral("edid")))
+        Edid();
+    else if (command == QStringLiteral("beep"))
+        Beep();
+    else if (command == QStringLiteral("factory-reset"))
+        FactoryReset();
+    else if (command == QStringLiteral("info"))
+        Info();
+    else if (command == QStringLiteral("upgrade"))
+        Upgrade();
+}
+
+void CtlRunner::OnMessage(const QString& text)
+{
+    if (finished_)
+        return;
+    if (text == UserTexts::kTimeOut) {
+        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1 after 2 tries").arg(Peer()));
+        return;
+    }
+    if (onMessage_) {
+        onMessage_(text);
+        return;
+    }
+    if (!kSuccesses.contains(text))
+        Finish(kRefusedOrTimedOut, text);
+}
+
+void CtlRunner::Finish(int exitCode, const QString& problem)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    exitCode_ = exitCode;
+    if (!problem.isEmpty())
+        QTextStream(stderr) << "matrixctl: " << problem << "\n";
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void CtlRunner::Print(const QJsonValue& json, const QString& text)
+{
+    QTextStream out(stdout);
+    if (request_.json)
+        out << (json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject()))
+                   .toJson(QJsonDocument::Compact)
+            << "\n";
+    else
+        out << text;
+}
+
+void CtlRunner::Route()
+{
+    auto* matrix = new MatrixEngine(context_);
+    engine_.reset(matrix);
+    matrix->matrixRxEnabled = true;
+    link_.SetReceiver(matrix);
+    connect(matrix, &MatrixEngine::displayChanged, this, [this](int output, const QString& text) {
+        if (output != request_.output)
+            return;
+        Print(QJsonObject{{OutputLetter(output), text.toInt()}},
+              QStringLiteral("%1 %2\n").arg(OutputLetter(output), text));
+        Finish(text.toInt() == request_.input ? kDone : kRefusedOrTimedOut);
+    });
+    matrix->SelectInput(request_.output, request_.input);
+}
+
+void CtlRunner::Routing()
+{
+    auto* matrix = new MatrixEngine(context_);
+    engine_.reset(matrix);
+    link_.SetReceiver(matrix);
+    auto shown = std::make_shared<QJsonObject>();
+    auto lines = std::make_shared<QString>();
+    connect(matrix, &MatrixEngine::displayChanged, this,
+            [this, shown, lines](int output, const QString& text) {
+                shown->insert(OutputLetter(output), text.toInt());
+                *lines += QStringLiteral("%1 %2\n").arg(OutputLetter(output), text);
+                if (output == 4) {
+                    Print(*shown, *lines);
+                    Finish(kDone);
+                }
+            });
+    matrix->ActivatePage();
+}
+
+void CtlRunner::Status()
+{
+    auto* general = new GeneralEngine(context_);
+    engine_.reset(general);
+    state_.currentPage = PageId::General;
+    link_.SetReceiver(general);
+    connect(general, &GeneralEngine::tabLockChanged, this, [this, general] {
+        QJsonObject inputs;
+        QJsonObject outputs;
+        QString lines;
+        for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
+            const auto connected = general->PortLine(line);
+            if (!connected)
+                return; // the chain ended early: the time-out says why
+            const bool input = line < 4;
+            const QString port = input ? QString::number(line + 1) : OutputLetter(line - 3);
+            (input ? inputs : outputs).insert(port, *connected);
+            lines +=
+                QStringLiteral("%1%2 %3\n")
+                    .arg(input ? QStringLiteral("IN") : QStringLiteral("OUT"), port,
+                         *connected ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+        }
+        Print(QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);
+        Finish(kDone);
+    });
+    general->StartStatusSequence(request_.serialPath, request_.tcpAddress);
+}
+
+void CtlRunner::Edid()
+{
+    auto* edid = new EdidEngine(context_);
+    engine_.reset(edid);
+    link_.SetReceiver(edid);
+    EdidState& state = edid->edid;
+    state.replyMask = false;
+    const int target = request_.input == 0 ? state.inputCount : request_.input - 1;
+    // An operation without a message of its own (the default EDID) ends
+    // with the tab lock released.
+    connect(edid, &PageEngine::tabLockChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { Finish(kDone); }); });
+    onMessage_ = [this](const QString& text) {
+        if (!kSuccesses.contains(text)) {
+            Finish(kRefusedOrTimedOut, text);
+            return;
+        }
+        Print(QJsonObject{{"done", true}}, request_.command + QStringLiteral(" done\n"));
+        Finish(kDone);
+    };
+    if (request_.command == QStringLiteral("edid set")) {
+        state.presetIndex = request_.preset;
+        state.setInput = target;
+        edid->SetEdidMode();
+    } else if (request_.command == QStringLiteral("edid copy")) {
+        state.copyOutput = request_.output - 1;
+        state.copyInput = target;
+        edid->CopyEdid();
+    } else {
+        state.edidImage = request_.edid;
+        state.edidPath = request_.path;
+        state.downloadInput = target;
+        edid->DownloadEdid();
+    }
+}
+
+void CtlRunner::EdidStatus()
+{
+    auto* edid = new EdidEngine(context_);
+    engine_.reset(edid);
+    link_.SetReceiver(edid);
+    auto shown = std::make_shared<QJsonObject>();
+    auto lines = std::make_shared<QString>();
+    connect(edid, &EdidEngine::statusShown, this,
+            [this, shown, lines](int input, const QString& text) {
+                shown->insert(QString::number(input), text);
+                *lines += QStringLiteral("IN%1 %2\n").arg(input).arg(text);
+                if (input == 4) {
+                    Print(*shown, *lines);
+                    Finish(kDone);
+                }
+            });
+    QTimer::singleShot(kAnswerWaitMs, this, [this] {
+        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()));
+    });
+    edid->ActivatePage();
+}
+
+void CtlRunner::Beep()
+{
+    auto* general = new GeneralEngine(context_);
+    engine_.reset(general);
+    state_.currentPage = PageId::General;
+    link_.SetReceiver(general);
+    // The matrix's setting is read first; it is changed only if it differs.
+    connect(general, &GeneralEngine::beepShown, this, [this, general](bool on) {
+        if (on == request_.beepOn) {
+            Print(QJsonObject{{"beep", on}},
+                  on ? QStringLiteral("beep on\n") : QStringLiteral("beep off\n"));
+            Finish(kDone);
+        } else {
+            general->ToggleBeep();
+        }
+    });
+    QTimer::singleShot(kAnswerWaitMs, this, [this] {
+        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()));
+    });
+    general->SendGeneralCommand(0x01, 0x0A, 0x00);
+}
+
+void CtlRunner::FactoryReset()
+{
+    auto* general = new GeneralEngine(context_);
+    engine_.reset(general);
+    state_.currentPage = PageId::General;
+    link_.SetReceiver(general);
+    onMessage_ = [this](const QString& text) {
+        if (text != UserTexts::kSetSuccessfully) {
+            Finish(kRefusedOrTimedOut, text);
+            return;
+        }
+        Print(QJsonObject{{"done", true}}, QStringLiteral("factory reset done\n"));
+        Finish(kDone);
+    };
+    general->StartFactoryReset();
+}
+
+void CtlRunner::Info()
+{
+    auto* upgrade = new UpgradeEngine(context_);
+    engine_.reset(upgrade);
+    link_.SetReceiver(upgrade);
+    connect(upgrade, &UpgradeEngine::deviceDescribed, this, [this](const QString& text) {
+        const QStringList parts = text.split(QStringLiteral("Version: "));
+        const QString device = parts.value(0).trimmed().remove(QStringLiteral("Device: "));
+        Print(QJsonObject{{"device", device}, {"version", parts.value(1)}},
+              QStringLiteral("device %1\nversion %2\n").arg(device, parts.value(1)));
+        Finish(kDone);
+    });
+    QTimer::singleShot(kAnswerWaitMs, this, [this] {
+        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()));
+    });
+    upgrade->ActivatePage();
+}
+
+void CtlRunner::Upgrade()
+{
+    auto* upgrade = new UpgradeEngine(context_);
+    engine_.reset(upgrade);
+    link_.SetReceiver(upgrade);
+    upgrade->upgrade.image = request_.firmware;
+    upgrade->upgrade.imagePath = request_.path;
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    auto maximum = std::make_shared<int>(1);
+    auto shownTenth = std::make_shared<int>(-1);
+    connect(upgrade, &UpgradeEngine::progressRangeChanged, this,
+            [maximum](int value) { *maximum = std::max(value, 1); });
+    connect(upgrade, &UpgradeEngine::progressChanged, this,
+            [terminal, maximum, shownTenth](int value) {
+                const int percent = 100 * value / *maximum;
+                QTextStream err(stderr);
+                if (terminal) {
+                    const int filled = percent / 5;
+                    err << "\r[" << QString(filled, QLatin1Char('#'))
+                        << QString(20 - filled, QLatin1Char(' ')) << "] " << percent << "%";
+                } else if (percent / 10 != *shownTenth) {
+                    *shownTenth = percent / 10;
+                    err << "progress " << percent << "%\n";
+                }
+            });
+    connect(upgrade, &UpgradeEngine::messageAdded, this, [this, terminal](QString text) {
+        text.remove(QLatin1Char('\r'));
+        QTextStream(stderr) << (terminal ? "\r" : "") << text;
+        if (text.contains(QStringLiteral("Successfully"))) {
+            Print(QJsonObject{{"upgraded", true}}, QStringLiteral("upgrade done\n"));
+            Finish(kDone);
+        }
+    });
+    connect(upgrade, &UpgradeEngine::refusalNoticed, this,
+            [this](const QString& text) { Finish(kRefusedOrTimedOut, text); });
+    upgrade->StartUpgrade();
+}
+
+void CtlRunner::Search()
+{
+    auto* network = new NetworkEngine(link_, popups_, settings_);
+    engine_.reset(network);
+    connect(network, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
+        if (!request_.json)
+            QTextStream(stdout) << matrix.ip << " " << matrix.mac << "\n";
+    });
+    onMessage_ = [this](const QString& text) { Finish(kNoLink, text); };
+    QTimer::singleShot(request_.waitMs, this, [this, network] {
+        QJsonArray found;
+        for (const FoundMatrix& matrix : network->Found())
+            found.append(QJsonObject{{"ip", matrix.ip}, {"mac", matrix.mac}});
+        if (request_.json)
+            Print(found, {});
+        Finish(kDone);
+    });
+    network->SearchMatrix();
+}
+
+void CtlRunner::NetConfig()
+{
+    auto* network = new NetworkEngine(link_, popups_, settings_);
+    engine_.reset(network);
+    connect(network, &NetworkEngine::configurationAccepted, this, [this] {
+        Print(QJsonObject{{"configured", true}}, QStringLiteral("configured\n"));
+        Finish(kDone);
+    });
+    QTimer::singleShot(kConfigureWaitMs, this, [this] {
+        Finish(kRefusedOrTimedOut, QStringLiteral("no answer from the matrix %1")
+                                       .arg(QString::fromStdString(FormatMac(request_.target))));
+    });
+    const QString problem = network->SendNetConfig(request_.configuration);
+    if (!problem.isEmpty())
+        Finish(kBadUsage, problem);
+}

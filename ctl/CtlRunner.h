@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ConsolePopups.h"
+#include "CtlRequest.h"
+#include "PageEngine.h"
+#include "ProgramSettings.h"
+#include "QtTimerHost.h"
+#include "TcpSerialLink.h"
+
+#include <QJsonValue>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+// Runs one matrixctl request through the controller's own engines, on real
+// time, and says how it went.
+class CtlRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit CtlRunner(const CtlRequest& request);
+    ~CtlRunner() override;
+
+    // Runs the event loop until the request is done; returns the exit code.
+    int Run();
+
+private:
+    bool OpenLink();
+    void Start();
+    void Finish(int exitCode, const QString& problem = {});
+    // What the matrix answered, printed as JSON or one fact a line.
+    void Print(const QJsonValue& json, const QString& text);
+    void OnMessage(const QString& text);
+    QString Peer() const;
+
+    void Route();
+    void Routing();
+    void Status();
+    void Edid();
+    void EdidStatus();
+    void Beep();
+    void FactoryReset();
+    void Info();
+    void Upgrade();
+    void Search();
+    void NetConfig();
+
+    CtlRequest request_;
+    LinkState state_;
+    PopupState popupState_;
+    QtTimerFactory timers_;
+    ProgramSettings settings_;
+    TcpSerialLink link_;
+    ConsolePopups popups_;
+    PageContext context_;
+    std::unique_ptr<QObject> engine_;
+    // What the request counts as done, when a message says so.
+    std::function<void(const QString&)> onMessage_;
+    int exitCode_ = kDone;
+    bool finished_ = false;
+};

@@ -1,0 +1,19 @@
+#include "CtlRequest.h"
+#include "CtlRunner.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("matrixctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MATRIX_VERSION));
+    const CtlParse parsed = ParseCtlArguments(QCoreApplication::arguments());
+    if (!parsed.request) {
+        QTextStream(parsed.exitCode == kDone ? stdout : stderr) << parsed.output;
+        return parsed.exitCode;
+    }
+    CtlRunner runner(*parsed.request);
+    return runner.Run();
+}

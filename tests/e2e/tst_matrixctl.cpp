@@ -1,0 +1,213 @@
+#include "../support/EdidBytes.h"
+#include "../support/SimProcess.h"
+
+#include "FirmwareImage.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result Run(const QStringList& arguments, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.start(QStringLiteral(MATRIXCTL_PATH), arguments);
+    process.waitForFinished(timeoutMs);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray Expected(const QString& name)
+{
+    QFile file(QDir(QStringLiteral(EXPECTED_DIR)).filePath(name));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+class TestMatrixCtl : public QObject {
+    Q_OBJECT
+private slots:
+    // Every command over both links, its output as the expected file says.
+    void commandsOverBothLinks_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("TCP") << false;
+        QTest::newRow("pseudo-terminal") << true;
+    }
+    void commandsOverBothLinks()
+    {
+        QFETCH(bool, serial);
+        QTemporaryDir dir;
+        const QString tty = dir.filePath(QStringLiteral("matrix-tty"));
+        SimProcess sim({"--no-udp", "--pty-link", tty, "--fault", "input 2 off"});
+        QVERIFY(sim.Started());
+        const QStringList link =
+            serial ? QStringList{"--serial", tty} : QStringList{"--tcp", sim.Address()};
+        const QList<std::pair<QStringList, QString>> steps{
+            {{"route", "C", "2"}, "route.out"},
+            {{"routing", "--json"}, "routing.json"},
+            {{"status"}, "status.out"},
+            {{"status", "--json"}, "status.json"},
+            {{"edid", "set", "2", "4k2k-stereo"}, "edid-set.out"},
+            {{"edid", "copy", "B", "3"}, "edid-copy.out"},
+            {{"edid", "status"}, "edid-status.out"},
+            {{"edid", "status", "--json"}, "edid-status.json"},
+            {{"beep", "off", "--json"}, "beep-off.json"},
+            {{"info"}, "info.out"},
+            {{"info", "--json"}, "info.json"},
+        };
+        for (const auto& [arguments, expected] : steps) {
+            const Result result = Run(link + arguments);
+            QVERIFY2(result.exitCode == 0, qPrintable(arguments.join(' ') + ": " + result.err));
+            QCOMPARE(result.out, Expected(expected));
+        }
+        QVERIFY(Run(link + QStringList{"beep", "on"}).exitCode == 0);
+
+        const QString file = WriteFile(dir.filePath("display.bin"), MakeEdid(true));
+        QVERIFY(Run(link + QStringList{"edid", "set", "3", "1080p-stereo"}).exitCode == 0);
+        const Result loaded = Run(link + QStringList{"edid", "load", file, "3"});
+        QCOMPARE(loaded.exitCode, 0);
+        QVERIFY(sim.Control("dump-edid 3 " + dir.filePath("dump.bin")));
+        QFile dump(dir.filePath("dump.bin"));
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QCOMPARE(dump.readAll(), MakeEdid(true));
+
+        QVERIFY(sim.Control("route 4 1"));
+        const Result reset = Run(link + QStringList{"factory-reset", "--yes"});
+        QCOMPARE(reset.exitCode, 0);
+        QCOMPARE(reset.out, Expected("factory-reset.out"));
+        QCOMPARE(Run(link + QStringList{"routing", "--json"}).out,
+                 Expected("routing-after-reset.json"));
+    }
+
+    // A lost reply is made good by the resend; a reply that never comes is
+    // exit 1 with the reason.
+    void lostReplies()
+    {
+        SimProcess sim({"--no-udp"});
+        QVERIFY(sim.Started());
+        const QStringList link{"--tcp", sim.Address()};
+        QVERIFY(sim.Control("drop 02 03 1"));
+        const Result resent = Run(link + QStringList{"route", "A", "3"});
+        QCOMPARE(resent.exitCode, 0);
+        QCOMPARE(resent.out, QByteArray("A 3\n"));
+        QVERIFY(sim.Control("drop 02 03 2"));
+        const Result lost = Run(link + QStringList{"route", "A", "4"});
+        QCOMPARE(lost.exitCode, 1);
+        QVERIFY2(
+            lost.err.contains("no reply from " + sim.Address().toUtf8() + ":8000 after 2 tries"),
+            lost.err.constData());
+    }
+
+    void upgrade()
+    {
+        QTemporaryDir dir;
+        SimProcess sim(
+            {"--no-udp", "--fault", "reboot-ms 200", "--dump-firmware", dir.filePath("dump.bin")});
+        QVERIFY(sim.Started());
+        QByteArray image("\xA4\x5B", 2);
+        for (int i = 0; i < 700; ++i)
+            image += char(i % 251);
+        const std::vector<std::uint8_t> bytes(image.begin(), image.end());
+        const auto scrambled = ScrambleFirmware(bytes);
+        const QString file = WriteFile(dir.filePath("matrix.fw"),
+                                       QByteArray(reinterpret_cast<const char*>(scrambled.data()),
+                                                  qsizetype(scrambled.size())));
+        const Result result = Run({"--tcp", sim.Address(), "upgrade", file});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QByteArray("upgrade done\n"));
+        // Not a terminal: plain progress lines.
+        QVERIFY2(result.err.contains("progress 100%"), result.err.constData());
+        QFile dump(dir.filePath("dump.bin"));
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QCOMPARE(dump.readAll().left(700), image.mid(2));
+    }
+
+    void closedPortIsExitThree()
+    {
+        QCOMPARE(Run({"--tcp", RandomLoopback(), "info"}).exitCode, 3);
+        QTemporaryDir dir;
+        QCOMPARE(Run({"--serial", dir.filePath("no-such-port"), "info"}).exitCode, 3);
+    }
+
+    // Bad input is refused before anything reaches the matrix.
+    void refusedInput_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("output E") << QStringList{"route", "E", "1"};
+        QTest::newRow("input 5") << QStringList{"route", "A", "5"};
+        QTest::newRow("unknown preset") << QStringList{"edid", "set", "all", "8k-stereo"};
+        QTest::newRow("target 0") << QStringList{"edid", "copy", "B", "0"};
+        QTest::newRow("EDID file too short") << QStringList{"edid", "load", "SHORT", "1"};
+        QTest::newRow("beep maybe") << QStringList{"beep", "maybe"};
+        QTest::newRow("reset unconfirmed") << QStringList{"factory-reset"};
+        QTest::newRow("firmware without parts") << QStringList{"upgrade", "SHORT"};
+        QTest::newRow("unknown command") << QStringList{"reboot"};
+        QTest::newRow("extra word") << QStringList{"routing", "now"};
+    }
+    void refusedInput()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        arguments.replaceInStrings(QStringLiteral("SHORT"),
+                                   WriteFile(dir.filePath("short.bin"), QByteArray(100, '\1')));
+        SimProcess sim({"--no-udp", "--verbose"});
+        QVERIFY(sim.Started());
+        SimLog log{sim, {}};
+        const Result result = Run(QStringList{"--tcp", sim.Address()} + arguments);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY(!result.err.isEmpty());
+        QCOMPARE(log.Count(QStringLiteral("<- tcp")), 0);
+    }
+
+    void networkInputRefused()
+    {
+        QCOMPARE(Run({"netconfig", "02:4D:58", "--dhcp"}).exitCode, 2);
+        QCOMPARE(Run({"netconfig", "02:4D:58:53:00:01", "--static", "300.1.1.1"}).exitCode, 2);
+        QCOMPARE(Run({"netconfig", "02:4D:58:53:00:01", "--dhcp", "--new-mac", "01:00:00:00:00:01",
+                      "--broadcast", "127.255.255.255"})
+                     .exitCode,
+                 2);
+    }
+
+    void searchAndConfigure()
+    {
+        SimProcess sim({"--count", "2"});
+        QVERIFY(sim.Started());
+        const Result found =
+            Run({"search", "--broadcast", "127.255.255.255", "--wait", "1000", "--json"});
+        QCOMPARE(found.exitCode, 0);
+        for (int k = 1; k <= 2; ++k)
+            QVERIFY(found.out.contains(("\"ip\":\"" + sim.Address(k) + "\"").toUtf8()));
+        const QString mac = QString::fromStdString(FormatMac(sim.Mac(2)));
+        const QString moved = RandomLoopback();
+        const Result configured =
+            Run({"netconfig", mac, "--static", moved, "--broadcast", "127.255.255.255"});
+        QCOMPARE(configured.exitCode, 0);
+        QCOMPARE(Run({"--tcp", moved, "info"}).exitCode, 0);
+    }
+
+    void helpNamesEveryCommand()
+    {
+        const Result help = Run({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        for (const char* command :
+             {"route", "routing", "status", "edid set", "edid copy", "edid load", "edid status",
+              "beep", "factory-reset", "info", "upgrade", "search", "netconfig"})
+            QVERIFY2(help.out.contains(command), command);
+        QVERIFY(Run({"edid", "set", "--help"}).out.contains("1080p-stereo"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMatrixCtl)
+#include "tst_matrixctl.moc"
