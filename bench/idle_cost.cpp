@@ -15,9 +15,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 #include <vector>
 
@@ -28,8 +30,20 @@ constexpr int kIdleSeconds = 30;
 
 struct Usage {
     double cpuSeconds = 0;
-    long long switches = 0; // every thread's context switches: its wake-ups
+    // Context switches of each thread, by thread id: its wake-ups.
+    std::map<QString, long long> switches;
 };
+
+// Wake-ups between two samples, of the threads that lived through both.
+long long WakeupsBetween(const Usage& before, const Usage& after)
+{
+    long long total = 0;
+    for (const auto& [thread, count] : after.switches) {
+        if (auto earlier = before.switches.find(thread); earlier != before.switches.end())
+            total += count - earlier->second;
+    }
+    return total;
+}
 
 Usage UsageOf(qint64 pid)
 {
@@ -48,7 +62,7 @@ Usage UsageOf(qint64 pid)
             continue;
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.contains("ctxt_switches"))
-                usage.switches += line.split(':').value(1).trimmed().toLongLong();
+                usage.switches[task] += line.split(':').value(1).trimmed().toLongLong();
         }
     }
     return usage;
@@ -66,12 +80,12 @@ double PeakRssMib(qint64 pid)
     return -1;
 }
 
+// Lets the event loop sleep: this process does nothing of its own meanwhile.
 void Idle(int seconds)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct Figures {
@@ -83,7 +97,7 @@ struct Figures {
 
 // Starts `program` kStarts times (median start and peak memory), the last
 // time left idle for kIdleSeconds.
-Figures MeasureProgram(const QString& program)
+Figures MeasureProgram(const QString& program, int idleSeconds = kIdleSeconds)
 {
     std::vector<double> starts;
     std::vector<double> peaks;
@@ -100,12 +114,12 @@ Figures MeasureProgram(const QString& program)
         while (!process.canReadLine() && process.waitForReadyRead(10000)) {
         }
         starts.push_back(clock.nsecsElapsed() / 1e6);
-        if (run == kStarts - 1) {
+        if (run == kStarts - 1 && idleSeconds > 0) {
             const Usage before = UsageOf(process.processId());
-            Idle(kIdleSeconds);
+            Idle(idleSeconds);
             const Usage after = UsageOf(process.processId());
-            figures.cpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / kIdleSeconds;
-            figures.wakeupsPerSecond = double(after.switches - before.switches) / kIdleSeconds;
+            figures.cpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / idleSeconds;
+            figures.wakeupsPerSecond = double(WakeupsBetween(before, after)) / idleSeconds;
         }
         peaks.push_back(PeakRssMib(process.processId()));
         process.kill();
@@ -137,7 +151,7 @@ Figures MeasureConnected()
     Idle(kIdleSeconds);
     const Usage after = UsageOf(QCoreApplication::applicationPid());
     figures.cpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / kIdleSeconds;
-    figures.wakeupsPerSecond = double(after.switches - before.switches) / kIdleSeconds;
+    figures.wakeupsPerSecond = double(WakeupsBetween(before, after)) / kIdleSeconds;
     return figures;
 }
 
@@ -147,6 +161,20 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "connected") {
+        const Figures connected = MeasureConnected();
+        std::printf("connected: %.3f %% CPU, %.2f wake-ups/s\n", connected.cpuPercent,
+                    connected.wakeupsPerSecond);
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "start") {
+        const Figures bare = MeasureProgram(QStringLiteral(BARE_LABEL_PATH), 0);
+        const Figures controller = MeasureProgram(QStringLiteral(CONTROLLER_PATH), 0);
+        std::printf("start: bare %.1f ms %.1f MiB, controller %.1f ms %.1f MiB (%.2fx, %.2fx)\n",
+                    bare.startMs, bare.peakMib, controller.startMs, controller.peakMib,
+                    controller.startMs / bare.startMs, controller.peakMib / bare.peakMib);
+        return 0;
+    }
     const Figures bare = MeasureProgram(QStringLiteral(BARE_LABEL_PATH));
     const Figures controller = MeasureProgram(QStringLiteral(CONTROLLER_PATH));
     const Figures connected = MeasureConnected();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 GeneralPage::GeneralPage(PageContext context, QWidget* parent) : LinkPage(parent), engine_(context)
 {
@@ -13,7 +14,9 @@ GeneralPage::GeneralPage(PageContext context, QWidget* parent) : LinkPage(parent
     ConnectColumn();
     ConnectDeviceColumn();
     ShowMode(Transport::Serial);
-    engine_.ScanComPorts();
+    // The system's ports are read once the window is up: walking them is the
+    // slowest thing the first frame would otherwise wait for.
+    QTimer::singleShot(0, &engine_, &GeneralEngine::ScanComPorts);
 }
 
 void GeneralPage::ConnectColumn()
