@@ -66,6 +66,18 @@ void DigitDisplay::SetText(const QString& text)
 {
     text_ = text;
     update();
+    Describe();
+}
+
+void DigitDisplay::SetSubject(const QString& subject)
+{
+    subject_ = subject;
+    Describe();
+}
+
+void DigitDisplay::Describe()
+{
+    setAccessibleName(subject_.isEmpty() ? text_ : subject_ + QStringLiteral(": input ") + text_);
 }
 
 void DigitDisplay::SetColors(const QColor& background, const QColor& unlit, const QColor& lit)

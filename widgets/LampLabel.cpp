@@ -14,6 +14,12 @@ void LampLabel::SetLit(bool lit)
     Repaint();
 }
 
+void LampLabel::SetSubject(const QString& subject)
+{
+    subject_ = subject;
+    Repaint();
+}
+
 void LampLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
@@ -24,4 +30,6 @@ void LampLabel::Repaint()
 {
     const int side = qMax(8, qMin(width(), height()) - 2);
     setPixmap(PaintedIcons::Lamp(lit_).pixmap(side, side));
+    setAccessibleName(subject_ +
+                      (lit_ ? QStringLiteral(": connected") : QStringLiteral(": disconnected")));
 }

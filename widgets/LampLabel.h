@@ -9,6 +9,9 @@ public:
     explicit LampLabel(QWidget* parent = nullptr);
 
     void SetLit(bool lit);
+    // What the lamp stands for ("COM link"): assistive technology reads
+    // "COM link: connected".
+    void SetSubject(const QString& subject);
     bool IsLit() const { return lit_; }
 
 protected:
@@ -17,5 +20,6 @@ protected:
 private:
     void Repaint();
 
+    QString subject_;
     bool lit_ = false;
 };

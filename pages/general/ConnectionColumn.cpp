@@ -39,6 +39,7 @@ void GeneralPage::BuildConnectionColumn()
     portList_ = new QComboBox(this);
     place(portList_, 15, 99, 71, 13);
     comLamp_ = new LampLabel(this);
+    comLamp_->SetSubject(QStringLiteral("COM link"));
     place(comLamp_, 119, 80, 20, 20);
     comButton_ = new QPushButton(kConnect, this);
     place(comButton_, 103, 99, 46, 14);
@@ -52,6 +53,7 @@ void GeneralPage::BuildConnectionColumn()
     ipList_->setInsertPolicy(QComboBox::NoInsert);
     place(ipList_, 15, 158, 71, 13);
     tcpLamp_ = new LampLabel(this);
+    tcpLamp_->SetSubject(QStringLiteral("TCP link"));
     place(tcpLamp_, 119, 142, 20, 20);
     tcpButton_ = new QPushButton(kConnect, this);
     place(tcpButton_, 103, 162, 46, 14);

@@ -42,6 +42,7 @@ CrosspointPanel::CrosspointPanel(QWidget* parent) : QWidget(parent)
                                      kGroupDu.y() + kDisplayDu.y(), kDisplayDu.width(),
                                      kDisplayDu.height()));
         display->SetColors(Qt::black, Qt::black, QColor(0, 255, 0));
+        display->SetSubject(group->title());
         displays_[output - 1] = display;
 
         for (int input = 1; input <= kShownPorts; ++input) {

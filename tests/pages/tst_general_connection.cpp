@@ -5,6 +5,7 @@
 #include "GeneralPage.h"
 #include "LampLabel.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +119,8 @@ private slots:
         QCOMPARE(f.state.lineSettings.stopBits, 2);
         QCOMPARE(f.page.ComButton().text(), QStringLiteral("Disconnect"));
         QVERIFY(f.page.ComLamp().IsLit());
+        QCOMPARE(QAccessible::queryAccessibleInterface(&f.page.ComLamp())->text(QAccessible::Name),
+                 QStringLiteral("COM link: connected"));
         QVERIFY(!f.page.PortList().isEnabled());
         QCOMPARE(f.link.sent.size(), 1);
         QCOMPARE(f.link.sent[0].transport, Transport::Serial);

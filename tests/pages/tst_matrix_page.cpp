@@ -5,6 +5,7 @@
 #include "MatrixPage.h"
 #include "SkinButton.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,6 +124,11 @@ private slots:
 
         f.Reply(SwitchReply(3));
         QCOMPARE(f.Shown(3), QStringLiteral("2"));
+        // What the display shows is readable by assistive technology.
+        QAccessibleInterface* display =
+            QAccessible::queryAccessibleInterface(&f.page.Panel().Display(3));
+        QVERIFY(display);
+        QCOMPARE(display->text(QAccessible::Name), QStringLiteral("OUTPUT C: input 2"));
         QVERIFY(f.page.Panel().InputButton(3, 2).isChecked());
         QVERIFY(!f.page.Panel().InputButton(3, 1).isChecked());
         QVERIFY(f.engine.AllowsTabChange());
