@@ -52,6 +52,8 @@ public:
     virtual bool OpenSerial(const QString& name) = 0;
     virtual void CloseSerial() = 0;
     virtual bool IsSerialOpen() const = 0;
+    // Why the last OpenSerial failed, for the operator; empty when unknown.
+    virtual QString SerialOpenProblem() const { return {}; }
 
     // Broadcasts a discovery or configuration datagram on `port` (30600 or
     // 30601); what comes back arrives through datagramReceived. False when

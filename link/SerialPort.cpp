@@ -1,5 +1,12 @@
 #include "SerialPort.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 SerialPort::SerialPort(QObject* parent) : QObject(parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, [this] {
@@ -13,8 +20,11 @@ bool SerialPort::Open(const QString& name, const LineSettings& settings)
 {
     RequestStop();
     port_.setPortName(name);
-    if (!port_.open(QIODevice::ReadWrite))
+    openProblem_.clear();
+    if (!port_.open(QIODevice::ReadWrite)) {
+        ExplainOpenFailure(name);
         return false;
+    }
     // A setting the driver refuses leaves the port usable with its current
     // line, as with adapters that fix their own framing.
     port_.setBaudRate(settings.baud);
@@ -46,6 +56,26 @@ void SerialPort::Write(QByteArrayView bytes)
 {
     if (port_.isOpen())
         port_.write(bytes.data(), bytes.size());
+}
+
+void SerialPort::ExplainOpenFailure(const QString& name)
+{
+    if (port_.error() != QSerialPort::PermissionError)
+        return;
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    const QByteArray file = QFile::encodeName(path);
+    struct stat device {};
+    if (::access(file.constData(), R_OK | W_OK) != 0 && errno == EACCES &&
+        ::stat(file.constData(), &device) == 0) {
+        const group* owner = ::getgrgid(device.st_gid);
+        const QString groupName =
+            owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(device.st_gid);
+        openProblem_ = QStringLiteral("%1 belongs to the group %2, which you are not in. Join it "
+                                      "(sudo usermod -aG %2 $USER), then log out and in again.")
+                           .arg(path, groupName);
+        return;
+    }
+    openProblem_ = QStringLiteral("%1 is in use by another program.").arg(path);
 }
 
 void SerialPort::OnError(QSerialPort::SerialPortError error)

@@ -24,6 +24,9 @@ public:
     void Write(QByteArrayView bytes);
 
     QString Name() const { return port_.portName(); }
+    // Why the last Open failed, with what to do about it, where that is known:
+    // a device the user may not open, or one another program holds.
+    QString OpenProblem() const { return openProblem_; }
 
 signals:
     void received(const QByteArray& bytes);
@@ -32,6 +35,9 @@ signals:
 private:
     void OnError(QSerialPort::SerialPortError error);
 
+    void ExplainOpenFailure(const QString& name);
+
     QSerialPort port_;
+    QString openProblem_;
     bool monitoring_ = false;
 };

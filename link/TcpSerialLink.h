@@ -22,6 +22,7 @@ public:
     bool OpenSerial(const QString& name) override;
     void CloseSerial() override;
     bool IsSerialOpen() const override { return serial_.IsOpen(); }
+    QString SerialOpenProblem() const override { return serial_.OpenProblem(); }
 
     // Where broadcasts go: this address, or with none every network's.
     void SetBroadcastAddress(const QString& address) { broadcastAddress_ = address; }

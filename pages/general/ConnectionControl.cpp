@@ -25,6 +25,8 @@ void GeneralEngine::ToggleComLink(const QString& portName)
     State().comPortName = portName;
     if (!PageLink().OpenSerial(portName)) {
         ShowMessage(UserTexts::kOpenComFailed);
+        if (const QString advice = PageLink().SerialOpenProblem(); !advice.isEmpty())
+            emit comProblemShown(advice);
         return;
     }
     rescanPorts_.Stop();

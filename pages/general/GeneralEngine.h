@@ -88,6 +88,9 @@ signals:
     void tcpLinkShown(bool open);
     // A TCP connect started or ended; the view shows that it is under way.
     void tcpConnectPendingChanged(bool pending);
+    // A serial port would not open, and the operator can do something about
+    // it (join the port's group, close the program holding it).
+    void comProblemShown(const QString& advice);
     // Status line `line` (0..7) shows `connected`, or nothing when empty.
     void portLineShown(int line, std::optional<bool> connected);
     void beepShown(bool on);

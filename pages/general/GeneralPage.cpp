@@ -3,6 +3,7 @@
 #include "NetConfigDialog.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -40,6 +41,14 @@ void GeneralPage::ConnectColumn()
     connect(&engine_, &GeneralEngine::tcpLinkShown, this, &GeneralPage::ShowTcpLink);
     connect(&engine_, &GeneralEngine::tcpConnectPendingChanged, this,
             &GeneralPage::ShowTcpConnectPending);
+    connect(&engine_, &GeneralEngine::comProblemShown, this, [this](const QString& advice) {
+        // Next to "Open COM failed!": what the operator can do about it.
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Open COM failed!"),
+                                    advice, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("comAdvice"));
+        box->open();
+    });
     connect(searchButton_, &QPushButton::clicked, &engine_, &GeneralEngine::SearchMatrix);
     connect(configButton_, &QPushButton::clicked, this, &GeneralPage::OpenConfigDialog);
     connect(&engine_, &GeneralEngine::matrixListCleared, ipList_, &QComboBox::clear);

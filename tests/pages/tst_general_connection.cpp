@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -170,6 +171,21 @@ private slots:
         QVERIFY(f.messageShown());
         f.clock.Advance(1);
         QVERIFY(!f.messageShown());
+    }
+
+    // Next to "Open COM failed!", what the operator can do about it.
+    void openFailureComesWithAdvice()
+    {
+        GeneralFixture f;
+        f.link.ports = {"ttyUSB0"};
+        f.link.busyPorts = {"ttyUSB0"};
+        f.link.openProblem = QStringLiteral("/dev/ttyUSB0 is in use by another program.");
+        f.page.Engine().ScanComPorts();
+        f.Click(f.page.ComButton());
+        QCOMPARE(f.messageText(), QStringLiteral("Open COM failed!"));
+        auto* advice = f.page.findChild<QMessageBox*>(QStringLiteral("comAdvice"));
+        QVERIFY(advice);
+        QCOMPARE(advice->text(), f.link.openProblem);
     }
 
     void tcpConnectWaitsForTheResult_data()

@@ -19,6 +19,7 @@ public:
     bool OpenSerial(const QString& name) override;
     void CloseSerial() override { serialOpen_ = false; }
     bool IsSerialOpen() const override { return serialOpen_; }
+    QString SerialOpenProblem() const override { return openProblem; }
     // The adapter is pulled.
     void LoseSerial();
 
@@ -46,8 +47,9 @@ public:
     QStringList connectCalls;
     QStringList ports;
     QStringList openCalls;
-    // Ports that refuse to open.
+    // Ports that refuse to open, and why.
     QStringList busyPorts;
+    QString openProblem;
 
 protected:
     void OpenTcp(const QString& ip) override { connectCalls << ip; }
