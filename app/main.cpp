@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 
 namespace {
@@ -50,13 +51,19 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    ProgramSettings settings = options.settings;
+    // Pictures show the program as it starts the first time.
+    if (options.screenshotDir.isEmpty())
+        settings.lastConnectionFile =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/matrix-controller/last-connection.conf");
     LinkState linkState;
     PopupState popupState;
     QtTimerFactory timers;
     TcpSerialLink link(linkState, timers);
-    link.SetExtraPortPaths(options.settings.portPaths);
-    link.SetBroadcastAddress(options.settings.broadcastAddress);
-    MainWindow window(link, popupState, timers, options.settings);
+    link.SetExtraPortPaths(settings.portPaths);
+    link.SetBroadcastAddress(settings.broadcastAddress);
+    MainWindow window(link, popupState, timers, settings);
     if (!options.screenshotDir.isEmpty())
         return WriteScreenshots(window, options.screenshotDir);
     ReportFirstFrameIfAsked(window);

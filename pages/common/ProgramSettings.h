@@ -10,4 +10,6 @@ struct ProgramSettings {
     QString broadcastAddress;
     // Serial ports the system does not enumerate (pseudo-terminals).
     QStringList portPaths;
+    // Where the last connection is kept between runs; empty: nowhere.
+    QString lastConnectionFile;
 };

@@ -70,9 +70,10 @@ void GeneralPage::BuildConnectionColumn()
 
 void GeneralPage::ShowPorts(const QStringList& ports)
 {
-    // The chosen port stays chosen while it is present; otherwise the first
-    // port is.
-    const QString current = portList_->currentText();
+    // The chosen port stays chosen while it is present; at the first listing
+    // the port last connected is, if present; otherwise the first port.
+    const QString current =
+        portList_->count() == 0 && !last_.port.isEmpty() ? last_.port : portList_->currentText();
     portList_->clear();
     portList_->addItems(ports);
     portList_->setCurrentIndex(std::max<int>(0, static_cast<int>(ports.indexOf(current))));

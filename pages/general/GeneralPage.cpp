@@ -8,13 +8,16 @@
 #include <QRadioButton>
 #include <QTimer>
 
-GeneralPage::GeneralPage(PageContext context, QWidget* parent) : LinkPage(parent), engine_(context)
+GeneralPage::GeneralPage(PageContext context, QWidget* parent)
+    : LinkPage(parent), engine_(context), lastConnectionFile_(context.settings.lastConnectionFile),
+      last_(LastConnection::Load(lastConnectionFile_))
 {
     BuildConnectionColumn();
     BuildDeviceColumn();
     ConnectColumn();
     ConnectDeviceColumn();
     ShowMode(Transport::Serial);
+    RestoreLastConnection();
     // The system's ports are read once the window is up: walking them is the
     // slowest thing the first frame would otherwise wait for.
     QTimer::singleShot(0, &engine_, &GeneralEngine::ScanComPorts);
@@ -25,6 +28,7 @@ void GeneralPage::ConnectColumn()
     connect(comMode_, &QRadioButton::clicked, this, [this] {
         engine_.SelectSerialMode();
         ShowMode(Transport::Serial);
+        RestoreLastConnection();
     });
     connect(tcpMode_, &QRadioButton::clicked, this, [this] {
         engine_.SelectTcpMode();
@@ -53,6 +57,39 @@ void GeneralPage::ConnectColumn()
     connect(configButton_, &QPushButton::clicked, this, &GeneralPage::OpenConfigDialog);
     connect(&engine_, &GeneralEngine::matrixListCleared, ipList_, &QComboBox::clear);
     connect(&engine_, &GeneralEngine::matrixListed, this, &GeneralPage::ShowMatrixListed);
+    // What connected is kept for the next start, with the last search's list.
+    connect(&engine_, &GeneralEngine::comLinkShown, this, [this](bool open) {
+        if (open)
+            RememberConnection(false);
+    });
+    connect(&engine_, &GeneralEngine::tcpLinkShown, this, [this](bool open) {
+        if (open)
+            RememberConnection(true);
+    });
+    connect(&engine_, &GeneralEngine::matrixListCleared, this,
+            [this] { last_.searchList.clear(); });
+    connect(&engine_, &GeneralEngine::matrixListed, this, [this](const QString& ip) {
+        last_.searchList << ip;
+        last_.Save(lastConnectionFile_);
+    });
+}
+
+void GeneralPage::RestoreLastConnection()
+{
+    ipList_->addItems(last_.searchList);
+    ipList_->setEditText(last_.matrixIp);
+    if (last_.tcp)
+        tcpMode_->click();
+}
+
+void GeneralPage::RememberConnection(bool tcp)
+{
+    last_.tcp = tcp;
+    if (tcp)
+        last_.matrixIp = engine_.MatrixIp();
+    else
+        last_.port = portList_->currentText();
+    last_.Save(lastConnectionFile_);
 }
 
 void GeneralPage::OpenConfigDialog()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GeneralEngine.h"
+#include "LastConnection.h"
 #include "LinkPage.h"
 
 class LampLabel;
@@ -48,11 +49,15 @@ private:
     void ShowMode(Transport transport);
     void ShowTcpConnectPending(bool pending);
     void ShowMatrixListed(const QString& ip, bool current);
+    void RestoreLastConnection();
+    void RememberConnection(bool tcp);
     void BuildDeviceColumn();
     void ConnectDeviceColumn();
     void ShowPortLine(int line, std::optional<bool> connected);
 
     GeneralEngine engine_;
+    QString lastConnectionFile_;
+    LastConnection last_;
     QGroupBox* modeGroup_ = nullptr;
     QRadioButton* comMode_ = nullptr;
     QRadioButton* tcpMode_ = nullptr;

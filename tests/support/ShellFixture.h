@@ -8,6 +8,9 @@
 
 // The main window on virtual time with a fake link, as the page tests use it.
 struct ShellFixture {
+    ShellFixture() = default;
+    explicit ShellFixture(ProgramSettings initial) : settings(std::move(initial)) {}
+
     VirtualClock clock;
     LinkState state;
     PopupState popupState;
