@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages needed to build and run (as root, or with
 # sudo). Options: --with-xvfb adds a virtual display for machines without
-# one; --for-tests adds what the checks need (clang-format, and clang with
-# libFuzzer for the fuzz targets).
+# one; --for-tests adds what the checks need (clang-format, clang with
+# libFuzzer for the fuzz targets, and the tools that build and check the
+# Debian package).
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libudev-dev libgl-dev fonts-dejavu-core)
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;
-    --for-tests) packages+=(clang-format clang libclang-rt-14-dev) ;;
+    --for-tests) packages+=(clang-format clang libclang-rt-14-dev dpkg-dev desktop-file-utils) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the checks need, then: the format check, the build with
 # warnings as errors and every test headless, the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target. --quick stops after the first suite.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz
+# target, and the Debian package built and checked. --quick stops after the
+# first suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --for-tests
@@ -14,3 +15,4 @@ if [[ "${1:-}" == "--quick" ]]; then
 fi
 scripts/test-sanitized.sh
 scripts/fuzz.sh 20
+scripts/package.sh
