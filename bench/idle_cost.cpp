@@ -106,7 +106,9 @@ Figures MeasureProgram(const QString& program, int idleSeconds = kIdleSeconds)
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("MATRIX_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // On a display when there is one (xvfb-run), else offscreen.
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         QElapsedTimer clock;
         clock.start();
@@ -159,7 +161,8 @@ Figures MeasureConnected()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "connected") {
         const Figures connected = MeasureConnected();

@@ -1,7 +1,6 @@
 #include "MacText.h"
 
-namespace {
-int HexDigit(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -11,7 +10,6 @@ int HexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
-} // namespace
 
 std::optional<MacAddress> ParseMac(std::string_view text)
 {
@@ -20,8 +18,8 @@ std::optional<MacAddress> ParseMac(std::string_view text)
         return std::nullopt;
     MacAddress mac{};
     for (std::size_t i = 0; i < mac.size(); ++i) {
-        const int high = HexDigit(text[3 * i]);
-        const int low = HexDigit(text[3 * i + 1]);
+        const int high = HexDigitValue(text[3 * i]);
+        const int low = HexDigitValue(text[3 * i + 1]);
         if (high < 0 || low < 0 || (i + 1 < mac.size() && text[3 * i + 2] != ':'))
             return std::nullopt;
         mac[i] = static_cast<std::uint8_t>(high << 4 | low);

@@ -11,3 +11,6 @@
 std::optional<MacAddress> ParseMac(std::string_view text);
 // Upper-case hex with colons.
 std::string FormatMac(const MacAddress& mac);
+
+// 0..15 for a hex digit of either case, -1 for anything else.
+int HexDigitValue(char c);

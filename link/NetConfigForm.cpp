@@ -4,22 +4,11 @@
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::uint8_t> HexByte(const std::string& text)
 {
-    if (text.size() != 2 || HexValue(text[0]) < 0 || HexValue(text[1]) < 0)
+    if (text.size() != 2 || HexDigitValue(text[0]) < 0 || HexDigitValue(text[1]) < 0)
         return std::nullopt;
-    return static_cast<std::uint8_t>(HexValue(text[0]) << 4 | HexValue(text[1]));
+    return static_cast<std::uint8_t>(HexDigitValue(text[0]) << 4 | HexDigitValue(text[1]));
 }
 
 std::optional<std::uint8_t> Octet(const std::string& text)

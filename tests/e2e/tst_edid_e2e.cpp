@@ -31,17 +31,8 @@ struct EdidSession {
     }
     bool Connect(bool serial)
     {
-        GeneralPage& general = controller.General();
-        if (serial) {
-            general.Engine().ScanComPorts();
-            QTest::mouseClick(&general.ComButton(), Qt::LeftButton);
-        } else {
-            QTest::mouseClick(&general.TcpModeRadio(), Qt::LeftButton);
-            general.MatrixIpList().setEditText(sim.Address());
-            QTest::mouseClick(&general.TcpButton(), Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return general.TcpLamp().IsLit(); }, 5000))
-                return false;
-        }
+        if (!controller.Connect(serial, tty, sim.Address()))
+            return false;
         controller.window->SelectTab(PageId::Edid);
         // The activation reads what the inputs present.
         return QTest::qWaitFor([&] { return !page.InputStatus(4).text().isEmpty(); }, 5000);

@@ -36,30 +36,9 @@ struct EdidFixture : PageFixture {
 
     explicit EdidFixture(Transport transport = Transport::Tcp)
     {
-        state.transport = transport;
-        if (transport == Transport::Tcp) {
-            state.tcpLinkOpen = state.sockConnected = true;
-        } else {
-            state.comConnected = true;
-            state.comPortName = QStringLiteral("ttyUSB0");
-            link.OpenSerial(state.comPortName);
-        }
+        ConnectLink(transport);
         engine.edid.replyMask = false;
         link.SetReceiver(&engine);
-    }
-    void Feed(const QByteArray& bytes)
-    {
-        if (state.IsTcp())
-            link.FeedTcp(bytes);
-        else
-            link.FeedSerial(bytes);
-    }
-    QList<QByteArray> Sent() const
-    {
-        QList<QByteArray> frames;
-        for (const auto& each : link.sent)
-            frames << each.bytes;
-        return frames;
     }
     void Click(QPushButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
     void SetMode(int preset, int input)

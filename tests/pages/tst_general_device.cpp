@@ -74,20 +74,6 @@ struct DeviceFixture : PageFixture {
         link.sent.clear();
     }
     static void Click(QAbstractButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
-    void Reply(const QByteArray& bytes)
-    {
-        if (state.IsTcp())
-            link.FeedTcp(bytes);
-        else
-            link.FeedSerial(bytes);
-    }
-    QList<QByteArray> Sent() const
-    {
-        QList<QByteArray> frames;
-        for (const auto& each : link.sent)
-            frames << each.bytes;
-        return frames;
-    }
     QString Line(int line) const { return page.StatusLine(line).text(); }
     QColor LineColor(int line) const
     {
@@ -131,7 +117,7 @@ private slots:
         const QList<int> values{0x01, 0xFF, 0x00, 0x7F, 0xFF, 0x01, 0x01, 0xFF};
         for (int step = 1; step <= 8; ++step) {
             QCOMPARE(f.Sent().last(), StatusQuery(step));
-            f.Reply(StatusReply(step, values[step - 1]));
+            f.Feed(StatusReply(step, values[step - 1]));
         }
         QCOMPARE(f.Sent().size(), 8);
         const QStringList texts{"HDMI IN1: Connect",     "HDMI IN2: Connect",
@@ -161,7 +147,7 @@ private slots:
     {
         DeviceFixture f(Transport::Tcp);
         f.StartStatus();
-        f.Reply(StatusReply(1, 0x01));
+        f.Feed(StatusReply(1, 0x01));
         f.clock.Advance(4999);
         QCOMPARE(f.Sent(), (QList<QByteArray>{StatusQuery(1), StatusQuery(2)}));
         f.clock.Advance(1);
@@ -193,7 +179,7 @@ private slots:
     {
         DeviceFixture serial(Transport::Serial);
         serial.StartStatus();
-        serial.Reply(Corrupted(StatusReply(1, 0x01)));
+        serial.Feed(Corrupted(StatusReply(1, 0x01)));
         QVERIFY(serial.Line(0).isEmpty());
         serial.clock.Advance(5000);
         QCOMPARE(serial.Sent(), (QList<QByteArray>{StatusQuery(1), StatusQuery(1)}));
@@ -209,7 +195,7 @@ private slots:
     void tcpStatusRepliesBeforeTheStatusPressAreIgnored()
     {
         DeviceFixture f(Transport::Tcp);
-        f.Reply(StatusReply(1, 0x01));
+        f.Feed(StatusReply(1, 0x01));
         QVERIFY(f.Line(0).isEmpty());
         QVERIFY(f.Sent().isEmpty());
     }
@@ -256,7 +242,7 @@ private slots:
         QCOMPARE(f.popups.Wait().LabelText(), QStringLiteral("Getting status . . ."));
         f.clock.Advance(GeneralEngine::kStatusStartDelayMs);
         QCOMPARE(f.Sent().last(), StatusQuery(1));
-        f.Reply(StatusReply(1, 0x01));
+        f.Feed(StatusReply(1, 0x01));
         QCOMPARE(f.Line(0), QStringLiteral("HDMI IN1: Connect"));
     }
 
@@ -312,7 +298,7 @@ private slots:
     {
         DeviceFixture f(Transport::Tcp);
         f.StartStatus();
-        f.Reply(kStandby);
+        f.Feed(kStandby);
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.messageText(), QStringLiteral("Matrix is in standby mode!"));
         f.clock.Advance(2499);
@@ -331,10 +317,10 @@ private slots:
     {
         QFETCH(Transport, transport);
         DeviceFixture f(transport);
-        f.Reply(ReplyFrame({0x01, 0x0A, 0x00, 0x00, 0x00}));
+        f.Feed(ReplyFrame({0x01, 0x0A, 0x00, 0x00, 0x00}));
         QCOMPARE(f.Sent(), QList<QByteArray>{kBeepQuery});
         QVERIFY(f.page.Engine().IrControlOn());
-        f.Reply(ReplyFrame({0x01, 0x0B, 0x00, 0x00, 0x00}));
+        f.Feed(ReplyFrame({0x01, 0x0B, 0x00, 0x00, 0x00}));
         QVERIFY(f.page.BeepBox().isChecked());
 
         f.Click(f.page.BeepBox());
@@ -343,12 +329,12 @@ private slots:
         f.clock.Advance(20000);
         QVERIFY(f.page.BeepBox().isChecked());
         QVERIFY(!f.messageShown());
-        f.Reply(ReplyFrame({0x06, 0x01, 0x00, 0x00, 0x00}));
+        f.Feed(ReplyFrame({0x06, 0x01, 0x00, 0x00, 0x00}));
         QVERIFY(!f.page.BeepBox().isChecked());
         f.Click(f.page.BeepBox());
         QCOMPARE(f.Sent().last(), General({0x06, 0x01, 0x0F}));
 
-        f.Reply(ReplyFrame({0x01, 0x0B, 0x00, 0x00, 0xFF}));
+        f.Feed(ReplyFrame({0x01, 0x0B, 0x00, 0x00, 0xFF}));
         QVERIFY(!f.page.BeepBox().isChecked());
     }
 
@@ -381,9 +367,9 @@ private slots:
     void irReplyOverTcpNeedsByteFourZero()
     {
         DeviceFixture f(Transport::Tcp);
-        f.Reply(ReplyFrame({0x01, 0x0A, 0x01, 0x00, 0x00}));
+        f.Feed(ReplyFrame({0x01, 0x0A, 0x01, 0x00, 0x00}));
         QVERIFY(f.Sent().isEmpty());
-        f.Reply(ReplyFrame({0x01, 0x0A, 0x00, 0x00, 0xFF}));
+        f.Feed(ReplyFrame({0x01, 0x0A, 0x00, 0x00, 0xFF}));
         QVERIFY(!f.page.Engine().IrControlOn());
         QCOMPARE(f.Sent(), QList<QByteArray>{kBeepQuery});
     }
@@ -400,9 +386,9 @@ private slots:
         for (int step = 1; step <= 7; ++step) {
             QCOMPARE(f.Sent().last(), steps[step - 1]);
             // A reply for another step, or an unacknowledged one, moves nothing.
-            f.Reply(ResetAck(step == 1 ? 2 : 1));
+            f.Feed(ResetAck(step == 1 ? 2 : 1));
             QCOMPARE(f.Sent().last(), steps[step - 1]);
-            f.Reply(ResetAck(step));
+            f.Feed(ResetAck(step));
         }
         QCOMPARE(f.Sent(), steps);
         QVERIFY(!f.popups.Wait().isVisible());
@@ -425,9 +411,9 @@ private slots:
         const QList<QByteArray> steps = ResetSteps();
         f.clock.Advance(5000);
         QCOMPARE(f.Sent(), (QList<QByteArray>{steps[0], steps[0]}));
-        f.Reply(ResetAck(1));
-        f.Reply(ResetAck(2));
-        f.Reply(kStandby);
+        f.Feed(ResetAck(1));
+        f.Feed(ResetAck(2));
+        f.Feed(kStandby);
         QCOMPARE(f.messageText(), QStringLiteral("Matrix is in standby mode!"));
         f.clock.Advance(5000);
         QCOMPARE(f.Sent().last(), steps[2]);
@@ -441,7 +427,7 @@ private slots:
         f.clock.Advance(20000);
         QCOMPARE(f.Sent().size(), 5);
         // Over: late acknowledgements change nothing, and the box stays.
-        f.Reply(ResetAck(3));
+        f.Feed(ResetAck(3));
         QCOMPARE(f.Sent().size(), 5);
         QVERIFY(!f.page.BeepBox().isChecked());
     }

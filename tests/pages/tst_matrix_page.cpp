@@ -36,30 +36,9 @@ struct MatrixFixture : PageFixture {
 
     explicit MatrixFixture(Transport transport)
     {
-        state.transport = transport;
-        if (transport == Transport::Tcp) {
-            state.tcpLinkOpen = state.sockConnected = true;
-            engine.matrixRxEnabled = true;
-        } else {
-            state.comConnected = true;
-            state.comPortName = QStringLiteral("ttyUSB0");
-            link.OpenSerial(state.comPortName);
-        }
+        ConnectLink(transport);
+        engine.matrixRxEnabled = transport == Transport::Tcp;
         link.SetReceiver(&engine);
-    }
-    void Reply(const QByteArray& bytes)
-    {
-        if (state.IsTcp())
-            link.FeedTcp(bytes);
-        else
-            link.FeedSerial(bytes);
-    }
-    QList<QByteArray> Sent() const
-    {
-        QList<QByteArray> frames;
-        for (const auto& each : link.sent)
-            frames << each.bytes;
-        return frames;
     }
     void Press(int output, int input)
     {
@@ -122,7 +101,7 @@ private slots:
         QVERIFY(!f.page.Panel().InputButton(3, 2).isChecked());
         QVERIFY(!f.engine.AllowsTabChange());
 
-        f.Reply(SwitchReply(3));
+        f.Feed(SwitchReply(3));
         QCOMPARE(f.Shown(3), QStringLiteral("2"));
         // What the display shows is readable by assistive technology.
         QAccessibleInterface* display =
@@ -193,10 +172,10 @@ private slots:
     {
         MatrixFixture f(Transport::Tcp);
         f.engine.ActivatePage();
-        f.Reply(QueryReply(1, 0xF0));
+        f.Feed(QueryReply(1, 0xF0));
         QCOMPARE(f.Shown(1), QStringLiteral("240"));
         for (int output = 2; output <= 4; ++output)
-            f.Reply(QueryReply(output, 1));
+            f.Feed(QueryReply(output, 1));
         f.link.sent.clear();
         f.Step(1, true);
         QCOMPARE(f.Sent(), QList<QByteArray>{Switch(1, 1)});
@@ -239,7 +218,7 @@ private slots:
         f.Press(1, 3);
         f.clock.Advance(3500);
         QVERIFY(f.popups.Wait().isVisible());
-        f.Reply(SwitchReply(1));
+        f.Feed(SwitchReply(1));
         QVERIFY(!f.popups.Wait().isVisible());
         QVERIFY(f.engine.AllowsTabChange());
         f.clock.Advance(10000);
@@ -269,10 +248,10 @@ private slots:
         MatrixFixture f(transport);
         f.Press(4, 3);
         for (int i = 0; i < corruptReplies; ++i)
-            f.Reply(Corrupted(SwitchReply(4)));
+            f.Feed(Corrupted(SwitchReply(4)));
         const bool settled = f.engine.AllowsTabChange();
         if (!settled && corruptReplies == 1)
-            f.Reply(SwitchReply(4));
+            f.Feed(SwitchReply(4));
         QCOMPARE(f.Sent(), QList<QByteArray>(sends, Switch(3, 4)));
         if (corruptReplies == 2) {
             QVERIFY(!f.engine.AllowsTabChange());
@@ -288,7 +267,7 @@ private slots:
         // The next switch starts afresh: its first bad reply is resent again.
         f.link.sent.clear();
         f.Press(4, 2);
-        f.Reply(Corrupted(SwitchReply(4)));
+        f.Feed(Corrupted(SwitchReply(4)));
         QCOMPARE(f.Sent().size(), transport == Transport::Serial ? 2 : 1);
     }
 
@@ -329,7 +308,7 @@ private slots:
             // Each query waits 3 s (the first) or 5 s before it is resent.
             f.clock.Advance(output == 1 ? 2999 : 4999);
             QCOMPARE(f.Sent().size(), output);
-            f.Reply(QueryReply(output, routed[output - 1]));
+            f.Feed(QueryReply(output, routed[output - 1]));
             QCOMPARE(f.Shown(output), QString::number(routed[output - 1]));
             QVERIFY(f.page.Panel().IsChecked(output, routed[output - 1]));
         }
@@ -344,7 +323,7 @@ private slots:
     {
         MatrixFixture f(Transport::Tcp);
         f.engine.ActivatePage();
-        f.Reply(QueryReply(1, 2));
+        f.Feed(QueryReply(1, 2));
         f.clock.Advance(5000);
         QCOMPARE(f.Sent(), (QList<QByteArray>{Query(1), Query(2), Query(2)}));
         QCOMPARE(f.popups.Wait().LabelText(), QStringLiteral("Please wait . . ."));
@@ -384,7 +363,7 @@ private slots:
         f.engine.ShowRouting(2, 1);
         f.Confirm(1, 2);
         f.engine.ActivatePage();
-        f.Reply(QueryReply(1, value));
+        f.Feed(QueryReply(1, value));
         QCOMPARE(f.Shown(1), shown);
         for (int input = 1; input <= 8; ++input)
             QCOMPARE(f.page.Panel().IsChecked(1, input), input == marked);
@@ -408,7 +387,7 @@ private slots:
         MatrixFixture f(Transport::Tcp);
         f.engine.matrixRxEnabled = false;
         f.Press(1, 2);
-        f.Reply(SwitchReply(1));
+        f.Feed(SwitchReply(1));
         QVERIFY(!f.engine.AllowsTabChange());
     }
 
@@ -418,7 +397,7 @@ private slots:
         f.engine.ActivatePage();
         f.clock.Advance(3500);
         QVERIFY(f.popups.Wait().isVisible());
-        f.Reply(ReplyFrame({0x88, 0x88}));
+        f.Feed(ReplyFrame({0x88, 0x88}));
         QVERIFY(f.engine.AllowsTabChange());
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.messageText(), QStringLiteral("Matrix is in standby mode!"));
@@ -436,7 +415,7 @@ private slots:
     {
         MatrixFixture f(Transport::Tcp);
         f.engine.routing.requestedInput = 3;
-        f.Reply(SwitchReply(2));
+        f.Feed(SwitchReply(2));
         QCOMPARE(f.Shown(2), QStringLiteral("3"));
         QVERIFY(f.page.Panel().IsChecked(2, 3));
     }

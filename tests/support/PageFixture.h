@@ -20,6 +20,35 @@ struct PageFixture {
 
     bool messageShown() { return popups.Message().isVisible(); }
     QString messageText() { return popups.Message().LabelText(); }
+
+    // A link the operator has connected, of the kind given.
+    void ConnectLink(Transport transport)
+    {
+        state.transport = transport;
+        if (transport == Transport::Tcp) {
+            state.tcpLinkOpen = state.sockConnected = true;
+        } else {
+            state.comConnected = true;
+            state.comPortName = QStringLiteral("ttyUSB0");
+            link.OpenSerial(state.comPortName);
+        }
+    }
+    // Bytes from the matrix on the link in use.
+    void Feed(const QByteArray& bytes)
+    {
+        if (state.IsTcp())
+            link.FeedTcp(bytes);
+        else
+            link.FeedSerial(bytes);
+    }
+    // Everything sent, in order.
+    QList<QByteArray> Sent() const
+    {
+        QList<QByteArray> frames;
+        for (const auto& each : link.sent)
+            frames << each.bytes;
+        return frames;
+    }
 };
 
 // Delivers what was posted (queued calls), as the event loop would next.

@@ -3,10 +3,15 @@
 #include "SimProcess.h"
 
 #include "GeneralPage.h"
+#include "LampLabel.h"
 #include "MainWindow.h"
 #include "MatrixPage.h"
 #include "QtTimerHost.h"
 #include "TcpSerialLink.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <memory>
 
@@ -29,5 +34,21 @@ struct RealController {
         window = std::make_unique<MainWindow>(link, popupState, timers, settings);
     }
     GeneralPage& General() { return window->General(); }
+    // Connects as an operator does on the General page: over the serial port
+    // `tty`, or over TCP to `address`.
+    bool Connect(bool serial, const QString& tty, const QString& address)
+    {
+        GeneralPage& general = General();
+        if (serial) {
+            general.Engine().ScanComPorts();
+            general.PortList().setCurrentIndex(general.PortList().findText(tty));
+            QTest::mouseClick(&general.ComButton(), Qt::LeftButton);
+            return general.ComLamp().IsLit();
+        }
+        QTest::mouseClick(&general.TcpModeRadio(), Qt::LeftButton);
+        general.MatrixIpList().setEditText(address);
+        QTest::mouseClick(&general.TcpButton(), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return general.TcpLamp().IsLit(); }, 5000);
+    }
     MatrixPage& Matrix() { return window->Matrix(); }
 };
