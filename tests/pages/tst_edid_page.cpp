@@ -55,8 +55,6 @@ struct EdidFixture : PageFixture {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Transport)
-
 class TestEdidPage : public QObject {
     Q_OBJECT
 private slots:

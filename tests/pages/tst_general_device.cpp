@@ -87,16 +87,7 @@ struct DeviceFixture : PageFixture {
     }
 };
 
-void AddTransports()
-{
-    QTest::addColumn<Transport>("transport");
-    QTest::newRow("TCP") << Transport::Tcp;
-    QTest::newRow("serial") << Transport::Serial;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Transport)
 
 class TestGeneralDevice : public QObject {
     Q_OBJECT

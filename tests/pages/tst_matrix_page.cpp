@@ -64,16 +64,7 @@ struct MatrixFixture : PageFixture {
     }
 };
 
-void AddTransports()
-{
-    QTest::addColumn<Transport>("transport");
-    QTest::newRow("TCP") << Transport::Tcp;
-    QTest::newRow("serial") << Transport::Serial;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Transport)
 
 class TestMatrixPage : public QObject {
     Q_OBJECT

@@ -30,7 +30,6 @@ enum class Via { Tcp, Serial };
 } // namespace
 
 Q_DECLARE_METATYPE(Via)
-Q_DECLARE_METATYPE(Transport)
 Q_DECLARE_METATYPE(PageId)
 
 class TestReceivePaths : public QObject {

@@ -7,6 +7,7 @@
 #include "VirtualClock.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 // What a page needs, on virtual time with a fake link, without the main window.
 struct PageFixture {
@@ -55,4 +56,14 @@ struct PageFixture {
 inline void DeliverPosted()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+Q_DECLARE_METATYPE(Transport)
+
+// The column and rows of a test that runs over both links.
+inline void AddTransports()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::newRow("TCP") << Transport::Tcp;
+    QTest::newRow("serial") << Transport::Serial;
 }
