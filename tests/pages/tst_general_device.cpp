@@ -329,13 +329,7 @@ private slots:
         QVERIFY(!f.page.BeepBox().isChecked());
     }
 
-    void beepAndResetNeedTheLink_data()
-    {
-        QTest::addColumn<Transport>("transport");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("TCP") << Transport::Tcp << "Connect to Matrix failed!";
-        QTest::newRow("serial") << Transport::Serial << "Open COM failed!";
-    }
+    void beepAndResetNeedTheLink_data() { AddTransportsWithLinkMessage(); }
     void beepAndResetNeedTheLink()
     {
         QFETCH(Transport, transport);

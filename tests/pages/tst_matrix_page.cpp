@@ -262,13 +262,7 @@ private slots:
         QCOMPARE(f.Sent().size(), transport == Transport::Serial ? 2 : 1);
     }
 
-    void linkDownRefusesTheSwitch_data()
-    {
-        QTest::addColumn<Transport>("transport");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("TCP") << Transport::Tcp << "Connect to Matrix failed!";
-        QTest::newRow("serial") << Transport::Serial << "Open COM failed!";
-    }
+    void linkDownRefusesTheSwitch_data() { AddTransportsWithLinkMessage(); }
     void linkDownRefusesTheSwitch()
     {
         QFETCH(Transport, transport);

@@ -67,3 +67,12 @@ inline void AddTransports()
     QTest::newRow("TCP") << Transport::Tcp;
     QTest::newRow("serial") << Transport::Serial;
 }
+
+// The same, with the message each link shows when it is down.
+inline void AddTransportsWithLinkMessage()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("TCP") << Transport::Tcp << "Connect to Matrix failed!";
+    QTest::newRow("serial") << Transport::Serial << "Open COM failed!";
+}
