@@ -14,6 +14,7 @@
 #include "UserTexts.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -44,10 +45,13 @@ constexpr std::array<PageId, 4> kTabOrder{PageId::General, PageId::Edid, PageId:
 
 QFont TitleFont()
 {
-    // SimSun where it is installed, else the default font; asked for by name
-    // rather than by listing every family the system has, which is slow.
+    // SimSun where it is installed, else the default font. Only a family that
+    // is there is asked for: a missing one would be substituted by a serif
+    // face, loaded for the title alone.
     QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("SimSun"), font.family()});
+    const QString simSun = QStringLiteral("SimSun");
+    if (QFontDatabase::hasFamily(simSun))
+        font.setFamily(simSun);
     font.setPixelSize(15);
     font.setWeight(QFont::Normal);
     return font;
@@ -59,7 +63,7 @@ MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& tim
                        const ProgramSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), link_(link),
       popups_(std::make_unique<ShellPopups>(popupState, timers, this)),
-      timers_(timers.CreateTimerHost()),
+      context_(PageContext{link, *popups_, timers, settings}), timers_(timers.CreateTimerHost()),
       activation_(*timers_, [this] { Page(activationTarget_).Engine().ActivatePage(); }),
       searchAfterConfig_(*timers_,
                          [this] {
@@ -87,12 +91,13 @@ MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& tim
     setAutoFillBackground(true);
 
     BuildChrome();
-    BuildPages(PageContext{link_, *popups_, timers, settings});
+    BuildGeneralPage();
     if (QScreen* shown = screen())
         move(shown->availableGeometry().center() - rect().center());
 
     // The 1-pixel grey border over everything, letting the mouse through.
     auto* border = new QFrame(this);
+    border->setObjectName(QStringLiteral("windowBorder"));
     border->setFrameStyle(QFrame::Box | QFrame::Plain);
     QPalette borderColors = border->palette();
     borderColors.setColor(QPalette::WindowText, QColor(128, 128, 128));
@@ -100,6 +105,7 @@ MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& tim
     border->setAttribute(Qt::WA_TransparentForMouseEvents);
     border->setGeometry(rect());
     border->raise();
+    border_ = border;
 
     ApplyRoundedMask(*this, QRectF(0, 0, width() + 1, height() + 1), 1.5);
 }
@@ -177,20 +183,10 @@ void MainWindow::BuildChrome()
     tabStrip_->setGeometry(stripLeft, kTabTop, width() - 1 - stripLeft, kTabSize.height());
 }
 
-void MainWindow::BuildPages(PageContext context)
+void MainWindow::BuildGeneralPage()
 {
-    general_ = new GeneralPage(context, this);
-    edid_ = new EdidPage(context, this);
-    matrix_ = new MatrixPage(context, this);
-    upgrade_ = new UpgradePage(context, this);
-    pages_ = {general_, edid_, matrix_, upgrade_};
-    const QRect area(1, kPageTop, width() - 2, height() - kPageTop - 1);
-    for (LinkPage* page : pages_) {
-        page->setGeometry(area);
-        page->setVisible(page == general_);
-        connect(&page->Engine(), &PageEngine::tabLockChanged, this, &MainWindow::OnTabLock,
-                Qt::QueuedConnection);
-    }
+    general_ = static_cast<GeneralPage*>(BuildPage(PageId::General));
+    general_->show();
     link_.SetReceiver(&general_->Engine());
     // Posted, as a failure report from the link arrives in the middle of
     // whatever the link was doing.
@@ -212,9 +208,64 @@ void MainWindow::BuildPages(PageContext context)
         [this] { OnNetConfigResult(NetConfigResult::MatrixFound); }, Qt::QueuedConnection);
 }
 
-LinkPage& MainWindow::Page(PageId page) const
+LinkPage* MainWindow::BuildPage(PageId id)
 {
-    return *pages_[IndexOf(page)];
+    LinkPage* page = nullptr;
+    switch (id) {
+    case PageId::General:
+        page = new GeneralPage(context_, this);
+        break;
+    case PageId::Edid:
+        page = new EdidPage(context_, this);
+        break;
+    case PageId::Matrix:
+        page = new MatrixPage(context_, this);
+        break;
+    case PageId::Upgrade:
+        page = new UpgradePage(context_, this);
+        break;
+    }
+    page->hide();
+    page->setGeometry(1, kPageTop, width() - 2, height() - kPageTop - 1);
+    if (border_)
+        page->stackUnder(border_);
+    connect(&page->Engine(), &PageEngine::tabLockChanged, this, &MainWindow::OnTabLock,
+            Qt::QueuedConnection);
+    pages_[IndexOf(id)] = page;
+    return page;
+}
+
+std::vector<LinkPage*> MainWindow::BuiltPages() const
+{
+    std::vector<LinkPage*> built;
+    for (LinkPage* page : pages_) {
+        if (page)
+            built.push_back(page);
+    }
+    return built;
+}
+
+LinkPage& MainWindow::Page(PageId page)
+{
+    // Nothing of a page is needed before the operator first opens it: a page
+    // never opened has no exchange running and nothing to refuse a tab change.
+    LinkPage* built = pages_[IndexOf(page)];
+    return built ? *built : *BuildPage(page);
+}
+
+EdidPage& MainWindow::Edid()
+{
+    return static_cast<EdidPage&>(Page(PageId::Edid));
+}
+
+MatrixPage& MainWindow::Matrix()
+{
+    return static_cast<MatrixPage&>(Page(PageId::Matrix));
+}
+
+UpgradePage& MainWindow::Upgrade()
+{
+    return static_cast<UpgradePage&>(Page(PageId::Upgrade));
 }
 
 TabLabel& MainWindow::Tab(PageId page) const
@@ -229,7 +280,7 @@ QPushButton& MainWindow::TabButton(PageId page) const
 
 void MainWindow::SelectTab(PageId page)
 {
-    for (LinkPage* each : pages_) {
+    for (LinkPage* each : BuiltPages()) {
         if (!each->Engine().AllowsTabChange())
             return;
     }
@@ -243,14 +294,14 @@ void MainWindow::ShowPage(PageId page)
 {
     LinkState& state = link_.State();
     state.currentPage = page;
-    for (LinkPage* each : pages_)
+    LinkPage& shown = Page(page);
+    for (LinkPage* each : BuiltPages())
         each->Engine().OnPageShown(page);
 
     // An activation still pending for the page left behind would query the
     // matrix from a hidden page and take the shown page's replies.
     activation_.Stop();
-    LinkPage& shown = Page(page);
-    for (LinkPage* each : pages_)
+    for (LinkPage* each : BuiltPages())
         each->setVisible(each == &shown);
 
     if (state.IsTcp()) {

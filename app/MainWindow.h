@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class AboutBox;
 class EdidPage;
@@ -56,11 +57,12 @@ public:
     void OnNetConfigResult(NetConfigResult result);
 
     PageId SelectedTab() const { return selected_; }
-    LinkPage& Page(PageId page) const;
+    // A page other than General is built when it is first asked for.
+    LinkPage& Page(PageId page);
     GeneralPage& General() const { return *general_; }
-    EdidPage& Edid() const { return *edid_; }
-    MatrixPage& Matrix() const { return *matrix_; }
-    UpgradePage& Upgrade() const { return *upgrade_; }
+    EdidPage& Edid();
+    MatrixPage& Matrix();
+    UpgradePage& Upgrade();
     TabLabel& Tab(PageId page) const;
     QPushButton& TabButton(PageId page) const;
     QLabel& TitleStrip() const { return *title_; }
@@ -81,13 +83,17 @@ protected:
 
 private:
     void BuildChrome();
-    void BuildPages(PageContext context);
+    void BuildGeneralPage();
+    LinkPage* BuildPage(PageId page);
+    // The pages built so far, in tab order.
+    std::vector<LinkPage*> BuiltPages() const;
     void StoreClientRect();
     void ShowTitleMenu(const QPoint& at);
 
     Link& link_;
     KeySwallower keySwallower_;
     std::unique_ptr<ShellPopups> popups_;
+    PageContext context_;
     std::unique_ptr<TimerHost> timers_;
     // Activates the page shown last; showing another page restarts it.
     Timer activation_;
@@ -99,9 +105,6 @@ private:
     PageId selected_ = PageId::General;
     std::array<LinkPage*, 4> pages_{};
     GeneralPage* general_ = nullptr;
-    EdidPage* edid_ = nullptr;
-    MatrixPage* matrix_ = nullptr;
-    UpgradePage* upgrade_ = nullptr;
     std::array<TabLabel*, 4> tabs_{};
     std::array<QPushButton*, 4> tabButtons_{};
     QLabel* title_ = nullptr;
@@ -109,5 +112,6 @@ private:
     QLabel* tabStrip_ = nullptr;
     SkinButton* closeButton_ = nullptr;
     SkinButton* minimizeButton_ = nullptr;
+    QWidget* border_ = nullptr;
     AboutBox* about_ = nullptr;
 };

@@ -1,16 +1,51 @@
 #include "ShellPopups.h"
 
 ShellPopups::ShellPopups(PopupState& state, TimerHostFactory& timers, QWidget* parent)
-    : PopupHost(state, timers), message_(parent), wait_(parent), config_(state, timers, parent)
+    : PopupHost(state, timers), timers_(timers), parent_(parent)
 {
+}
+
+ShellPopups::~ShellPopups() = default;
+
+MessagePopup& ShellPopups::Message()
+{
+    if (!message_)
+        message_ = std::make_unique<MessagePopup>(parent_);
+    return *message_;
+}
+
+WaitPopup& ShellPopups::Wait()
+{
+    if (!wait_)
+        wait_ = std::make_unique<WaitPopup>(parent_);
+    return *wait_;
+}
+
+ConfigProgressDialog& ShellPopups::Config()
+{
+    if (!config_)
+        config_ = std::make_unique<ConfigProgressDialog>(State(), timers_, parent_);
+    return *config_;
 }
 
 void ShellPopups::OpenMessageWindow(const QString& text)
 {
-    message_.Open(text, State().mainClientRect);
+    Message().Open(text, State().mainClientRect);
+}
+
+void ShellPopups::HideMessageWindow()
+{
+    if (message_)
+        message_->hide();
 }
 
 void ShellPopups::OpenWaitWindow(const QString& text)
 {
-    wait_.Open(text, State().mainClientRect);
+    Wait().Open(text, State().mainClientRect);
+}
+
+void ShellPopups::HideWaitWindow()
+{
+    if (wait_)
+        wait_->hide();
 }

@@ -5,25 +5,30 @@
 #include "PopupHost.h"
 #include "WaitPopup.h"
 
+#include <memory>
+
 // The program's one message popup, wait popup and configuring dialog, shared
-// by every window.
+// by every window. Each window is made when it is first needed.
 class ShellPopups : public PopupHost {
 public:
     ShellPopups(PopupState& state, TimerHostFactory& timers, QWidget* parent);
+    ~ShellPopups() override;
 
-    MessagePopup& Message() { return message_; }
-    WaitPopup& Wait() { return wait_; }
-    ConfigProgressDialog& Config() { return config_; }
+    MessagePopup& Message();
+    WaitPopup& Wait();
+    ConfigProgressDialog& Config();
 
 protected:
     void OpenMessageWindow(const QString& text) override;
-    void HideMessageWindow() override { message_.hide(); }
+    void HideMessageWindow() override;
     void OpenWaitWindow(const QString& text) override;
-    void RefreshWaitWindow(const QString& text) override { wait_.Refresh(text); }
-    void HideWaitWindow() override { wait_.hide(); }
+    void RefreshWaitWindow(const QString& text) override { Wait().Refresh(text); }
+    void HideWaitWindow() override;
 
 private:
-    MessagePopup message_;
-    WaitPopup wait_;
-    ConfigProgressDialog config_;
+    TimerHostFactory& timers_;
+    QWidget* parent_;
+    std::unique_ptr<MessagePopup> message_;
+    std::unique_ptr<WaitPopup> wait_;
+    std::unique_ptr<ConfigProgressDialog> config_;
 };

@@ -3,5 +3,6 @@
 class QWidget;
 
 // With MATRIX_REPORT_FIRST_FRAME set, prints "first-frame" on standard output
-// when `window` is first painted: how benchmarks time a start from outside.
+// once `window`'s first frame is painted and shown: how benchmarks time a
+// start from outside.
 void ReportFirstFrameIfAsked(QWidget& window);

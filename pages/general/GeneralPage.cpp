@@ -1,12 +1,12 @@
 #include "GeneralPage.h"
 
+#include "AfterFirstPaint.h"
 #include "NetConfigDialog.h"
 
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 GeneralPage::GeneralPage(PageContext context, QWidget* parent)
     : LinkPage(parent), engine_(context), lastConnectionFile_(context.settings.lastConnectionFile),
@@ -18,9 +18,9 @@ GeneralPage::GeneralPage(PageContext context, QWidget* parent)
     ConnectDeviceColumn();
     ShowMode(Transport::Serial);
     RestoreLastConnection();
-    // The system's ports are read once the window is up: walking them is the
-    // slowest thing the first frame would otherwise wait for.
-    QTimer::singleShot(0, &engine_, &GeneralEngine::ScanComPorts);
+    // The system's ports are read once the page is on screen: walking them is
+    // the slowest thing the first frame would otherwise wait for.
+    RunAfterFirstPaint(*this, [this] { engine_.ScanComPorts(); });
 }
 
 void GeneralPage::ConnectColumn()

@@ -8,6 +8,7 @@
 #include "TabLabel.h"
 #include "UpgradePage.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,6 +35,38 @@ private slots:
         }
         QVERIFY(!f.window.General().isHidden());
         QVERIFY(f.window.Matrix().isHidden());
+    }
+
+    void pagesOpenedLaterFillThePageAreaUnderTheBorder()
+    {
+        ShellFixture f;
+        f.window.show();
+        QWidget* border = f.window.findChild<QWidget*>(QStringLiteral("windowBorder"));
+        QVERIFY(border);
+        for (PageId page : {PageId::Edid, PageId::Matrix, PageId::Upgrade}) {
+            f.window.SelectTab(page);
+            LinkPage& shown = f.window.Page(page);
+            QVERIFY(shown.isVisible());
+            QVERIFY(f.window.General().isHidden());
+            QCOMPARE(shown.geometry(), f.window.General().geometry());
+            const QObjectList stack = f.window.children();
+            QVERIFY(stack.indexOf(&shown) < stack.indexOf(border));
+        }
+    }
+
+    void portsAreReadOnlyOnceTheWindowIsPainted()
+    {
+        ShellFixture f;
+        f.link.ports = {"ttyUSB0", "ttyUSB1"};
+        DeliverPosted();
+        QCOMPARE(f.window.General().PortList().count(), 0);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.window.repaint();
+        DeliverPosted();
+        QComboBox& list = f.window.General().PortList();
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.itemText(0), QStringLiteral("ttyUSB0"));
     }
 
     void tabPressRefusedWhileBusyOrUpgrading_data()
