@@ -1,4 +1,5 @@
 #include "FirstFrameReport.h"
+#include "GroupFrameStyle.h"
 #include "MainWindow.h"
 #include "ProgramOptions.h"
 #include "QtTimerHost.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTextStream>
 
 namespace {
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    QApplication::setStyle(new GroupFrameStyle(QApplication::style()->name()));
     ProgramSettings settings = options.settings;
     // Pictures show the program as it starts the first time.
     if (options.screenshotDir.isEmpty())

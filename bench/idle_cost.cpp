@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kStarts = 5;
+constexpr int kStarts = 11;
 constexpr int kIdleSeconds = 30;
 
 struct Usage {
@@ -81,10 +82,10 @@ double PeakRssMib(qint64 pid)
 }
 
 // Lets the event loop sleep: this process does nothing of its own meanwhile.
-void Idle(int seconds)
+void Idle(int seconds, int ms = 0)
 {
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(seconds * 1000 + ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -95,43 +96,85 @@ struct Figures {
     double wakeupsPerSecond = 0;
 };
 
-// Starts `program` kStarts times (median start and peak memory), the last
-// time left idle for kIdleSeconds.
-Figures MeasureProgram(const QString& program, int idleSeconds = kIdleSeconds)
+double Median(std::vector<double> values)
 {
-    std::vector<double> starts;
-    std::vector<double> peaks;
-    Figures figures;
-    for (int run = 0; run < kStarts; ++run) {
-        QProcess process;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A started program, as a user starts it, reporting its first frame.
+class Started {
+public:
+    explicit Started(const QString& program)
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("MATRIX_REPORT_FIRST_FRAME"), QStringLiteral("1"));
         // On a display when there is one (xvfb-run), else offscreen.
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
+        process_.setProcessEnvironment(environment);
         QElapsedTimer clock;
         clock.start();
-        process.start(program, {});
-        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        process_.start(program, {});
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
         }
-        starts.push_back(clock.nsecsElapsed() / 1e6);
-        if (run == kStarts - 1 && idleSeconds > 0) {
-            const Usage before = UsageOf(process.processId());
-            Idle(idleSeconds);
-            const Usage after = UsageOf(process.processId());
-            figures.cpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / idleSeconds;
-            figures.wakeupsPerSecond = double(WakeupsBetween(before, after)) / idleSeconds;
-        }
-        peaks.push_back(PeakRssMib(process.processId()));
-        process.kill();
-        process.waitForFinished();
+        startMs_ = clock.nsecsElapsed() / 1e6;
     }
-    std::sort(starts.begin(), starts.end());
-    std::sort(peaks.begin(), peaks.end());
-    figures.startMs = starts[starts.size() / 2];
-    figures.peakMib = peaks[peaks.size() / 2];
-    return figures;
+    ~Started()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+    double StartMs() const { return startMs_; }
+    qint64 Pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+    double startMs_ = 0;
+};
+
+// Peak memory is read once the program has settled: what it does just after
+// its first frame counts too.
+constexpr int kSettleMs = 1000;
+
+struct Side {
+    std::vector<double> starts;
+    std::vector<double> peaks;
+};
+
+// Starts both programs kStarts times, in turn, so that the machine's changing
+// load falls on both alike; medians of start and peak memory.
+std::pair<Figures, Figures> MeasureStarts(const QString& bare, const QString& controller)
+{
+    std::array<Side, 2> sides;
+    const std::array<QString, 2> programs{bare, controller};
+    for (int run = 0; run < kStarts; ++run) {
+        for (std::size_t side = 0; side < 2; ++side) {
+            Started started(programs[side]);
+            Idle(0, kSettleMs);
+            sides[side].starts.push_back(started.StartMs());
+            sides[side].peaks.push_back(PeakRssMib(started.Pid()));
+        }
+    }
+    std::array<Figures, 2> figures;
+    for (std::size_t side = 0; side < 2; ++side) {
+        figures[side].startMs = Median(sides[side].starts);
+        figures[side].peakMib = Median(sides[side].peaks);
+    }
+    return {figures[0], figures[1]};
+}
+
+// CPU and wake-ups of `program` left alone for kIdleSeconds after its start.
+void MeasureIdle(const QString& program, Figures& figures)
+{
+    Started started(program);
+    Idle(0, kSettleMs);
+    const Usage before = UsageOf(started.Pid());
+    Idle(kIdleSeconds);
+    const Usage after = UsageOf(started.Pid());
+    figures.cpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / kIdleSeconds;
+    figures.wakeupsPerSecond = double(WakeupsBetween(before, after)) / kIdleSeconds;
 }
 
 // The controller's objects in this process, connected over the simulator's
@@ -170,16 +213,16 @@ int main(int argc, char** argv)
                     connected.wakeupsPerSecond);
         return 0;
     }
+    auto [bare, controller] =
+        MeasureStarts(QStringLiteral(BARE_LABEL_PATH), QStringLiteral(CONTROLLER_PATH));
     if (argc > 1 && QByteArray(argv[1]) == "start") {
-        const Figures bare = MeasureProgram(QStringLiteral(BARE_LABEL_PATH), 0);
-        const Figures controller = MeasureProgram(QStringLiteral(CONTROLLER_PATH), 0);
         std::printf("start: bare %.1f ms %.1f MiB, controller %.1f ms %.1f MiB (%.2fx, %.2fx)\n",
                     bare.startMs, bare.peakMib, controller.startMs, controller.peakMib,
                     controller.startMs / bare.startMs, controller.peakMib / bare.peakMib);
         return 0;
     }
-    const Figures bare = MeasureProgram(QStringLiteral(BARE_LABEL_PATH));
-    const Figures controller = MeasureProgram(QStringLiteral(CONTROLLER_PATH));
+    MeasureIdle(QStringLiteral(BARE_LABEL_PATH), bare);
+    MeasureIdle(QStringLiteral(CONTROLLER_PATH), controller);
     const Figures connected = MeasureConnected();
     std::printf("| program | start to first frame | peak RSS | idle CPU | wake-ups/s |\n");
     std::printf("|---|---|---|---|---|\n");

@@ -2,28 +2,32 @@
 
 #include <QNetworkDatagram>
 
-BroadcastChannel::BroadcastChannel(quint16 port, QObject* parent) : QObject(parent), port_(port)
-{
-    connect(&sender_, &QUdpSocket::readyRead, this, [this] { Drain(sender_); });
-    connect(&listener_, &QUdpSocket::readyRead, this, [this] { Drain(listener_); });
-}
+BroadcastChannel::BroadcastChannel(quint16 port, QObject* parent) : QObject(parent), port_(port) {}
 
 bool BroadcastChannel::Send(const QByteArray& payload, const QList<QHostAddress>& targets)
 {
+    if (!sender_) {
+        sender_ = std::make_unique<QUdpSocket>();
+        listener_ = std::make_unique<QUdpSocket>();
+        connect(sender_.get(), &QUdpSocket::readyRead, this, [this] { Drain(*sender_); });
+        connect(listener_.get(), &QUdpSocket::readyRead, this, [this] { Drain(*listener_); });
+    }
     Close();
     const auto shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
-    if (!sender_.bind(QHostAddress::AnyIPv4, 0) ||
-        !listener_.bind(QHostAddress::AnyIPv4, port_, shared))
+    if (!sender_->bind(QHostAddress::AnyIPv4, 0) ||
+        !listener_->bind(QHostAddress::AnyIPv4, port_, shared))
         return false;
     for (const QHostAddress& target : targets)
-        sender_.writeDatagram(payload, target, port_);
+        sender_->writeDatagram(payload, target, port_);
     return true;
 }
 
 void BroadcastChannel::Close()
 {
-    sender_.close();
-    listener_.close();
+    if (!sender_)
+        return;
+    sender_->close();
+    listener_->close();
 }
 
 void BroadcastChannel::Drain(QUdpSocket& socket)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QUdpSocket>
 
+#include <memory>
+
 // One UDP request broadcast on a port, and every datagram that comes back.
 // A matrix may answer to the sender's port or to the well-known port, so the
 // channel listens on both: the request leaves from a socket of its own, and
@@ -27,6 +29,7 @@ private:
     void Drain(QUdpSocket& socket);
 
     quint16 port_;
-    QUdpSocket sender_;
-    QUdpSocket listener_;
+    // Made at the first request: a program that never searches needs none.
+    std::unique_ptr<QUdpSocket> sender_;
+    std::unique_ptr<QUdpSocket> listener_;
 };

@@ -2,34 +2,41 @@
 
 #include "PaintedIcons.h"
 
+#include <QPainter>
+
 LampLabel::LampLabel(QWidget* parent) : QLabel(parent)
 {
-    setAlignment(Qt::AlignCenter);
-    Repaint();
+    Describe();
 }
 
 void LampLabel::SetLit(bool lit)
 {
     lit_ = lit;
-    Repaint();
+    Describe();
+    update();
 }
 
 void LampLabel::SetSubject(const QString& subject)
 {
     subject_ = subject;
-    Repaint();
+    Describe();
 }
 
-void LampLabel::resizeEvent(QResizeEvent* event)
+void LampLabel::Describe()
 {
-    QLabel::resizeEvent(event);
-    Repaint();
-}
-
-void LampLabel::Repaint()
-{
-    const int side = qMax(8, qMin(width(), height()) - 2);
-    setPixmap(PaintedIcons::Lamp(lit_).pixmap(side, side));
     setAccessibleName(subject_ +
                       (lit_ ? QStringLiteral(": connected") : QStringLiteral(": disconnected")));
+}
+
+void LampLabel::paintEvent(QPaintEvent*)
+{
+    const int side = qMax(8, qMin(width(), height()) - 2);
+    if (drawn_.isNull() || drawnLit_ != lit_ ||
+        drawn_.deviceIndependentSize().toSize() != QSize(side, side)) {
+        drawn_ = PaintedIcons::Lamp(lit_).pixmap(side, side);
+        drawnLit_ = lit_;
+    }
+    QPainter painter(this);
+    const QSize size = drawn_.deviceIndependentSize().toSize();
+    painter.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2, drawn_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 
 // A red (link down) or green (link up) lamp.
 class LampLabel : public QLabel {
@@ -15,11 +16,14 @@ public:
     bool IsLit() const { return lit_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Repaint();
+    void Describe();
 
     QString subject_;
     bool lit_ = false;
+    // The lamp as last drawn: made again only when its state or size changed.
+    QPixmap drawn_;
+    bool drawnLit_ = false;
 };

@@ -25,6 +25,13 @@ QStringList Items(const QComboBox& list)
     return items;
 }
 
+// What the lamp shows at its centre, as drawn now.
+bool ShowsGreen(LampLabel& lamp)
+{
+    const QColor centre = lamp.grab().toImage().pixelColor(lamp.rect().center());
+    return centre.green() > 2 * centre.red();
+}
+
 struct GeneralFixture : PageFixture {
     GeneralPage page{context};
 
@@ -120,6 +127,7 @@ private slots:
         QCOMPARE(f.state.lineSettings.stopBits, 2);
         QCOMPARE(f.page.ComButton().text(), QStringLiteral("Disconnect"));
         QVERIFY(f.page.ComLamp().IsLit());
+        QVERIFY(ShowsGreen(f.page.ComLamp()));
         QCOMPARE(QAccessible::queryAccessibleInterface(&f.page.ComLamp())->text(QAccessible::Name),
                  QStringLiteral("COM link: connected"));
         QVERIFY(!f.page.PortList().isEnabled());
@@ -137,6 +145,7 @@ private slots:
         QVERIFY(!f.link.IsSerialOpen());
         QCOMPARE(f.page.ComButton().text(), QStringLiteral("Connect"));
         QVERIFY(!f.page.ComLamp().IsLit());
+        QVERIFY(!ShowsGreen(f.page.ComLamp()));
         QVERIFY(f.page.PortList().isEnabled());
         QCOMPARE(f.page.PortList().count(), 1); // read again on disconnecting
         QVERIFY(!f.messageShown());
