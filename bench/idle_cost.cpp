@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kStarts = 11;
+constexpr int kStarts = 21;
 constexpr int kIdleSeconds = 30;
 
 struct Usage {
@@ -151,10 +151,15 @@ std::pair<Figures, Figures> MeasureStarts(const QString& bare, const QString& co
     const std::array<QString, 2> programs{bare, controller};
     for (int run = 0; run < kStarts; ++run) {
         for (std::size_t side = 0; side < 2; ++side) {
-            Started started(programs[side]);
-            Idle(0, kSettleMs);
-            sides[side].starts.push_back(started.StartMs());
-            sides[side].peaks.push_back(PeakRssMib(started.Pid()));
+            {
+                Started started(programs[side]);
+                Idle(0, kSettleMs);
+                sides[side].starts.push_back(started.StartMs());
+                sides[side].peaks.push_back(PeakRssMib(started.Pid()));
+            }
+            // The display server tidies up after the program left; the next
+            // start should not wait for that.
+            Idle(0, kSettleMs / 2);
         }
     }
     std::array<Figures, 2> figures;

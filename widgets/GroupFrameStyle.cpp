@@ -23,12 +23,15 @@ void GroupFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         kTitleGap + (titled ? qMax(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
                                    option->fontMetrics.height())
                             : 0);
-    const QColor window = option->palette.window().color();
+    // Plain lines, cut short at the corners: an antialiased rounded outline
+    // costs more to draw than every other part of the page.
+    const QRect frame = option->rect.adjusted(1, top, 0, 0);
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(window.darker(111));
-    painter->setBrush(QColor(0, 0, 0, 3));
-    painter->drawRoundedRect(
-        QRectF(option->rect.adjusted(1, top, 0, 0)).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    painter->fillRect(frame.adjusted(1, 1, -1, -1), QColor(0, 0, 0, 3));
+    painter->setPen(option->palette.window().color().darker(111));
+    painter->drawLine(frame.left() + 1, frame.top(), frame.right() - 1, frame.top());
+    painter->drawLine(frame.left() + 1, frame.bottom(), frame.right() - 1, frame.bottom());
+    painter->drawLine(frame.left(), frame.top() + 1, frame.left(), frame.bottom() - 1);
+    painter->drawLine(frame.right(), frame.top() + 1, frame.right(), frame.bottom() - 1);
     painter->restore();
 }

@@ -31,12 +31,7 @@ void LampLabel::Describe()
 void LampLabel::paintEvent(QPaintEvent*)
 {
     const int side = qMax(8, qMin(width(), height()) - 2);
-    if (drawn_.isNull() || drawnLit_ != lit_ ||
-        drawn_.deviceIndependentSize().toSize() != QSize(side, side)) {
-        drawn_ = PaintedIcons::Lamp(lit_).pixmap(side, side);
-        drawnLit_ = lit_;
-    }
     QPainter painter(this);
-    const QSize size = drawn_.deviceIndependentSize().toSize();
-    painter.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2, drawn_);
+    PaintedIcons::DrawLamp(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                           lit_);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLabel>
-#include <QPixmap>
 
 // A red (link down) or green (link up) lamp.
 class LampLabel : public QLabel {
@@ -23,7 +22,4 @@ private:
 
     QString subject_;
     bool lit_ = false;
-    // The lamp as last drawn: made again only when its state or size changed.
-    QPixmap drawn_;
-    bool drawnLit_ = false;
 };
