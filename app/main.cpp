@@ -5,6 +5,7 @@
 #include "QtTimerHost.h"
 #include "Screenshots.h"
 #include "TcpSerialLink.h"
+#include "TransportsLoader.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -63,7 +64,13 @@ int main(int argc, char** argv)
     LinkState linkState;
     PopupState popupState;
     QtTimerFactory timers;
-    TcpSerialLink link(linkState, timers);
+    // Beside the program in a build, in lib/matrix-controller once installed.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    TcpSerialLink link(
+        linkState, timers,
+        TransportsFromModule({programDir + QStringLiteral("/matrix-transports.so"),
+                              programDir + QStringLiteral("/../lib/matrix-controller/"
+                                                          "matrix-transports.so")}));
     link.SetExtraPortPaths(settings.portPaths);
     link.SetBroadcastAddress(settings.broadcastAddress);
     MainWindow window(link, popupState, timers, settings);

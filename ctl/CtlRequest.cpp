@@ -9,7 +9,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QHostAddress>
 
 namespace {
 
@@ -246,7 +245,7 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
         const std::string digits = MacDigits(*given);
         for (std::size_t i = 0; i < form.macBytes.size(); ++i)
             form.macBytes[i] = digits.substr(2 * i, 2);
-        form.allowLoopback = QHostAddress(request.broadcast).isLoopback();
+        form.allowLoopback = IsLoopbackIpv4(request.broadcast);
         const NetConfigCheck check = CheckNetConfig(form);
         if (!check.request)
             return Refuse(QString::fromStdString(check.error));

@@ -5,6 +5,7 @@
 #include "MacText.h"
 #include "MatrixEngine.h"
 #include "NetworkEngine.h"
+#include "SystemTransports.h"
 #include "UpgradeEngine.h"
 #include "UserTexts.h"
 
@@ -32,7 +33,7 @@ QString OutputLetter(int output)
 } // namespace
 
 CtlRunner::CtlRunner(const CtlRequest& request)
-    : request_(request), link_(state_, timers_),
+    : request_(request), link_(state_, timers_, CreateSystemTransports),
       popups_(popupState_, timers_), context_{link_, popups_, timers_, settings_}
 {
     settings_.broadcastAddress = request_.broadcast;

@@ -2,8 +2,9 @@
 
 #include "ByteView.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 Link::Link(LinkState& state, TimerHostFactory& timers, QObject* parent)
     : QObject(parent), state_(state), timers_(timers.CreateTimerHost()),
@@ -72,9 +73,16 @@ void Link::NoteTcpClosed()
 
 bool IsDottedIpv4(const QString& text)
 {
-    static const QRegularExpression dotted(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+    static const QRegularExpression dotted(
+        QStringLiteral("^[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}$"));
     if (!dotted.match(text).hasMatch())
         return false;
-    QHostAddress address;
-    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
+    const QStringList parts = text.split(QLatin1Char('.'));
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QString& part) { return part.toInt() <= 255; });
+}
+
+bool IsLoopbackIpv4(const QString& text)
+{
+    return IsDottedIpv4(text) && text.section(QLatin1Char('.'), 0, 0).toInt() == 127;
 }

@@ -1,25 +1,13 @@
 #include "TcpSerialLink.h"
 
-#include "BroadcastTargets.h"
-#include "NetDatagrams.h"
-
 #include <QFileInfo>
-#include <QSerialPortInfo>
+#include <QTextStream>
 #include <QTimer>
 
-TcpSerialLink::TcpSerialLink(LinkState& state, TimerHostFactory& timers, QObject* parent)
-    : Link(state, timers, parent), search_(kSearchPort), configuration_(kNetConfigPort)
+TcpSerialLink::TcpSerialLink(LinkState& state, TimerHostFactory& timers,
+                             TransportsFactory transports, QObject* parent)
+    : Link(state, timers, parent), factory_(std::move(transports))
 {
-    for (BroadcastChannel* channel : {&search_, &configuration_}) {
-        const quint16 port = channel == &search_ ? kSearchPort : kNetConfigPort;
-        connect(
-            channel, &BroadcastChannel::received, this,
-            [this, port](const QByteArray& datagram) { emit datagramReceived(port, datagram); });
-    }
-    connect(&serial_, &SerialPort::received, this,
-            [this](const QByteArray& bytes) { DeliverSerial(bytes); });
-    connect(&serial_, &SerialPort::lost, this, &Link::serialLost);
-    connect(&portWatcher_, &PortWatcher::changed, this, &Link::portsChanged);
 }
 
 TcpSerialLink::~TcpSerialLink()
@@ -27,65 +15,76 @@ TcpSerialLink::~TcpSerialLink()
     DropTcp();
 }
 
+Transports* TcpSerialLink::System() const
+{
+    if (tried_)
+        return system_.get();
+    tried_ = true;
+    // The transports call back into the link, which outlives them.
+    auto* self = const_cast<TcpSerialLink*>(this);
+    Transports::Events events;
+    events.tcpConnected = [self] { self->NoteTcpConnectResult(true); };
+    events.tcpDown = [self] {
+        if (self->TcpConnecting())
+            self->NoteTcpConnectResult(false);
+        else if (self->State().sockConnected)
+            self->NoteTcpClosed();
+    };
+    events.tcpBytes = [self](QByteArrayView bytes) { self->DeliverTcp(bytes); };
+    events.serialBytes = [self](QByteArrayView bytes) { self->DeliverSerial(bytes); };
+    events.serialLost = [self](const QString& reason) { emit self->serialLost(reason); };
+    events.datagram = [self](quint16 port, const QByteArray& datagram) {
+        emit self->datagramReceived(port, datagram);
+    };
+    events.portsChanged = [self] { emit self->portsChanged(); };
+    system_ = factory_(std::move(events), problem_);
+    if (system_)
+        system_->WatchPorts(extraPortPaths_);
+    else
+        QTextStream(stderr) << problem_ << "\n";
+    return system_.get();
+}
+
 void TcpSerialLink::OpenTcp(const QString& ip)
 {
-    if (!IsDottedIpv4(ip)) {
+    Transports* system = IsDottedIpv4(ip) ? System() : nullptr;
+    if (!system) {
         // Reported like any other failed connect: after the caller returned.
         QTimer::singleShot(0, this, [this] { NoteTcpConnectResult(false); });
         return;
     }
-    auto* socket = new QTcpSocket(this);
-    socket_ = socket;
-    connect(socket, &QTcpSocket::connected, this, [this] { NoteTcpConnectResult(true); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this] {
-        if (TcpConnecting())
-            NoteTcpConnectResult(false);
-        else if (State().sockConnected)
-            NoteTcpClosed();
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-        if (State().sockConnected)
-            NoteTcpClosed();
-    });
-    connect(socket, &QTcpSocket::readyRead, this,
-            [this, socket] { DeliverTcp(socket->readAll()); });
-    socket->connectToHost(ip, kMatrixTcpPort);
+    system->OpenTcp(ip);
 }
 
 bool TcpSerialLink::Broadcast(quint16 port, const QByteArray& payload)
 {
-    BroadcastChannel& channel = port == kSearchPort ? search_ : configuration_;
-    // The networks are looked at when needed: one may have come up since.
-    return channel.Send(payload, BroadcastTargets(broadcastAddress_));
+    Transports* system = System();
+    return system && system->Broadcast(port, payload, broadcastAddress_);
 }
 
 void TcpSerialLink::DropTcp()
 {
-    if (!socket_)
-        return;
-    QTcpSocket* old = socket_;
-    socket_ = nullptr;
-    // Nothing the old socket reports reaches the link any more.
-    old->disconnect(this);
-    old->abort();
-    old->deleteLater();
+    if (system_)
+        system_->DropTcp();
 }
 
 void TcpSerialLink::WriteTcp(QByteArrayView bytes)
 {
-    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->write(bytes.data(), bytes.size());
+    if (system_)
+        system_->WriteTcp(bytes);
 }
 
 void TcpSerialLink::WriteSerial(QByteArrayView bytes)
 {
-    serial_.Write(bytes);
+    if (system_)
+        system_->WriteSerial(bytes);
 }
 
 void TcpSerialLink::SetExtraPortPaths(const QStringList& paths)
 {
     extraPortPaths_ = paths;
-    portWatcher_.WatchPaths(paths);
+    if (system_)
+        system_->WatchPorts(paths);
 }
 
 QStringList TcpSerialLink::AvailablePorts() const
@@ -97,9 +96,11 @@ QStringList TcpSerialLink::AvailablePorts() const
             names << path;
     }
     QStringList system;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-        if (!names.contains(port.portName()))
-            system << port.portName();
+    if (Transports* transports = System()) {
+        for (const QString& port : transports->SystemPorts()) {
+            if (!names.contains(port))
+                system << port;
+        }
     }
     system.sort();
     return names + system;
@@ -107,13 +108,22 @@ QStringList TcpSerialLink::AvailablePorts() const
 
 bool TcpSerialLink::OpenSerial(const QString& name)
 {
-    if (!serial_.Open(name, State().lineSettings))
-        return false;
-    serial_.StartMonitor();
-    return true;
+    Transports* system = System();
+    return system && system->OpenSerial(name, State().lineSettings);
 }
 
 void TcpSerialLink::CloseSerial()
 {
-    serial_.RequestStop();
+    if (system_)
+        system_->CloseSerial();
+}
+
+bool TcpSerialLink::IsSerialOpen() const
+{
+    return system_ && system_->IsSerialOpen();
+}
+
+QString TcpSerialLink::SerialOpenProblem() const
+{
+    return system_ ? system_->SerialOpenProblem() : problem_;
 }

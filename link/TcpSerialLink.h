@@ -1,18 +1,17 @@
 #pragma once
 
-#include "BroadcastChannel.h"
 #include "Link.h"
-#include "PortWatcher.h"
-#include "SerialPort.h"
+#include "Transports.h"
 
-#include <QPointer>
-#include <QTcpSocket>
+#include <memory>
 
-// The program's link: one TCP socket and one serial port to the matrix.
+// The program's link: one TCP socket and one serial port to the matrix, on
+// transports made when the link is first used.
 class TcpSerialLink : public Link {
     Q_OBJECT
 public:
-    TcpSerialLink(LinkState& state, TimerHostFactory& timers, QObject* parent = nullptr);
+    TcpSerialLink(LinkState& state, TimerHostFactory& timers, TransportsFactory transports,
+                  QObject* parent = nullptr);
     ~TcpSerialLink() override;
 
     // Ports the system does not enumerate (pseudo-terminals), offered first
@@ -21,8 +20,8 @@ public:
     QStringList AvailablePorts() const override;
     bool OpenSerial(const QString& name) override;
     void CloseSerial() override;
-    bool IsSerialOpen() const override { return serial_.IsOpen(); }
-    QString SerialOpenProblem() const override { return serial_.OpenProblem(); }
+    bool IsSerialOpen() const override;
+    QString SerialOpenProblem() const override;
 
     // Where broadcasts go: this address, or with none every network's.
     void SetBroadcastAddress(const QString& address) { broadcastAddress_ = address; }
@@ -35,11 +34,13 @@ protected:
     void WriteSerial(QByteArrayView bytes) override;
 
 private:
-    QPointer<QTcpSocket> socket_;
-    SerialPort serial_;
+    // The transports, made at the first call; null when they cannot be.
+    Transports* System() const;
+
+    TransportsFactory factory_;
+    mutable std::unique_ptr<Transports> system_;
+    mutable bool tried_ = false;
+    mutable QString problem_;
     QStringList extraPortPaths_;
-    PortWatcher portWatcher_;
     QString broadcastAddress_;
-    BroadcastChannel search_;
-    BroadcastChannel configuration_;
 };

@@ -3,8 +3,6 @@
 #include "ByteView.h"
 #include "UserTexts.h"
 
-#include <QHostAddress>
-
 NetworkEngine::NetworkEngine(Link& link, PopupHost& popups, const ProgramSettings& settings,
                              QObject* parent)
     : QObject(parent), link_(link), popups_(popups), settings_(settings)
@@ -33,7 +31,7 @@ QString NetworkEngine::SendNetConfig(NetConfigForm form)
 
 bool NetworkEngine::AllowsLoopback() const
 {
-    return QHostAddress(settings_.broadcastAddress).isLoopback();
+    return IsLoopbackIpv4(settings_.broadcastAddress);
 }
 
 void NetworkEngine::OnDatagram(quint16 port, const QByteArray& datagram)

@@ -1,7 +1,9 @@
 #include "../support/HexFrames.h"
 #include "../support/Loopback.h"
 #include "QtTimerHost.h"
+#include "SystemTransports.h"
 #include "TcpSerialLink.h"
+#include "TransportsLoader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,9 +41,20 @@ private slots:
     }
     void cleanup() { server_.close(); }
 
+    // The same whether the transports are linked in (matrixctl) or loaded
+    // after the first frame (the controller).
+    void connectsSendsAndReceives_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("linked in") << false;
+        QTest::newRow("loaded module") << true;
+    }
     void connectsSendsAndReceives()
     {
-        TcpSerialLink link(state_, timers_);
+        QFETCH(bool, loaded);
+        TcpSerialLink link(state_, timers_,
+                           loaded ? TransportsFromModule({QStringLiteral(TRANSPORTS_MODULE_PATH)})
+                                  : TransportsFactory(CreateSystemTransports));
         Recorder page;
         link.SetReceiver(&page);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
@@ -78,9 +91,30 @@ private slots:
         QVERIFY(!state_.sockConnected);
     }
 
+    void missingModuleFailsEveryCallAndSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("matrix-tty"));
+        QFile(port).open(QIODevice::WriteOnly);
+        TcpSerialLink link(state_, timers_,
+                           TransportsFromModule({dir.filePath(QStringLiteral("missing.so"))}));
+        link.SetExtraPortPaths({port});
+        QCOMPARE(link.AvailablePorts(), QStringList{port});
+        QVERIFY(!link.OpenSerial(port));
+        QVERIFY(!link.IsSerialOpen());
+        QVERIFY2(link.SerialOpenProblem().contains(QStringLiteral("could not be loaded")),
+                 qPrintable(link.SerialOpenProblem()));
+        QVERIFY(!link.Broadcast(30600, QByteArray(21, '\0')));
+        QSignalSpy finished(&link, &Link::tcpConnectFinished);
+        link.ConnectTcp(matrixIp_);
+        QVERIFY(finished.wait(1000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+        QVERIFY(!server_.hasPendingConnections());
+    }
+
     void refusedConnectFailsQuickly()
     {
-        TcpSerialLink link(state_, timers_);
+        TcpSerialLink link(state_, timers_, CreateSystemTransports);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         QElapsedTimer elapsed;
         elapsed.start();
@@ -104,7 +138,7 @@ private slots:
     void addressThatIsNotDottedIpv4IsRefused()
     {
         QFETCH(QString, ip);
-        TcpSerialLink link(state_, timers_);
+        TcpSerialLink link(state_, timers_, CreateSystemTransports);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(ip);
         QVERIFY(finished.wait(1000));
@@ -114,7 +148,7 @@ private slots:
 
     void reconnectDropsTheOldConnection()
     {
-        TcpSerialLink link(state_, timers_);
+        TcpSerialLink link(state_, timers_, CreateSystemTransports);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(matrixIp_);
         QVERIFY(finished.wait(3000));
@@ -133,7 +167,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString port = dir.filePath(QStringLiteral("matrix-tty"));
-        TcpSerialLink link(state_, timers_);
+        TcpSerialLink link(state_, timers_, CreateSystemTransports);
         link.SetExtraPortPaths({port});
         QSignalSpy changed(&link, &Link::portsChanged);
         QVERIFY(!link.AvailablePorts().contains(port));
@@ -152,7 +186,7 @@ private slots:
         const QString present = dir.filePath(QStringLiteral("matrix-tty"));
         QFile(present).open(QIODevice::WriteOnly);
         const QString missing = dir.filePath(QStringLiteral("not-yet"));
-        TcpSerialLink link(state_, timers_);
+        TcpSerialLink link(state_, timers_, CreateSystemTransports);
         link.SetExtraPortPaths({missing, present});
         QCOMPARE(link.AvailablePorts().value(0), present);
         QVERIFY(!link.AvailablePorts().contains(missing));

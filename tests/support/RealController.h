@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "MatrixPage.h"
 #include "QtTimerHost.h"
+#include "SystemTransports.h"
 #include "TcpSerialLink.h"
 
 #include <QComboBox>
@@ -21,7 +22,7 @@ struct RealController {
     PopupState popupState;
     QtTimerFactory timers;
     ProgramSettings settings;
-    TcpSerialLink link{state, timers};
+    TcpSerialLink link{state, timers, CreateSystemTransports};
     std::unique_ptr<MainWindow> window;
 
     explicit RealController(const QStringList& portPaths)

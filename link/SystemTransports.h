@@ -1,0 +1,44 @@
+#pragma once
+
+#include "BroadcastChannel.h"
+#include "PortWatcher.h"
+#include "SerialPort.h"
+#include "Transports.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+// The transports on Qt Network, Qt Serial Port and udev.
+class SystemTransports : public QObject, public Transports {
+    Q_OBJECT
+public:
+    explicit SystemTransports(Events events);
+    ~SystemTransports() override;
+
+    void OpenTcp(const QString& ip) override;
+    void DropTcp() override;
+    void WriteTcp(QByteArrayView bytes) override;
+
+    QStringList SystemPorts() const override;
+    void WatchPorts(const QStringList& paths) override { portWatcher_.WatchPaths(paths); }
+    bool OpenSerial(const QString& name, const LineSettings& settings) override;
+    void CloseSerial() override { serial_.RequestStop(); }
+    bool IsSerialOpen() const override { return serial_.IsOpen(); }
+    QString SerialOpenProblem() const override { return serial_.OpenProblem(); }
+    void WriteSerial(QByteArrayView bytes) override { serial_.Write(bytes); }
+
+    bool Broadcast(quint16 port, const QByteArray& payload,
+                   const QString& broadcastAddress) override;
+
+private:
+    Events events_;
+    QPointer<QTcpSocket> socket_;
+    SerialPort serial_;
+    PortWatcher portWatcher_;
+    BroadcastChannel search_;
+    BroadcastChannel configuration_;
+};
+
+// For programs that link the transports in (matrixctl, tests).
+std::unique_ptr<Transports> CreateSystemTransports(Transports::Events events, QString& problem);
