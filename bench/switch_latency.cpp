@@ -3,6 +3,7 @@
 // to its floor (a plain client doing the same exchange; the line time).
 
 #include "RealController.h"
+#include "WaitUntil.h"
 
 #include "FrameBuilder.h"
 #include "HexFrames.h"
@@ -48,15 +49,6 @@ QByteArray SwitchFrame(int input)
 {
     const CommandFrame frame = BuildFrame(FrameLayout::Matrix, {2, 3, input, 1});
     return BytesOf(frame);
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 // Click to completed switch, per round, in milliseconds.

@@ -3,6 +3,7 @@
 // pseudo-terminal paced at 19200 8N2, next to the protocol's own minimum.
 
 #include "RealController.h"
+#include "WaitUntil.h"
 
 #include "HexFrames.h"
 #include "LampLabel.h"
@@ -45,15 +46,6 @@ double MinimumMs(bool lineRate)
     const int bytes = 2 * 13 + packets * (13 + 257 + 13) + 13 + 2 * 13;
     const double rebootWait = 3000.0 * ((kRebootMs + 2999) / 3000);
     return 2 * (pacing + (lineRate ? bytes * kByteMs : 0) + rebootWait);
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 // Click to "Firmware upgrade Successfully", in milliseconds; -1 on failure.
