@@ -325,6 +325,9 @@ void MainWindow::OnTabLock(bool locked)
 
 void MainWindow::OpenConfigProgress()
 {
+    // The acceptance belongs to one configuration: an earlier one's must not
+    // make this one, unanswered, a success.
+    popups_->State().configOk = false;
     popups_->Config().Open(popups_->State().mainClientRect);
 }
 

@@ -42,5 +42,5 @@ struct NetConfigRequest {
 std::vector<std::uint8_t> EncodeNetConfig(const NetConfigRequest& request);
 // Puts the sum of bytes 0..74 into byte 75 of a 76-byte datagram.
 void SealNetConfig(std::span<std::uint8_t> bytes);
-// nullopt when the size or the trailing sum is wrong.
+// nullopt unless the bytes are one 76-byte datagram; byte 75 is not read.
 std::optional<NetConfigRequest> DecodeNetConfig(std::span<const std::uint8_t> bytes);

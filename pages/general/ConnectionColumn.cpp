@@ -105,9 +105,9 @@ void GeneralPage::ShowTcpConnectPending(bool pending)
 
 void GeneralPage::ShowMatrixListed(const QString& ip, bool current)
 {
-    ipList_->addItem(ip);
+    const int index = ListMatrix(ip);
     if (current)
-        ipList_->setCurrentIndex(ipList_->count() - 1);
+        ipList_->setCurrentIndex(index);
 }
 
 void GeneralPage::ShowMode(Transport transport)

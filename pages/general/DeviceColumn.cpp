@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -71,7 +72,7 @@ void GeneralPage::ConnectDeviceColumn()
         engine_.StartStatusSequence(portList_->currentText(), ipList_->currentText().trimmed());
     });
     connect(clearButton_, &QPushButton::clicked, &engine_, &GeneralEngine::ClearStatusLines);
-    connect(resetButton_, &QPushButton::clicked, &engine_, &GeneralEngine::StartFactoryReset);
+    connect(resetButton_, &QPushButton::clicked, this, &GeneralPage::AskFactoryReset);
     connect(beepBox_, &QCheckBox::clicked, this, [this](bool checked) {
         // The click toggled the mark; only the matrix's answer may.
         beepBox_->setChecked(!checked);
@@ -79,6 +80,24 @@ void GeneralPage::ConnectDeviceColumn()
     });
     connect(&engine_, &GeneralEngine::portLineShown, this, &GeneralPage::ShowPortLine);
     connect(&engine_, &GeneralEngine::beepShown, beepBox_, &QCheckBox::setChecked);
+}
+
+// Routing, EDID and settings are gone after one click otherwise.
+void GeneralPage::AskFactoryReset()
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Factory Reset"),
+                                QStringLiteral("Reset the matrix to its factory settings? "
+                                               "Routing, EDID and settings are lost."),
+                                QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("factoryResetQuestion"));
+    QPushButton* reset = box->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(reset, &QPushButton::clicked, &engine_, &GeneralEngine::StartFactoryReset);
+    resetQuestion_ = box;
+    box->open();
 }
 
 void GeneralPage::ShowPortLine(int line, std::optional<bool> connected)

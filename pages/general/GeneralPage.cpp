@@ -28,7 +28,6 @@ void GeneralPage::ConnectColumn()
     connect(comMode_, &QRadioButton::clicked, this, [this] {
         engine_.SelectSerialMode();
         ShowMode(Transport::Serial);
-        RestoreLastConnection();
     });
     connect(tcpMode_, &QRadioButton::clicked, this, [this] {
         engine_.SelectTcpMode();
@@ -69,17 +68,29 @@ void GeneralPage::ConnectColumn()
     connect(&engine_, &GeneralEngine::matrixListCleared, this,
             [this] { last_.searchList.clear(); });
     connect(&engine_, &GeneralEngine::matrixListed, this, [this](const QString& ip) {
-        last_.searchList << ip;
+        if (!last_.searchList.contains(ip))
+            last_.searchList << ip;
         last_.Save(lastConnectionFile_);
     });
 }
 
+// Once, at start-up: a mode chosen afterwards is the operator's and sticks.
 void GeneralPage::RestoreLastConnection()
 {
-    ipList_->addItems(last_.searchList);
+    for (const QString& ip : last_.searchList)
+        ListMatrix(ip);
     ipList_->setEditText(last_.matrixIp);
     if (last_.tcp)
         tcpMode_->click();
+}
+
+int GeneralPage::ListMatrix(const QString& ip)
+{
+    const int known = ipList_->findText(ip);
+    if (known >= 0)
+        return known;
+    ipList_->addItem(ip);
+    return ipList_->count() - 1;
 }
 
 void GeneralPage::RememberConnection(bool tcp)

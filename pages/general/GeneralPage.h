@@ -4,6 +4,9 @@
 #include "LastConnection.h"
 #include "LinkPage.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 class LampLabel;
 class NetConfigDialog;
 class QCheckBox;
@@ -33,6 +36,9 @@ public:
     QPushButton& StatusButton() const { return *statusButton_; }
     QPushButton& ClearButton() const { return *clearButton_; }
     QPushButton& FactoryResetButton() const { return *resetButton_; }
+    // The question "Factory Reset" asks before anything is sent; null when
+    // none is open.
+    QMessageBox* FactoryResetQuestion() const { return resetQuestion_; }
     QCheckBox& BeepBox() const { return *beepBox_; }
     QPushButton& SearchButton() const { return *searchButton_; }
     QPushButton& ConfigButton() const { return *configButton_; }
@@ -50,10 +56,13 @@ private:
     void ShowTcpConnectPending(bool pending);
     void ShowMatrixListed(const QString& ip, bool current);
     void RestoreLastConnection();
+    // An address is listed once; returns where it is.
+    int ListMatrix(const QString& ip);
     void RememberConnection(bool tcp);
     void BuildDeviceColumn();
     void ConnectDeviceColumn();
     void ShowPortLine(int line, std::optional<bool> connected);
+    void AskFactoryReset();
 
     GeneralEngine engine_;
     QString lastConnectionFile_;
@@ -78,5 +87,6 @@ private:
     QPushButton* statusButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QPushButton* resetButton_ = nullptr;
+    QPointer<QMessageBox> resetQuestion_;
     QCheckBox* beepBox_ = nullptr;
 };

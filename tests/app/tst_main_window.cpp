@@ -304,6 +304,35 @@ private slots:
         QCOMPARE(search.count(), 1);
     }
 
+    void eachConfigurationShowsItsOwnResult()
+    {
+        ShellFixture f;
+        auto& config = f.popups().Config();
+        NetworkEngine& network = f.window.General().Engine().Network();
+        // One configuration: its text once its answer came or its 10 s ran out.
+        const auto configure = [&](bool answered) {
+            emit network.configurationSent();
+            DeliverPosted();
+            [&] { QCOMPARE(config.LabelText(), QStringLiteral("Configuring . . .")); }();
+            if (answered) {
+                emit network.configurationAccepted();
+                DeliverPosted();
+            } else {
+                f.clock.Advance(10000);
+            }
+            const QString shown = config.LabelText();
+            f.clock.Advance(20000); // the search after a success finds nothing
+            [&] { QVERIFY(!config.isVisible()); }();
+            return shown;
+        };
+        const QString succeeded = QStringLiteral("Matrix configuration completed successfully!");
+        const QString failed = QStringLiteral("configure failed!");
+        QCOMPARE(configure(true), succeeded);
+        QCOMPARE(configure(false), failed);
+        QCOMPARE(configure(true), succeeded);
+        QCOMPARE(configure(false), failed);
+    }
+
     void searchAnswerClosesTheDialogAtOnce()
     {
         ShellFixture f;

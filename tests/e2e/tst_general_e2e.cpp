@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -98,6 +99,14 @@ private slots:
         QCOMPARE(page.StatusLine(6).text(), QStringLiteral("HDMI OUTC: Disconnect"));
 
         QTest::mouseClick(&page.FactoryResetButton(), Qt::LeftButton);
+        QVERIFY(page.FactoryResetQuestion());
+        page.FactoryResetQuestion()->button(QMessageBox::Cancel)->click();
+        QVERIFY(!page.FactoryResetQuestion() || !page.FactoryResetQuestion()->isVisible());
+        QTest::mouseClick(&page.FactoryResetButton(), Qt::LeftButton);
+        for (QAbstractButton* button : page.FactoryResetQuestion()->buttons()) {
+            if (button->text() == QStringLiteral("Reset"))
+                button->click();
+        }
         auto& message = controller.window->Popups().Message();
         QTRY_VERIFY_WITH_TIMEOUT(message.isVisible(), 10000);
         QCOMPARE(message.LabelText(), QStringLiteral("Set successfully!"));

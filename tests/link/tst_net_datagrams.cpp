@@ -76,9 +76,13 @@ private slots:
         QVERIFY(accepted);
         QCOMPARE(int(accepted->status), 0x00);
         QVERIFY(accepted->target == kTarget);
-        QByteArray badSum = kAcceptedAnswer;
-        badSum[75] = char(badSum[75] + 1);
-        QVERIFY(!DecodeNetConfig(AsBytes(badSum)));
+        for (char trailer : {'\0', char(kAcceptedAnswer[75] + 1)}) {
+            QByteArray otherTrailer = kAcceptedAnswer;
+            otherTrailer[75] = trailer;
+            const auto decoded = DecodeNetConfig(AsBytes(otherTrailer));
+            QVERIFY(decoded);
+            QCOMPARE(int(decoded->status), 0x00);
+        }
         QVERIFY(!DecodeNetConfig(AsBytes(kAcceptedAnswer.left(75))));
 
         const auto found = DecodeSearchAnswer(AsBytes(kSearchAnswer));

@@ -7,10 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -74,6 +77,22 @@ struct DeviceFixture : PageFixture {
         link.sent.clear();
     }
     static void Click(QAbstractButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
+    // "Factory Reset", with its question answered Reset or Cancel.
+    void FactoryReset(bool confirm)
+    {
+        Click(page.FactoryResetButton());
+        QMessageBox* question = page.FactoryResetQuestion();
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(question->defaultButton(), question->button(QMessageBox::Cancel));
+        QAbstractButton* answer = question->button(QMessageBox::Cancel);
+        for (QAbstractButton* button : question->buttons()) {
+            if (confirm && question->buttonRole(button) == QMessageBox::DestructiveRole)
+                answer = button;
+        }
+        QCOMPARE(answer->text(), confirm ? QStringLiteral("Reset") : QStringLiteral("Cancel"));
+        Click(*answer);
+        QVERIFY(!page.FactoryResetQuestion() || !page.FactoryResetQuestion()->isVisible());
+    }
     QString Line(int line) const { return page.StatusLine(line).text(); }
     QColor LineColor(int line) const
     {
@@ -336,9 +355,9 @@ private slots:
         QFETCH(QString, message);
         DeviceFixture f(transport);
         f.Click(transport == Transport::Tcp ? f.page.TcpButton() : f.page.ComButton());
-        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-                 &f.page.BeepBox(), &f.page.FactoryResetButton()}) {
-            f.Click(*button);
+        for (const auto& press : std::initializer_list<std::function<void()>>{
+                 [&] { f.Click(f.page.BeepBox()); }, [&] { f.FactoryReset(true); }}) {
+            press();
             QVERIFY(!f.page.BeepBox().isChecked());
             QCOMPARE(f.messageText(), message);
             f.clock.Advance(1499);
@@ -365,7 +384,7 @@ private slots:
         QFETCH(Transport, transport);
         DeviceFixture f(transport);
         QVERIFY(!f.page.BeepBox().isChecked());
-        f.Click(f.page.FactoryResetButton());
+        f.FactoryReset(true);
         QCOMPARE(f.popups.Wait().LabelText(), QStringLiteral("Setting . . ."));
         const QList<QByteArray> steps = ResetSteps();
         for (int step = 1; step <= 7; ++step) {
@@ -386,13 +405,25 @@ private slots:
         QCOMPARE(f.Sent().size(), 7);
     }
 
+    void factoryResetAsksFirstAndCancelSendsNothing()
+    {
+        DeviceFixture f(Transport::Tcp);
+        f.FactoryReset(false);
+        f.clock.Advance(20000);
+        QVERIFY(f.Sent().isEmpty());
+        QVERIFY(!f.messageShown());
+        QCOMPARE(f.tabLocks.count(), 0);
+        f.FactoryReset(true);
+        QCOMPARE(f.Sent(), QList<QByteArray>{ResetSteps()[0]});
+    }
+
     // Each step is sent twice at most; a step unanswered twice ends the
     // reset with "Time out!" and nothing rolled back. A standby notice does
     // not stop it.
     void factoryResetResendsAndTimesOut()
     {
         DeviceFixture f(Transport::Tcp);
-        f.Click(f.page.FactoryResetButton());
+        f.FactoryReset(true);
         const QList<QByteArray> steps = ResetSteps();
         f.clock.Advance(5000);
         QCOMPARE(f.Sent(), (QList<QByteArray>{steps[0], steps[0]}));

@@ -74,6 +74,32 @@ private slots:
         QVERIFY(second.link.openCalls.isEmpty());
     }
 
+    void modeChosenAfterARememberedTcpStartSticks()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("last-connection.conf"));
+        LastConnection remembered;
+        remembered.tcp = true;
+        remembered.matrixIp = QStringLiteral("127.0.9.2");
+        remembered.searchList = {"127.0.9.1", "127.0.9.2", "127.0.9.1"};
+        remembered.Save(file);
+
+        Start start(file);
+        QVERIFY(start.Page().TcpModeRadio().isChecked());
+        QCOMPARE(Items(start.Page().MatrixIpList()), (QStringList{"127.0.9.1", "127.0.9.2"}));
+        for (int round = 0; round < 3; ++round) {
+            QTest::mouseClick(&start.Page().ComModeRadio(), Qt::LeftButton);
+            QVERIFY(start.Page().ComModeRadio().isChecked());
+            QCOMPARE(start.state.transport, Transport::Serial);
+            QVERIFY(start.Page().PortList().isEnabled());
+            QTest::mouseClick(&start.Page().TcpModeRadio(), Qt::LeftButton);
+            QCOMPARE(start.state.transport, Transport::Tcp);
+        }
+        QCOMPARE(Items(start.Page().MatrixIpList()), (QStringList{"127.0.9.1", "127.0.9.2"}));
+        QTest::mouseClick(&start.Page().ComModeRadio(), Qt::LeftButton);
+        QCOMPARE(start.state.transport, Transport::Serial);
+    }
+
     void missingOrCorruptFileStartsWithTheDefaults_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file

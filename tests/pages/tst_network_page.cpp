@@ -19,10 +19,10 @@ QByteArray AnswerOf(const MacAddress& mac, const Ipv4Address& ip)
     return AsByteView(EncodeSearchAnswer({mac, ip})).toByteArray();
 }
 
-// The matrix's answer to `request`: the same datagram with byte 74 = 00.
-QByteArray Accepted(QByteArray request)
+// The matrix's answer to `request`: the same datagram with byte 74 = `status`.
+QByteArray Accepted(QByteArray request, int status = 0x00)
 {
-    request[74] = 0x00;
+    request[74] = char(status);
     auto bytes = std::vector<std::uint8_t>(request.begin(), request.end());
     SealNetConfig(bytes);
     return AsByteView(bytes).toByteArray();
@@ -246,6 +246,37 @@ private slots:
         QCOMPARE(config.LabelText(), QStringLiteral("configure failed!"));
         f.clock.Advance(2000);
         QVERIFY(!config.isVisible());
+    }
+
+    void answerIsJudgedOnByte74Alone_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("trailer"); // -1: the sum of bytes 0..74
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("sealed") << 0x00 << -1 << true;
+        QTest::newRow("byte 75 left zero") << 0x00 << 0x00 << true;
+        QTest::newRow("byte 75 anything") << 0x00 << 0x5A << true;
+        QTest::newRow("byte 74 not zero") << 0x01 << -1 << false;
+    }
+    void answerIsJudgedOnByte74Alone()
+    {
+        QFETCH(int, status);
+        QFETCH(int, trailer);
+        QFETCH(bool, accepted);
+        NetworkFixture f;
+        f.Find();
+        QTest::mouseClick(&f.OpenConfig().OkButton(), Qt::LeftButton);
+        DeliverPosted();
+        QByteArray answer = Accepted(f.Broadcasts(kNetConfigPort)[0], status);
+        if (trailer >= 0)
+            answer[75] = char(trailer);
+        f.link.FeedDatagram(kNetConfigPort, answer);
+        DeliverPosted();
+        if (!accepted)
+            f.clock.Advance(10000);
+        QCOMPARE(f.popups().Config().LabelText(),
+                 accepted ? QStringLiteral("Matrix configuration completed successfully!")
+                          : QStringLiteral("configure failed!"));
     }
 
     void acceptedButNotFoundAgain()
