@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "DialogUnits.h"
 #include "EdidPage.h"
+#include "FailureReasons.h"
 #include "GeneralPage.h"
 #include "MatrixPage.h"
 #include "PaintedIcons.h"
@@ -181,6 +182,29 @@ void MainWindow::BuildChrome()
     tabStrip_->setAutoFillBackground(true);
     tabStrip_->setPalette(stripColors);
     tabStrip_->setGeometry(stripLeft, kTabTop, width() - 1 - stripLeft, kTabSize.height());
+    // The strip's free space carries the reason of the last failure, beside
+    // the popup's fixed text.
+    tabStrip_->setIndent(6);
+    tabStrip_->setObjectName(QStringLiteral("failureReason"));
+    popups_->OnExplanation([this](const QString& reason) { ShowReason(reason); });
+    connect(&link_, &Link::linkLost, this, [this](Transport transport, const QString& reason) {
+        const LinkState& state = link_.State();
+        ShowReason(FailureReasons::kLinkLost.arg(
+            transport == Transport::Tcp ? state.matrixIp : state.comPortName, reason));
+    });
+}
+
+void MainWindow::ShowReason(const QString& reason)
+{
+    tabStrip_->setToolTip(reason);
+    tabStrip_->setAccessibleName(reason);
+    tabStrip_->setText(tabStrip_->fontMetrics().elidedText(
+        reason, Qt::ElideRight, tabStrip_->width() - 2 * tabStrip_->indent()));
+}
+
+QString MainWindow::ReasonShown() const
+{
+    return tabStrip_->toolTip();
 }
 
 void MainWindow::BuildGeneralPage()

@@ -69,6 +69,8 @@ public:
     SkinButton& CloseButton() const { return *closeButton_; }
     SkinButton& MinimizeButton() const { return *minimizeButton_; }
     ShellPopups& Popups() { return *popups_; }
+    // The last reason given for a failure, shown in the tab strip.
+    QString ReasonShown() const;
     AboutBox& About();
     void ShowAboutBox();
 
@@ -82,6 +84,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowReason(const QString& reason);
     void BuildChrome();
     void BuildGeneralPage();
     LinkPage* BuildPage(PageId page);

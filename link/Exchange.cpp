@@ -22,6 +22,15 @@ void Exchange::Stop()
     timer_.Stop();
 }
 
+void Exchange::TimeOutNow()
+{
+    if (!IsActive())
+        return;
+    Stop();
+    if (onTimeOut_)
+        onTimeOut_();
+}
+
 void Exchange::Step()
 {
     if (sends_ >= plan_.waits.size()) {

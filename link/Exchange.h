@@ -14,7 +14,7 @@ struct ExchangePlan {
 };
 
 // One command with its resends and its final time-out. The page's reply row
-// calls Finish(); a standby or a lost link calls Cancel(). An exchange that
+// calls Finish(); a standby calls Cancel(), a lost link TimeOutNow(). An exchange that
 // survives a standby says so when it is made.
 class Exchange {
 public:
@@ -31,6 +31,8 @@ public:
     void Start(ExchangePlan plan, Hook send);
     void Finish() { Stop(); }
     void Cancel() { Stop(); }
+    // The link is gone, so no answer can come: the time-out runs now.
+    void TimeOutNow();
     bool IsActive() const { return timer_.IsRunning(); }
 
 private:

@@ -38,10 +38,16 @@ void Link::SendFrame(const CommandFrame& frame)
 
 void Link::SendBlock(QByteArrayView bytes)
 {
-    if (state_.IsTcp())
-        WriteTcp(bytes);
-    else
-        WriteSerial(bytes);
+    if (state_.IsTcp()) {
+        if (const QString problem = WriteTcp(bytes); !problem.isEmpty()) {
+            CloseTcp();
+            emit tcpClosed();
+            emit linkLost(Transport::Tcp, problem);
+        }
+    } else if (const QString problem = WriteSerial(bytes); !problem.isEmpty()) {
+        CloseSerial();
+        NoteSerialLost(problem);
+    }
 }
 
 void Link::DeliverTcp(QByteArrayView bytes)
@@ -63,6 +69,12 @@ void Link::NoteTcpConnectResult(bool connected)
     connectDeadline_.Stop();
     state_.sockConnected = connected;
     emit tcpConnectFinished(connected);
+}
+
+void Link::NoteSerialLost(const QString& reason)
+{
+    emit serialLost(reason);
+    emit linkLost(Transport::Serial, reason);
 }
 
 void Link::NoteTcpClosed()

@@ -35,7 +35,8 @@ public:
     LinkReceiver* Receiver() const { return receiver_; }
 
     // Sends on the transport selected at this moment. Bytes on a link that is
-    // down are lost; the sender's reply time-out reports it.
+    // down are lost; the sender's reply time-out reports it. A port or socket
+    // that refuses a write is lost at once, as if unplugged.
     void SendFrame(const CommandFrame& frame);
     void SendBlock(QByteArrayView bytes);
 
@@ -65,6 +66,9 @@ signals:
     void tcpClosed();
     // The open serial port failed and was closed.
     void serialLost(const QString& reason);
+    // The link in use failed (serial port gone, a write refused) and was
+    // closed: no answer can come on it any more.
+    void linkLost(Transport transport, const QString& reason);
     void datagramReceived(quint16 port, const QByteArray& datagram);
     // The system reports that serial ports may have come or gone.
     void portsChanged();
@@ -74,14 +78,17 @@ protected:
     virtual void OpenTcp(const QString& ip) = 0;
     // Abandons the socket, connected or not, without reporting anything.
     virtual void DropTcp() = 0;
-    virtual void WriteTcp(QByteArrayView bytes) = 0;
-    virtual void WriteSerial(QByteArrayView bytes) = 0;
+    // Why the connected socket or the open port did not take every byte;
+    // empty when it did, or when there is none to write to.
+    virtual QString WriteTcp(QByteArrayView bytes) = 0;
+    virtual QString WriteSerial(QByteArrayView bytes) = 0;
 
     void DeliverTcp(QByteArrayView bytes);
     void DeliverSerial(QByteArrayView bytes);
     // Ignored unless a connect is pending.
     void NoteTcpConnectResult(bool connected);
     void NoteTcpClosed();
+    void NoteSerialLost(const QString& reason);
 
 private:
     LinkState& state_;

@@ -52,10 +52,11 @@ void SerialPort::RequestStop()
         port_.close();
 }
 
-void SerialPort::Write(QByteArrayView bytes)
+QString SerialPort::Write(QByteArrayView bytes)
 {
-    if (port_.isOpen())
-        port_.write(bytes.data(), bytes.size());
+    if (!port_.isOpen() || port_.write(bytes.data(), bytes.size()) == bytes.size())
+        return {};
+    return port_.errorString();
 }
 
 void SerialPort::ExplainOpenFailure(const QString& name)

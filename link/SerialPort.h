@@ -21,7 +21,8 @@ public:
     bool IsOpen() const { return port_.isOpen(); }
     // Gives the port up.
     void RequestStop();
-    void Write(QByteArrayView bytes);
+    // Why the open port did not take every byte; empty when it did.
+    QString Write(QByteArrayView bytes);
 
     QString Name() const { return port_.portName(); }
     // Why the last Open failed, with what to do about it, where that is known:

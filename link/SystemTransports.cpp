@@ -50,10 +50,13 @@ void SystemTransports::DropTcp()
     old->deleteLater();
 }
 
-void SystemTransports::WriteTcp(QByteArrayView bytes)
+QString SystemTransports::WriteTcp(QByteArrayView bytes)
 {
-    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->write(bytes.data(), bytes.size());
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return {};
+    if (socket_->write(bytes.data(), bytes.size()) == bytes.size())
+        return {};
+    return socket_->errorString();
 }
 
 QStringList SystemTransports::SystemPorts() const

@@ -18,7 +18,7 @@ public:
 
     void OpenTcp(const QString& ip) override;
     void DropTcp() override;
-    void WriteTcp(QByteArrayView bytes) override;
+    QString WriteTcp(QByteArrayView bytes) override;
 
     QStringList SystemPorts() const override;
     void WatchPorts(const QStringList& paths) override { portWatcher_.WatchPaths(paths); }
@@ -26,7 +26,7 @@ public:
     void CloseSerial() override { serial_.RequestStop(); }
     bool IsSerialOpen() const override { return serial_.IsOpen(); }
     QString SerialOpenProblem() const override { return serial_.OpenProblem(); }
-    void WriteSerial(QByteArrayView bytes) override { serial_.Write(bytes); }
+    QString WriteSerial(QByteArrayView bytes) override { return serial_.Write(bytes); }
 
     bool Broadcast(quint16 port, const QByteArray& payload,
                    const QString& broadcastAddress) override;

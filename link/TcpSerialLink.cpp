@@ -32,7 +32,7 @@ Transports* TcpSerialLink::System() const
     };
     events.tcpBytes = [self](QByteArrayView bytes) { self->DeliverTcp(bytes); };
     events.serialBytes = [self](QByteArrayView bytes) { self->DeliverSerial(bytes); };
-    events.serialLost = [self](const QString& reason) { emit self->serialLost(reason); };
+    events.serialLost = [self](const QString& reason) { self->NoteSerialLost(reason); };
     events.datagram = [self](quint16 port, const QByteArray& datagram) {
         emit self->datagramReceived(port, datagram);
     };
@@ -68,16 +68,14 @@ void TcpSerialLink::DropTcp()
         system_->DropTcp();
 }
 
-void TcpSerialLink::WriteTcp(QByteArrayView bytes)
+QString TcpSerialLink::WriteTcp(QByteArrayView bytes)
 {
-    if (system_)
-        system_->WriteTcp(bytes);
+    return system_ ? system_->WriteTcp(bytes) : QString();
 }
 
-void TcpSerialLink::WriteSerial(QByteArrayView bytes)
+QString TcpSerialLink::WriteSerial(QByteArrayView bytes)
 {
-    if (system_)
-        system_->WriteSerial(bytes);
+    return system_ ? system_->WriteSerial(bytes) : QString();
 }
 
 void TcpSerialLink::SetExtraPortPaths(const QStringList& paths)

@@ -30,8 +30,8 @@ public:
 protected:
     void OpenTcp(const QString& ip) override;
     void DropTcp() override;
-    void WriteTcp(QByteArrayView bytes) override;
-    void WriteSerial(QByteArrayView bytes) override;
+    QString WriteTcp(QByteArrayView bytes) override;
+    QString WriteSerial(QByteArrayView bytes) override;
 
 private:
     // The transports, made at the first call; null when they cannot be.

@@ -35,7 +35,8 @@ public:
     virtual void OpenTcp(const QString& ip) = 0;
     // Abandons the socket without reporting anything.
     virtual void DropTcp() = 0;
-    virtual void WriteTcp(QByteArrayView bytes) = 0;
+    // Why the connected socket did not take every byte; empty when it did.
+    virtual QString WriteTcp(QByteArrayView bytes) = 0;
 
     // The system's serial ports, by the names OpenSerial takes.
     virtual QStringList SystemPorts() const = 0;
@@ -45,7 +46,8 @@ public:
     virtual void CloseSerial() = 0;
     virtual bool IsSerialOpen() const = 0;
     virtual QString SerialOpenProblem() const = 0;
-    virtual void WriteSerial(QByteArrayView bytes) = 0;
+    // Why the open port did not take every byte; empty when it did.
+    virtual QString WriteSerial(QByteArrayView bytes) = 0;
 
     // Sends `payload` to `port` at the configured address, or with none at
     // every network's broadcast address; false when no socket can be made.

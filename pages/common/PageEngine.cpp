@@ -1,6 +1,7 @@
 #include "PageEngine.h"
 
 #include "ByteView.h"
+#include "FailureReasons.h"
 #include "UserTexts.h"
 
 #include <utility>
@@ -11,6 +12,8 @@ PageEngine::PageEngine(PageContext context, PageId id, QObject* parent)
       assembler_([this](const CommandFrame& frame) { HandleFrame(frame); })
 {
     connect(&link_, &Link::tcpConnectFinished, this, &PageEngine::FinishLinkWait);
+    // Posted: the loss is found in the middle of a send.
+    connect(&link_, &Link::linkLost, this, &PageEngine::OnLinkLost, Qt::QueuedConnection);
 }
 
 PageEngine::~PageEngine()
@@ -45,10 +48,12 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
         // opened again here only if it closed.
         const bool open =
             State().comConnected && (link_.IsSerialOpen() || link_.OpenSerial(State().comPortName));
-        if (open)
+        if (open) {
             ready();
-        else
-            ShowMessage(UserTexts::kOpenComFailed);
+            return;
+        }
+        ShowMessage(UserTexts::kOpenComFailed);
+        ExplainLinkDown();
         return;
     }
     if (State().sockConnected) {
@@ -61,6 +66,23 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
         return;
     }
     ShowMessage(UserTexts::kConnectToMatrixFailed);
+    ExplainLinkDown();
+}
+
+void PageEngine::ExplainLinkDown()
+{
+    if (State().IsTcp())
+        Explain(FailureReasons::kNoTcpLink);
+    else if (State().comConnected)
+        Explain(FailureReasons::kComPortClosed.arg(State().comPortName));
+    else
+        Explain(FailureReasons::kNoComPort);
+}
+
+void PageEngine::ExplainNoAnswer(const QString& what)
+{
+    if (!endingForLoss_)
+        Explain(FailureReasons::kNoAnswer.arg(what));
 }
 
 void PageEngine::FinishLinkWait(bool connected)
@@ -69,10 +91,28 @@ void PageEngine::FinishLinkWait(bool connected)
     // A page the operator has left since does not act on the result.
     if (!ready || link_.Receiver() != this)
         return;
-    if (connected)
+    if (connected) {
         ready();
-    else
-        ShowMessage(UserTexts::kConnectToMatrixFailed);
+        return;
+    }
+    ShowMessage(UserTexts::kConnectToMatrixFailed);
+    Explain(FailureReasons::kNoTcpConnection.arg(State().matrixIp));
+}
+
+void PageEngine::EndOnLinkLoss(std::initializer_list<Exchange*> exchanges)
+{
+    endOnLinkLoss_.insert(endOnLinkLoss_.end(), exchanges);
+}
+
+void PageEngine::OnLinkLost(Transport transport)
+{
+    if (transport != State().transport)
+        return;
+    // The loss is the reason, not the answer that can no longer come.
+    endingForLoss_ = true;
+    for (Exchange* exchange : endOnLinkLoss_)
+        exchange->TimeOutNow();
+    endingForLoss_ = false;
 }
 
 void PageEngine::SendCommand(FrameLayout layout, std::initializer_list<int> values)
@@ -92,6 +132,7 @@ void PageEngine::ShowStandby()
     if (popups_.State().popupShown)
         popups_.CloseMessage();
     ShowMessage(UserTexts::kStandby, kStandbyMessageMs);
+    Explain(FailureReasons::kStandby);
 }
 
 void PageEngine::HandleFrame(const CommandFrame&) {}

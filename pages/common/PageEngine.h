@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exchange.h"
 #include "FrameAssembler.h"
 #include "FrameBuilder.h"
 #include "Link.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct PageContext {
     Link& link;
@@ -67,6 +69,11 @@ protected:
 
     void ShowMessage(const QString& text, int ms = PopupHost::kMessageMs,
                      std::function<void()> afterClose = {});
+    void Explain(const QString& reason) { popups_.Explain(reason); }
+    // Why the link in use cannot carry a command now.
+    void ExplainLinkDown();
+    // No answer to `what` came, though it was sent again.
+    void ExplainNoAnswer(const QString& what);
     void OpenWaitPopup(WaitFamily family) { popups_.OpenWait(family); }
     void CloseWaitPopup() { popups_.CloseWait(); }
 
@@ -75,11 +82,16 @@ protected:
     // shows for 2.5 s.
     void ShowStandby();
 
+    // These exchanges end at once, through their time-out, when the link
+    // they wait on is lost: no answer can come any more.
+    void EndOnLinkLoss(std::initializer_list<Exchange*> exchanges);
+
     virtual bool AcceptsTcpBytes() const { return true; }
     virtual void HandleFrame(const CommandFrame& frame);
 
 private:
     void FinishLinkWait(bool connected);
+    void OnLinkLost(Transport transport);
 
     Link& link_;
     PopupHost& popups_;
@@ -87,4 +99,6 @@ private:
     std::unique_ptr<TimerHost> timers_;
     FrameAssembler assembler_;
     std::function<void()> waitingForLink_;
+    std::vector<Exchange*> endOnLinkLoss_;
+    bool endingForLoss_ = false;
 };

@@ -50,6 +50,12 @@ void PopupHost::CloseWait()
     HideWaitWindow();
 }
 
+void PopupHost::Explain(const QString& reason)
+{
+    if (explain_)
+        explain_(reason);
+}
+
 void PopupHost::AnimateWait()
 {
     state_.animStep = NextWaitStep(state_.animStep);

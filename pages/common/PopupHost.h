@@ -51,6 +51,14 @@ public:
     void OpenWait(WaitFamily family);
     void CloseWait();
 
+    // One line saying why a request failed, where that is known; it goes
+    // beside the popup, whose own text stays as it is.
+    void Explain(const QString& reason);
+    void OnExplanation(std::function<void(const QString&)> handler)
+    {
+        explain_ = std::move(handler);
+    }
+
 protected:
     virtual void OpenMessageWindow(const QString& text) = 0;
     virtual void HideMessageWindow() = 0;
@@ -67,4 +75,5 @@ private:
     Timer waitAnimation_;
     std::vector<std::function<void()>> afterMessage_;
     WaitFamily waitFamily_ = WaitFamily::PleaseWait;
+    std::function<void(const QString&)> explain_;
 };

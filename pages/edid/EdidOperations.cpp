@@ -1,5 +1,6 @@
 #include "EdidEngine.h"
 
+#include "FailureReasons.h"
 #include "UserTexts.h"
 
 void EdidEngine::SetEdidMode()
@@ -40,10 +41,12 @@ bool EdidEngine::LinkReady()
 {
     if (State().IsTcp() && !State().sockConnected) {
         ShowMessage(UserTexts::kConnectToMatrixFailed);
+        ExplainLinkDown();
         return false;
     }
     if (!State().IsTcp() && !PageLink().IsSerialOpen()) {
         ShowMessage(UserTexts::kOpenComFailed);
+        ExplainLinkDown();
         return false;
     }
     return true;
@@ -229,6 +232,7 @@ void EdidEngine::FinishCopy(bool allInputs, bool refused)
         return;
     if (refused) {
         ShowMessage(UserTexts::kCopyFailed);
+        Explain(FailureReasons::kCopyRefused);
         return;
     }
     ShowMessage(UserTexts::kCopySuccessfully, PopupHost::kMessageMs, [this] {
@@ -248,6 +252,7 @@ void EdidEngine::EndOperationWithTimeOut()
         Popups().CloseMessage();
     else
         ShowMessage(UserTexts::kTimeOut);
+    ExplainNoAnswer(QStringLiteral("the EDID command"));
     emit tabLockChanged(false);
 }
 
@@ -258,6 +263,7 @@ void EdidEngine::EndWithSimpleTimeOut(bool clearBusy)
     if (clearBusy)
         edid.busy = false;
     ShowMessage(UserTexts::kTimeOut);
+    ExplainNoAnswer(QStringLiteral("the EDID query"));
 }
 
 void EdidEngine::ClosePendingWaitNotice()

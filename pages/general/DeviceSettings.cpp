@@ -10,10 +10,12 @@ bool GeneralEngine::LinkReadyForSetting()
 {
     if (State().IsTcp() && !State().sockConnected) {
         ShowMessage(UserTexts::kConnectToMatrixFailed);
+        ExplainLinkDown();
         return false;
     }
     if (!State().IsTcp() && !State().comConnected) {
         ShowMessage(UserTexts::kOpenComFailed);
+        ExplainLinkDown();
         return false;
     }
     return true;
@@ -112,6 +114,7 @@ void GeneralEngine::OnResetReply(int step)
 void GeneralEngine::EndResetWithTimeOut()
 {
     // What the matrix acknowledged stays in effect: nothing is rolled back.
+    ExplainNoAnswer(QStringLiteral("step %1 of the factory reset").arg(resetStepNumber_));
     factoryResetRunning = false;
     resetStepNumber_ = 0;
     CloseWaitPopup();

@@ -105,6 +105,7 @@ void GeneralEngine::ShowPortState(const CommandFrame& frame)
 
 void GeneralEngine::EndStatusWithTimeOut()
 {
+    ExplainNoAnswer(QStringLiteral("status query %1 of 8").arg(statusStep_));
     statusStep_ = 0;
     CloseWaitPopup();
     ShowMessage(UserTexts::kTimeOut, kTimeOutMessageMs);

@@ -26,6 +26,12 @@ GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     });
     statusQuery_.OnTimeOut([this] { EndStatusWithTimeOut(); });
     resetStep_.OnTimeOut([this] { EndResetWithTimeOut(); });
+    EndOnLinkLoss({&statusQuery_, &resetStep_});
+    // A socket that refuses a write is gone: the page shows it down.
+    connect(&PageLink(), &Link::linkLost, this, [this](Transport transport) {
+        if (transport == Transport::Tcp && State().tcpLinkOpen)
+            DropTcpLink();
+    });
 }
 
 void GeneralEngine::ActivatePage()

@@ -2,13 +2,26 @@
 
 #include "UserTexts.h"
 
+namespace {
+QChar OutputLetter(int output)
+{
+    return QChar(u'A' + (output - 1));
+}
+} // namespace
+
 MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::Matrix, parent), switch_(Timers()), query_(Timers())
 {
-    for (Exchange* exchange : {&switch_, &query_}) {
+    for (Exchange* exchange : {&switch_, &query_})
         exchange->OnResend([this] { OpenWaitPopup(WaitFamily::PleaseWait); });
-        exchange->OnTimeOut([this] { EndWithTimeOut(); });
-    }
+    switch_.OnTimeOut([this] {
+        EndWithTimeOut(QStringLiteral("the switch of output %1").arg(OutputLetter(switchOutput_)));
+    });
+    query_.OnTimeOut([this] {
+        EndWithTimeOut(
+            QStringLiteral("the routing query of output %1").arg(OutputLetter(queryOutput_)));
+    });
+    EndOnLinkLoss({&switch_, &query_});
 }
 
 void MatrixEngine::OnPageShown(PageId)
@@ -37,9 +50,10 @@ void MatrixEngine::HandleFrame(const CommandFrame& frame)
         CompleteSwitch(frame[6], State().IsTcp() || IsFrameIntact(frame));
 }
 
-void MatrixEngine::EndWithTimeOut()
+void MatrixEngine::EndWithTimeOut(const QString& what)
 {
     CloseWaitPopup();
+    ExplainNoAnswer(what);
     ShowMessage(UserTexts::kTimeOut, PopupHost::kMessageMs, [this] {
         routing.busy = false;
         emit tabLockChanged(false);

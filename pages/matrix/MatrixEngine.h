@@ -52,7 +52,7 @@ private:
     void OnQueryReply(int output, std::uint8_t input);
     // Ends the outstanding switch or refresh with "Time out!"; the panel is
     // free again once the message has closed.
-    void EndWithTimeOut();
+    void EndWithTimeOut(const QString& what);
     void OnStandby();
     void ShowConfirmed(int output, std::uint8_t input);
 

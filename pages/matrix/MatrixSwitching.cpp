@@ -30,6 +30,7 @@ void MatrixEngine::RequestSwitch(int output, int input)
     if (!linkUp) {
         ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
                                     : UserTexts::kOpenComFailed);
+        ExplainLinkDown();
         return;
     }
     routing.busy = true;

@@ -24,6 +24,7 @@ void UpgradeEngine::StartUpgrade()
     if (!linkUp) {
         ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
                                     : UserTexts::kOpenComFailed);
+        ExplainLinkDown();
         return;
     }
     if (!PartsFit())

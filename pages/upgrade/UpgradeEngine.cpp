@@ -14,8 +14,10 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
             Fail(writing ? QStringLiteral("Upgrading %1 failed\r\n").arg(PartName())
                          : QStringLiteral("Write to Part_1.1.0.0 failed\r\n"),
                  UserTexts::kTimeOut);
+            ExplainNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()));
         });
     }
+    EndOnLinkLoss({&start_, &handshake_, &packet_, &completion_, &reboot_});
     // A packet sent again goes with its header again (parts 1 and 2).
     packet_.OnResend([this] {
         if (upgrade.stage <= 2)

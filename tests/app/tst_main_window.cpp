@@ -1,3 +1,4 @@
+#include "../support/HexFrames.h"
 #include "../support/ShellFixture.h"
 
 #include "AboutBox.h"
@@ -10,6 +11,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -262,6 +264,99 @@ private slots:
         QVERIFY(f.state.comConnected);
         DeliverPosted();
         QVERIFY(!f.state.comConnected);
+    }
+
+    // A write the port or socket refuses loses the link as an unplug does:
+    // the request ends at once instead of after its resend and time-out.
+    void refusedWriteLosesTheLinkAtOnce_data() { AddTransports(); }
+    void refusedWriteLosesTheLinkAtOnce()
+    {
+        QFETCH(Transport, transport);
+        ShellFixture f;
+        GeneralPage& general = f.window.General();
+        if (transport == Transport::Serial) {
+            f.link.ports = {"ttyUSB0"};
+            general.Engine().ScanComPorts();
+            QTest::mouseClick(&general.ComButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(&general.TcpModeRadio(), Qt::LeftButton);
+            general.MatrixIpList().setEditText(QStringLiteral("127.0.0.9"));
+            QTest::mouseClick(&general.TcpButton(), Qt::LeftButton);
+            f.link.FinishConnect(true);
+        }
+        f.link.sent.clear();
+        f.link.writesFail = true;
+        f.window.SelectTab(PageId::Matrix);
+        f.clock.Advance(150); // the routing query goes out, and fails
+        DeliverPosted();
+        QVERIFY(f.messageShown());
+        QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
+        QCOMPARE(f.window.ReasonShown(),
+                 transport == Transport::Serial
+                     ? QStringLiteral("Link lost (ttyUSB0): Input/output error")
+                     : QStringLiteral("Link lost (127.0.0.9): Input/output error"));
+        QVERIFY(!f.state.comConnected);
+        QVERIFY(!f.state.tcpLinkOpen);
+        QVERIFY(!f.state.sockConnected);
+        QAbstractButton& connectButton =
+            transport == Transport::Serial ? general.ComButton() : general.TcpButton();
+        QCOMPARE(connectButton.text(), QStringLiteral("Connect"));
+        f.clock.Advance(1500);
+        DeliverPosted();
+        QVERIFY(!f.window.Matrix().Engine().routing.busy);
+        QVERIFY(f.window.TabButton(PageId::General).isEnabled());
+        // Nothing is resent on the lost link, and no second message comes.
+        f.link.writesFail = false;
+        f.clock.Advance(20000);
+        QVERIFY(f.link.sent.isEmpty());
+        QVERIFY(!f.messageShown());
+    }
+
+    void failureReasonGoesBesideThePopup_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QByteArray>("reply"); // what the matrix sends, if anything
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no answer") << Transport::Tcp << true << QByteArray() << "Time out!"
+                                   << "No answer from the matrix to the switch of output C, "
+                                      "sent again and waited for.";
+        QTest::newRow("TCP not connected")
+            << Transport::Tcp << false << QByteArray() << "Connect to Matrix failed!"
+            << "Not connected over TCP: press Connect on the General page.";
+        QTest::newRow("no COM port")
+            << Transport::Serial << false << QByteArray() << "Open COM failed!"
+            << "No COM port is connected: choose one on the General page and press Connect.";
+        QTest::newRow("standby") << Transport::Serial << true << ReplyFrame({0x88, 0x88})
+                                 << "Matrix is in standby mode!"
+                                 << "The matrix is in standby: switch it on, then try again.";
+    }
+    void failureReasonGoesBesideThePopup()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(bool, connected);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, popup);
+        QFETCH(QString, reason);
+        ShellFixture f;
+        f.state.transport = transport;
+        if (connected && transport == Transport::Tcp)
+            f.ConnectTcp();
+        if (connected && transport == Transport::Serial) {
+            f.state.comConnected = true;
+            f.state.comPortName = QStringLiteral("ttyUSB0");
+            f.link.OpenSerial(f.state.comPortName);
+        }
+        MatrixEngine& matrix = f.window.Matrix().Engine();
+        f.link.SetReceiver(&matrix);
+        matrix.SelectInput(3, 2);
+        if (!reply.isEmpty())
+            f.link.FeedSerial(reply);
+        else if (connected)
+            f.clock.Advance(MatrixEngine::kSwitchFirstMs + MatrixEngine::kSwitchFinalMs);
+        QCOMPARE(f.messageText(), popup);
+        QCOMPARE(f.window.ReasonShown(), reason);
     }
 
     void searchAfterConfigurationFindsNothing()

@@ -1,13 +1,23 @@
 #include "FakeLink.h"
 
-void FakeLink::WriteTcp(QByteArrayView bytes)
+namespace {
+const QString kWriteRefused = QStringLiteral("Input/output error");
+} // namespace
+
+QString FakeLink::WriteTcp(QByteArrayView bytes)
 {
+    if (writesFail)
+        return kWriteRefused;
     sent.append({Transport::Tcp, bytes.toByteArray()});
+    return {};
 }
 
-void FakeLink::WriteSerial(QByteArrayView bytes)
+QString FakeLink::WriteSerial(QByteArrayView bytes)
 {
+    if (writesFail && serialOpen_)
+        return kWriteRefused;
     sent.append({Transport::Serial, bytes.toByteArray()});
+    return {};
 }
 
 bool FakeLink::OpenSerial(const QString& name)
@@ -20,5 +30,5 @@ bool FakeLink::OpenSerial(const QString& name)
 void FakeLink::LoseSerial()
 {
     serialOpen_ = false;
-    emit serialLost(QStringLiteral("unplugged"));
+    NoteSerialLost(QStringLiteral("unplugged"));
 }

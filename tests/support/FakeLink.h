@@ -42,6 +42,9 @@ public:
 
     QList<Sent> sent;
     QList<std::pair<quint16, QByteArray>> broadcasts;
+    // The port or socket refuses every write, as an adapter pulled between
+    // two writes does.
+    bool writesFail = false;
     // The UDP sockets cannot be made.
     bool udpRefused = false;
     QStringList connectCalls;
@@ -54,8 +57,8 @@ public:
 protected:
     void OpenTcp(const QString& ip) override { connectCalls << ip; }
     void DropTcp() override {}
-    void WriteTcp(QByteArrayView bytes) override;
-    void WriteSerial(QByteArrayView bytes) override;
+    QString WriteTcp(QByteArrayView bytes) override;
+    QString WriteSerial(QByteArrayView bytes) override;
 
 private:
     bool serialOpen_ = false;

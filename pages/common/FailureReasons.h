@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Why a request failed, in one line beside the popup's fixed text.
+namespace FailureReasons {
+inline const QString kNoAnswer =
+    QStringLiteral("No answer from the matrix to %1, sent again and waited for.");
+inline const QString kNoComPort =
+    QStringLiteral("No COM port is connected: choose one on the General page and press Connect.");
+inline const QString kComPortClosed = QStringLiteral("The COM port %1 could not be opened again.");
+inline const QString kNoTcpLink =
+    QStringLiteral("Not connected over TCP: press Connect on the General page.");
+inline const QString kNoTcpConnection = QStringLiteral("No connection to %1, port 8000.");
+inline const QString kLinkLost = QStringLiteral("Link lost (%1): %2");
+inline const QString kStandby =
+    QStringLiteral("The matrix is in standby: switch it on, then try again.");
+inline const QString kCopyRefused = QStringLiteral("The matrix refused the copy.");
+inline const QString kFileRejected = QStringLiteral("File rejected: %1: %2");
+} // namespace FailureReasons
