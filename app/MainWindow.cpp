@@ -15,6 +15,7 @@
 #include "UserTexts.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -93,6 +94,12 @@ MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& tim
 
     BuildChrome();
     BuildGeneralPage();
+    // A port named on the command line is listed by the port watch once it
+    // appears; until then the operator is told why it is missing.
+    for (const QString& path : settings.portPaths) {
+        if (!QFileInfo::exists(path))
+            ShowReason(FailureReasons::kPortNotPresent.arg(path));
+    }
     if (QScreen* shown = screen())
         move(shown->availableGeometry().center() - rect().center());
 

@@ -5,10 +5,11 @@
 #include "Link.h"
 #include "MacText.h"
 #include "NetConfigForm.h"
+#include "RegularFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -37,9 +38,23 @@ const CommandHelp kCommands[] = {
      "Give the matrix with MAC automatic or static addressing (and a new MAC)."},
 };
 
-CtlParse Refuse(const QString& why)
+// One line, lower-case, as every error of matrixctl reads.
+CtlParse Refuse(QString why)
 {
+    why = why.simplified();
+    if (why.endsWith(QLatin1Char('.')))
+        why.chop(1);
+    if (!why.isEmpty())
+        why[0] = why[0].toLower();
     return {std::nullopt, kBadUsage, QStringLiteral("matrixctl: %1\n").arg(why)};
+}
+
+// A host name as DNS takes it, or a dotted IPv4 address.
+bool IsHostName(const QString& text)
+{
+    static const QRegularExpression name(QStringLiteral(
+        "^[A-Za-z0-9]([A-Za-z0-9-]{0,62})(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,62}))*\\.?$"));
+    return !text.isEmpty() && text.size() <= 253 && name.match(text).hasMatch();
 }
 
 int OutputOf(const QString& text)
@@ -61,14 +76,6 @@ int InputOf(const QString& text)
 int TargetOf(const QString& text)
 {
     return text.compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0 ? 0 : InputOf(text);
-}
-
-std::optional<QByteArray> ReadFile(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return std::nullopt;
-    return file.read(limit);
 }
 
 QString Help(const QString& command)
@@ -156,12 +163,16 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const bool network = request.command == QStringLiteral("search") ||
                          request.command == QStringLiteral("netconfig");
     if (!network) {
-        if (parser.isSet(tcp) == parser.isSet(serial))
+        if (parser.isSet(tcp) && parser.isSet(serial))
+            return Refuse(QStringLiteral("give only one link: --tcp ADDR or --serial PATH"));
+        if (!parser.isSet(tcp) && !parser.isSet(serial))
             return Refuse(QStringLiteral("give the matrix with --tcp ADDR or --serial PATH"));
         request.tcpAddress = parser.value(tcp);
         request.serialPath = parser.value(serial);
-        if (parser.isSet(tcp) && !IsDottedIpv4(request.tcpAddress))
-            return Refuse(QStringLiteral("--tcp needs a dotted IPv4 address, not '%1'")
+        if (parser.isSet(tcp) && !IsDottedIpv4(request.tcpAddress) &&
+            !IsHostName(request.tcpAddress))
+            return Refuse(QStringLiteral("--tcp needs a host name or a dotted IPv4 address, "
+                                         "not '%1'")
                               .arg(request.tcpAddress));
     }
 
@@ -173,9 +184,12 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
         if (!wantWords(0))
             return Refuse(QStringLiteral("%1 takes no arguments").arg(command));
     } else if (command == QStringLiteral("route")) {
-        if (!wantWords(2) || !(request.output = OutputOf(words[0])) ||
-            (request.input = InputOf(words[1])) < 1)
+        if (!wantWords(2))
             return Refuse(QStringLiteral("route needs an output A..D and an input 1..4"));
+        if (!(request.output = OutputOf(words[0])))
+            return Refuse(QStringLiteral("output must be A..D, not '%1'").arg(words[0]));
+        if ((request.input = InputOf(words[1])) < 1)
+            return Refuse(QStringLiteral("input must be 1..4, not '%1'").arg(words[1]));
     } else if (command == QStringLiteral("edid set")) {
         request.preset = static_cast<int>(CtlPresetNames().indexOf(words.value(1).toLower()));
         bool numbered = false;
@@ -193,8 +207,10 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     } else if (command == QStringLiteral("edid load")) {
         if (!wantWords(2) || (request.input = TargetOf(words[1])) < 0)
             return Refuse(QStringLiteral("edid load needs a file and a target 1..4 or all"));
-        const auto bytes = ReadFile(words[0], qint64(kEdidImageSize) + 1);
-        const auto image = bytes ? EdidFromFile(AsBytes(*bytes)) : std::nullopt;
+        const RegularFile file = ReadRegularFile(words[0], qint64(kEdidImageSize) + 1);
+        if (!file.problem.isEmpty())
+            return Refuse(QStringLiteral("%1: %2").arg(file.problem, words[0]));
+        const auto image = EdidFromFile(AsBytes(file.bytes));
         if (!image)
             return Refuse(QStringLiteral("%1 is not an EDID a matrix can take").arg(words[0]));
         request.edid = *image;
@@ -209,12 +225,15 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
             return Refuse(
                 QStringLiteral("factory-reset changes every setting: confirm with --yes"));
     } else if (command == QStringLiteral("upgrade")) {
-        const auto bytes =
-            wantWords(1) ? ReadFile(words[0], qint64(kFirmwareCapacity)) : std::nullopt;
-        if (!bytes || bytes->isEmpty())
+        if (!wantWords(1))
+            return Refuse(QStringLiteral("upgrade needs a firmware file"));
+        const RegularFile file = ReadRegularFile(words[0], qint64(kFirmwareCapacity));
+        if (!file.problem.isEmpty())
+            return Refuse(QStringLiteral("%1: %2").arg(file.problem, words[0]));
+        if (file.size == 0 || file.size > qint64(kFirmwareCapacity))
             return Refuse(QStringLiteral("upgrade needs a firmware file of 1 to %1 bytes")
                               .arg(kFirmwareCapacity));
-        request.firmware = ScrambleFirmware(AsBytes(*bytes));
+        request.firmware = ScrambleFirmware(AsBytes(file.bytes));
         for (std::size_t offset = 0; offset < request.firmware.size();) {
             const FirmwarePart part = PartAt(request.firmware, offset);
             if (part.number == 0 && offset == 0)
@@ -230,8 +249,8 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     } else if (command == QStringLiteral("netconfig")) {
         const auto mac = ParseMac(words.value(0).toStdString());
         if (!wantWords(1) || !mac || parser.isSet(dhcp) == parser.isSet(fixed))
-            return Refuse(QStringLiteral("netconfig needs a MAC (02:4D:58:53:00:01) and --dhcp or "
-                                         "--static IP"));
+            return Refuse(QStringLiteral("netconfig needs a MAC (02:4D:58:53:00:01 or "
+                                         "024D58530001) and --dhcp or --static IP"));
         NetConfigForm form;
         form.matrixMac = MacDigits(*mac);
         form.automatic = parser.isSet(dhcp);

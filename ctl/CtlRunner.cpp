@@ -10,6 +10,8 @@
 #include "UserTexts.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +31,40 @@ const QStringList kSuccesses{UserTexts::kSetSuccessfully, UserTexts::kCopySucces
 QString OutputLetter(int output)
 {
     return QString(QChar('A' + output - 1));
+}
+
+// A dotted address as it is; a host name looked up, its first IPv4 address.
+QString ResolveIpv4(const QString& host)
+{
+    if (IsDottedIpv4(host))
+        return host;
+    for (const QHostAddress& address : QHostInfo::fromName(host).addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address.toString();
+    }
+    return {};
+}
+
+// Twelve hex digits as people read a MAC: "02:4D:58:53:00:01".
+QString MacText(const QString& digits)
+{
+    const auto mac = ParseMac(digits.toStdString());
+    return mac ? QString::fromStdString(FormatMac(*mac)) : digits;
+}
+
+// What an input presents, for a script: the preset name `edid set` takes
+// back, or the output it was copied from, beside the words shown.
+QJsonObject EdidStatusJson(int setting, const QString& label)
+{
+    QJsonObject status{{"label", label}};
+    const QStringList presets = CtlPresetNames();
+    if (setting >= 0 && setting < EdidEngine::kDefaultEdidIndex)
+        status.insert("preset", presets[setting]);
+    else if (setting >= EdidEngine::kCopyOfOutputA && setting <= EdidEngine::kCopyOfOutputD)
+        status.insert("copiedFrom", OutputLetter(setting - EdidEngine::kCopyOfOutputA + 1));
+    else
+        status.insert("preset", QJsonValue::Null);
+    return status;
 }
 } // namespace
 
@@ -77,7 +113,13 @@ bool CtlRunner::OpenLink()
         return true;
     }
     state_.transport = Transport::Tcp;
-    state_.matrixIp = request_.tcpAddress;
+    const QString address = ResolveIpv4(request_.tcpAddress);
+    if (address.isEmpty()) {
+        Finish(kNoLink,
+               QStringLiteral("cannot resolve %1 to an IPv4 address").arg(request_.tcpAddress));
+        return false;
+    }
+    state_.matrixIp = address;
     connect(&link_, &Link::tcpConnectFinished, this, [this](bool connected) {
         if (!connected) {
             Finish(kNoLink, QStringLiteral("cannot connect to %1").arg(Peer()));
@@ -86,7 +128,7 @@ bool CtlRunner::OpenLink()
         state_.tcpLinkOpen = true;
         Start();
     });
-    link_.ConnectTcp(request_.tcpAddress);
+    link_.ConnectTcp(address);
     return false;
 }
 
@@ -160,9 +202,15 @@ void CtlRunner::Route()
     connect(matrix, &MatrixEngine::displayChanged, this, [this](int output, const QString& text) {
         if (output != request_.output)
             return;
-        Print(QJsonObject{{OutputLetter(output), text.toInt()}},
+        if (text.toInt() != request_.input) {
+            Finish(kRefusedOrTimedOut, QStringLiteral("output %1 shows input %2, not %3")
+                                           .arg(OutputLetter(output), text)
+                                           .arg(request_.input));
+            return;
+        }
+        Print(QJsonObject{{"ok", true}, {"output", OutputLetter(output)}, {"input", text.toInt()}},
               QStringLiteral("%1 %2\n").arg(OutputLetter(output), text));
-        Finish(text.toInt() == request_.input ? kDone : kRefusedOrTimedOut);
+        Finish(kDone);
     });
     matrix->SelectInput(request_.output, request_.input);
 }
@@ -222,17 +270,49 @@ void CtlRunner::Edid()
     EdidState& state = edid->edid;
     state.replyMask = false;
     const int target = request_.input == 0 ? state.inputCount : request_.input - 1;
-    // An operation without a message of its own (the default EDID) ends
-    // with the tab lock released.
-    connect(edid, &PageEngine::tabLockChanged, this,
-            [this] { QTimer::singleShot(0, this, [this] { Finish(kDone); }); });
-    onMessage_ = [this](const QString& text) {
+    // After the change the matrix is asked what the inputs present; the
+    // command ends with that answer (the last input's), or without it.
+    const int lastInput = request_.input == 0 ? state.inputCount : request_.input;
+    auto succeeded = [this, edid, lastInput] {
+        if (finished_ || succeeded_)
+            return;
+        succeeded_ = true;
+        auto presents = std::make_shared<QJsonObject>();
+        auto done = [this, presents] {
+            if (finished_)
+                return;
+            PrintEdidDone(*presents);
+            Finish(kDone);
+        };
+        connect(edid, &EdidEngine::statusShown, this,
+                [edid, presents, lastInput, done](int input, const QString& text) {
+                    presents->insert(QString::number(input),
+                                     EdidStatusJson(edid->StatusSetting(input), text));
+                    if (input == lastInput)
+                        done();
+                });
+        QTimer::singleShot(kAnswerWaitMs, this, done);
+    };
+    // Only the default EDID has no message of its own: its end is the tab
+    // lock released. Anything else released without a message is no success.
+    const bool withoutMessage = request_.command == QStringLiteral("edid set") &&
+                                request_.preset == EdidEngine::kDefaultEdidIndex;
+    connect(edid, &PageEngine::tabLockChanged, this, [this, succeeded, withoutMessage](bool on) {
+        if (on)
+            return;
+        QTimer::singleShot(0, this, [this, succeeded, withoutMessage] {
+            if (withoutMessage)
+                succeeded();
+            else if (!succeeded_)
+                Finish(kRefusedOrTimedOut, QStringLiteral("the matrix gave no result"));
+        });
+    });
+    onMessage_ = [this, succeeded](const QString& text) {
         if (!kSuccesses.contains(text)) {
             Finish(kRefusedOrTimedOut, text);
             return;
         }
-        Print(QJsonObject{{"done", true}}, request_.command + QStringLiteral(" done\n"));
-        Finish(kDone);
+        succeeded();
     };
     if (request_.command == QStringLiteral("edid set")) {
         state.presetIndex = request_.preset;
@@ -250,6 +330,30 @@ void CtlRunner::Edid()
     }
 }
 
+void CtlRunner::PrintEdidDone(const QJsonObject& presents)
+{
+    const QString target =
+        request_.input == 0 ? QStringLiteral("all") : QString::number(request_.input);
+    const QString inputs = request_.input == 0 ? QStringLiteral("all inputs")
+                                               : QStringLiteral("IN%1").arg(request_.input);
+    if (request_.command == QStringLiteral("edid set")) {
+        const QString preset = CtlPresetNames().value(request_.preset);
+        Print(
+            QJsonObject{
+                {"ok", true}, {"target", target}, {"preset", preset}, {"presents", presents}},
+            QStringLiteral("%1 EDID set to %2\n").arg(inputs, preset));
+    } else if (request_.command == QStringLiteral("edid copy")) {
+        const QString from = OutputLetter(request_.output);
+        Print(QJsonObject{{"ok", true}, {"target", target}, {"from", from}, {"presents", presents}},
+              QStringLiteral("%1 EDID copied from OUT%2\n").arg(inputs, from));
+    } else {
+        Print(
+            QJsonObject{
+                {"ok", true}, {"target", target}, {"file", request_.path}, {"presents", presents}},
+            QStringLiteral("%1 EDID loaded from %2\n").arg(inputs, request_.path));
+    }
+}
+
 void CtlRunner::EdidStatus()
 {
     auto* edid = new EdidEngine(context_);
@@ -258,8 +362,9 @@ void CtlRunner::EdidStatus()
     auto shown = std::make_shared<QJsonObject>();
     auto lines = std::make_shared<QString>();
     connect(edid, &EdidEngine::statusShown, this,
-            [this, shown, lines](int input, const QString& text) {
-                shown->insert(QString::number(input), text);
+            [this, shown, lines, edid](int input, const QString& text) {
+                shown->insert(QString::number(input),
+                              EdidStatusJson(edid->StatusSetting(input), text));
                 *lines += QStringLiteral("IN%1 %2\n").arg(input).arg(text);
                 if (input == 4) {
                     Print(*shown, *lines);
@@ -281,7 +386,7 @@ void CtlRunner::Beep()
     // The matrix's setting is read first; it is changed only if it differs.
     connect(general, &GeneralEngine::beepShown, this, [this, general](bool on) {
         if (on == request_.beepOn) {
-            Print(QJsonObject{{"beep", on}},
+            Print(QJsonObject{{"ok", true}, {"beep", on}},
                   on ? QStringLiteral("beep on\n") : QStringLiteral("beep off\n"));
             Finish(kDone);
         } else {
@@ -305,7 +410,8 @@ void CtlRunner::FactoryReset()
             Finish(kRefusedOrTimedOut, text);
             return;
         }
-        Print(QJsonObject{{"done", true}}, QStringLiteral("factory reset done\n"));
+        Print(QJsonObject{{"ok", true}, {"factoryReset", true}},
+              QStringLiteral("factory reset done\n"));
         Finish(kDone);
     };
     general->StartFactoryReset();
@@ -358,7 +464,8 @@ void CtlRunner::Upgrade()
         text.remove(QLatin1Char('\r'));
         QTextStream(stderr) << (terminal ? "\r" : "") << text;
         if (text.contains(QStringLiteral("Successfully"))) {
-            Print(QJsonObject{{"upgraded", true}}, QStringLiteral("upgrade done\n"));
+            Print(QJsonObject{{"ok", true}, {"upgraded", request_.path}},
+                  QStringLiteral("upgrade done\n"));
             Finish(kDone);
         }
     });
@@ -373,16 +480,19 @@ void CtlRunner::Search()
     engine_.reset(network);
     connect(network, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
         if (!request_.json)
-            QTextStream(stdout) << matrix.ip << " " << matrix.mac << "\n";
+            QTextStream(stdout) << matrix.ip << " " << MacText(matrix.mac) << "\n";
     });
     onMessage_ = [this](const QString& text) { Finish(kNoLink, text); };
     QTimer::singleShot(request_.waitMs, this, [this, network] {
         QJsonArray found;
         for (const FoundMatrix& matrix : network->Found())
-            found.append(QJsonObject{{"ip", matrix.ip}, {"mac", matrix.mac}});
+            found.append(QJsonObject{{"ip", matrix.ip}, {"mac", MacText(matrix.mac)}});
         if (request_.json)
             Print(found, {});
-        Finish(kDone);
+        if (found.isEmpty())
+            Finish(kRefusedOrTimedOut, QStringLiteral("no matrix answered"));
+        else
+            Finish(kDone);
     });
     network->SearchMatrix();
 }
@@ -392,7 +502,16 @@ void CtlRunner::NetConfig()
     auto* network = new NetworkEngine(link_, popups_, settings_);
     engine_.reset(network);
     connect(network, &NetworkEngine::configurationAccepted, this, [this] {
-        Print(QJsonObject{{"configured", true}}, QStringLiteral("configured\n"));
+        const QString mac = QString::fromStdString(FormatMac(request_.target));
+        const QString address =
+            request_.configuration.automatic
+                ? QStringLiteral("dhcp")
+                : QString::fromStdString(request_.configuration.octets[0] + "." +
+                                         request_.configuration.octets[1] + "." +
+                                         request_.configuration.octets[2] + "." +
+                                         request_.configuration.octets[3]);
+        Print(QJsonObject{{"ok", true}, {"mac", mac}, {"address", address}},
+              QStringLiteral("%1 configured: %2\n").arg(mac, address));
         Finish(kDone);
     });
     QTimer::singleShot(kConfigureWaitMs, this, [this] {

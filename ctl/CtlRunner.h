@@ -7,6 +7,7 @@
 #include "QtTimerHost.h"
 #include "TcpSerialLink.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 
@@ -37,6 +38,8 @@ private:
     void Routing();
     void Status();
     void Edid();
+    // What was changed, and what the inputs read back present now.
+    void PrintEdidDone(const QJsonObject& presents);
     void EdidStatus();
     void Beep();
     void FactoryReset();
@@ -58,4 +61,6 @@ private:
     std::function<void(const QString&)> onMessage_;
     int exitCode_ = kDone;
     bool finished_ = false;
+    // The change was confirmed; what follows only reads it back.
+    bool succeeded_ = false;
 };

@@ -13,14 +13,20 @@ int HexDigitValue(char c)
 
 std::optional<MacAddress> ParseMac(std::string_view text)
 {
-    constexpr std::size_t kLength = 6 * 3 - 1;
-    if (text.size() != kLength)
+    constexpr std::size_t kDigitsOnly = 6 * 2;
+    constexpr std::size_t kSeparated = 6 * 3 - 1;
+    if (text.size() != kDigitsOnly && text.size() != kSeparated)
+        return std::nullopt;
+    const std::size_t stride = text.size() == kDigitsOnly ? 2 : 3;
+    const char separator = stride == 3 ? text[2] : '\0';
+    if (stride == 3 && separator != ':' && separator != '-')
         return std::nullopt;
     MacAddress mac{};
     for (std::size_t i = 0; i < mac.size(); ++i) {
-        const int high = HexDigitValue(text[3 * i]);
-        const int low = HexDigitValue(text[3 * i + 1]);
-        if (high < 0 || low < 0 || (i + 1 < mac.size() && text[3 * i + 2] != ':'))
+        const int high = HexDigitValue(text[stride * i]);
+        const int low = HexDigitValue(text[stride * i + 1]);
+        if (high < 0 || low < 0 ||
+            (stride == 3 && i + 1 < mac.size() && text[stride * i + 2] != separator))
             return std::nullopt;
         mac[i] = static_cast<std::uint8_t>(high << 4 | low);
     }

@@ -49,20 +49,6 @@ NetConfigCheck Refuse(std::string why)
 
 } // namespace
 
-std::optional<MacAddress> ParseMacDigits(const std::string& digits)
-{
-    if (digits.size() != 12)
-        return std::nullopt;
-    MacAddress mac{};
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        const auto byte = HexByte(digits.substr(2 * i, 2));
-        if (!byte)
-            return std::nullopt;
-        mac[i] = *byte;
-    }
-    return mac;
-}
-
 std::string MacDigits(const MacAddress& mac)
 {
     std::string text = FormatMac(mac);
@@ -72,7 +58,7 @@ std::string MacDigits(const MacAddress& mac)
 
 NetConfigCheck CheckNetConfig(const NetConfigForm& form)
 {
-    const auto target = ParseMacDigits(form.matrixMac);
+    const auto target = ParseMac(form.matrixMac);
     if (!target)
         return Refuse("Search for the matrix first: its MAC is not known yet.");
     NetConfigRequest request;

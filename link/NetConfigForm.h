@@ -31,6 +31,5 @@ struct NetConfigCheck {
 // takes the gateway .1 and the mask 255.255.255.0 of the address's /24.
 NetConfigCheck CheckNetConfig(const NetConfigForm& form);
 
-// "024D58530001" -> the MAC; nullopt unless exactly twelve hex digits.
-std::optional<MacAddress> ParseMacDigits(const std::string& digits);
+// The MAC as twelve upper-case hex digits, "024D58530001".
 std::string MacDigits(const MacAddress& mac);

@@ -16,5 +16,7 @@ inline const QString kLinkLost = QStringLiteral("Link lost (%1): %2");
 inline const QString kStandby =
     QStringLiteral("The matrix is in standby: switch it on, then try again.");
 inline const QString kCopyRefused = QStringLiteral("The matrix refused the copy.");
+inline const QString kPortNotPresent =
+    QStringLiteral("The port %1 is not present; it is listed when it appears.");
 inline const QString kFileRejected = QStringLiteral("File rejected: %1: %2");
 } // namespace FailureReasons

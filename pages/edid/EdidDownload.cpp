@@ -1,9 +1,9 @@
 #include "EdidEngine.h"
 
 #include "ByteView.h"
+#include "FailureReasons.h"
+#include "RegularFile.h"
 #include "UserTexts.h"
-
-#include <QFile>
 
 namespace {
 constexpr int kReady = 0xAA;
@@ -13,18 +13,19 @@ constexpr qsizetype kTrailingZeros = 33;
 
 void EdidEngine::OpenEdidFile(const QString& path)
 {
-    QFile file(path);
-    std::optional<EdidImage> image;
     // Only 128 or 256 bytes can be an EDID: nothing more is read.
-    if (file.open(QIODevice::ReadOnly) &&
-        (file.size() == qint64(kEdidBlockSize) || file.size() == qint64(kEdidImageSize))) {
-        const QByteArray bytes = file.read(qint64(kEdidImageSize));
-        if (bytes.size() == file.size())
-            image = EdidFromFile(AsBytes(bytes));
-    }
+    const RegularFile file = ReadRegularFile(path, qint64(kEdidImageSize));
+    QString problem = file.problem;
+    std::optional<EdidImage> image;
+    if (problem.isEmpty() && file.size != qint64(kEdidBlockSize) &&
+        file.size != qint64(kEdidImageSize))
+        problem = QStringLiteral("%1 bytes, where an EDID has 128 or 256").arg(file.size);
+    else if (problem.isEmpty() && !(image = EdidFromFile(AsBytes(file.bytes))))
+        problem = QStringLiteral("its header or a checksum is wrong");
     if (!image) {
         // The image and the path taken before stay in force.
         ShowMessage(UserTexts::kWrongEdidFile);
+        Explain(FailureReasons::kFileRejected.arg(path, problem));
         return;
     }
     edid.edidImage = *image;

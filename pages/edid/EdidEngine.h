@@ -19,6 +19,9 @@ public:
     static constexpr int kEdidMessageMs = 2500;
     static constexpr int kDefaultEdidIndex = 15;
     static constexpr int kStatusInputs = 8;
+    // The status values that mean a copy of output A..D.
+    static constexpr int kCopyOfOutputA = 15;
+    static constexpr int kCopyOfOutputD = 18;
 
     explicit EdidEngine(PageContext context, QObject* parent = nullptr);
 
@@ -38,6 +41,9 @@ public:
     static QString EdidStatusText(std::uint8_t value);
     // The status of input n (1..8) as last reported; empty until then.
     QString StatusText(int input) const { return statusTexts_[std::size_t(input - 1)]; }
+    // The value the matrix last reported for an input (a preset index, a
+    // copy of an output, or another value); -1 before any.
+    int StatusSetting(int input) const { return statusSettings_[std::size_t(input - 1)]; }
     // What the accepted file holds, for the operator; empty without one.
     QString FileDescription() const;
 
@@ -93,4 +99,5 @@ private:
     // The input the running status chain expects next; 0 when none runs.
     int chainNext_ = 0;
     std::array<QString, kStatusInputs> statusTexts_;
+    std::array<int, kStatusInputs> statusSettings_{-1, -1, -1, -1, -1, -1, -1, -1};
 };

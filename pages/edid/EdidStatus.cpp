@@ -12,8 +12,6 @@ const QStringList kPresets{
     QStringLiteral("4K2K,Dolby/DTS 5.1"),     QStringLiteral("4K2K,HD Audio 7.1"),
     QStringLiteral("DVI 1024X768 "),          QStringLiteral("DVI 1920X1080 "),
     QStringLiteral("DVI 1920X1200 "),         QStringLiteral("Default EDID")};
-constexpr int kCopyOfOutputA = 15;
-constexpr int kCopyOfOutputD = 18;
 } // namespace
 
 QStringList EdidEngine::PresetNames()
@@ -48,6 +46,7 @@ void EdidEngine::OnStatusReply(const CommandFrame& frame)
     if (input < 1 || input > kStatusInputs || frame[5] != 0x00)
         return;
     statusTexts_[std::size_t(input - 1)] = EdidStatusText(frame[6]);
+    statusSettings_[std::size_t(input - 1)] = static_cast<std::int8_t>(frame[6]);
     emit statusShown(input, statusTexts_[std::size_t(input - 1)]);
     // The chain reads inputs 1 to 4 one after another; it sets no timers, so
     // an input that does not answer keeps its last text.

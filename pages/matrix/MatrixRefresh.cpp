@@ -21,9 +21,13 @@ void MatrixEngine::SendQuery(int output, int firstWaitMs)
 
 void MatrixEngine::OnQueryReply(int output, std::uint8_t input)
 {
+    // A reply answers only the query outstanding for its output. A late one,
+    // to a query already answered or given up, would otherwise move the
+    // chain on again and read the routing twice over.
+    if (!query_.IsActive() || output != queryOutput_)
+        return;
     CloseWaitPopup();
-    if (output == queryOutput_)
-        query_.Finish();
+    query_.Finish();
     const bool lastShown = output == kShownPorts;
     const bool lastOfAll = output == kRoutingPorts;
     if (State().IsTcp()) {

@@ -46,7 +46,10 @@ void NetworkEngine::OnSearchAnswer(const QByteArray& datagram)
 {
     // The request itself comes back too: a lone 61 is no answer.
     const auto answer = DecodeSearchAnswer(AsBytes(datagram));
-    if (!answer)
+    // "This network", multicast and broadcast addresses are no matrix's; and
+    // a flood of forged answers fills no more than the list holds.
+    if (!answer || answer->ip[0] == 0 || answer->ip[0] >= kFirstMulticastOctet ||
+        found_.size() >= kMaxFound)
         return;
     const FoundMatrix matrix{QStringLiteral("%1.%2.%3.%4")
                                  .arg(answer->ip[0])

@@ -22,6 +22,10 @@ struct FoundMatrix {
 class NetworkEngine : public QObject {
     Q_OBJECT
 public:
+    // The answers one search keeps, first come.
+    static constexpr qsizetype kMaxFound = 256;
+    static constexpr int kFirstMulticastOctet = 224;
+
     NetworkEngine(Link& link, PopupHost& popups, const ProgramSettings& settings,
                   QObject* parent = nullptr);
 

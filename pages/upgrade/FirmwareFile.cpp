@@ -1,25 +1,26 @@
 #include "UpgradeEngine.h"
 
 #include "ByteView.h"
-#include "UserTexts.h"
-
-#include <QFile>
+#include "FailureReasons.h"
+#include "RegularFile.h"
 
 void UpgradeEngine::LoadFirmwareFile(const QString& path)
 {
-    QFile file(path);
-    const qint64 size = file.size();
     // The image holds 200,000 bytes; nothing is read past them.
-    if (!file.open(QIODevice::ReadOnly) || size <= 0 || size > qint64(kFirmwareCapacity)) {
+    const RegularFile file = ReadRegularFile(path, qint64(kFirmwareCapacity));
+    QString problem = file.problem;
+    if (problem.isEmpty() && file.size == 0)
+        problem = QStringLiteral("empty");
+    else if (problem.isEmpty() && file.size > qint64(kFirmwareCapacity))
+        problem = QStringLiteral("over %1 bytes").arg(kFirmwareCapacity);
+    if (!problem.isEmpty()) {
         ShowMessage(QStringLiteral("This file is no firmware the matrix can take."));
-        emit messageAdded(QStringLiteral("%1 is empty, unreadable or over %2 bytes\r\n")
-                              .arg(path)
-                              .arg(kFirmwareCapacity));
+        emit messageAdded(QStringLiteral("%1: %2\r\n").arg(path, problem));
+        Explain(FailureReasons::kFileRejected.arg(path, problem));
         return;
     }
-    const QByteArray bytes = file.read(size);
     // A new file replaces the whole image, so nothing of an earlier one is sent.
-    upgrade.image = ScrambleFirmware(AsBytes(bytes));
+    upgrade.image = ScrambleFirmware(AsBytes(file.bytes));
     upgrade.imagePath = path;
     emit imageLoaded(path);
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(PageId)
@@ -310,6 +311,25 @@ private slots:
         f.clock.Advance(20000);
         QVERIFY(f.link.sent.isEmpty());
         QVERIFY(!f.messageShown());
+    }
+
+    void namedPortNotPresentIsSaidAndListedWhenItAppears()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ttyMATRIX"));
+        ProgramSettings settings;
+        settings.portPaths = {path};
+        ShellFixture f(settings);
+        QCOMPARE(
+            f.window.ReasonShown(),
+            QStringLiteral("The port %1 is not present; it is listed when it appears.").arg(path));
+        f.link.ports = {"ttyUSB0"};
+        f.window.General().Engine().ScanComPorts();
+        QCOMPARE(f.window.General().PortList().currentText(), QStringLiteral("ttyUSB0"));
+        f.link.ports = {path, "ttyUSB0"};
+        emit f.link.portsChanged();
+        f.clock.Advance(GeneralEngine::kRescanDelayMs);
+        QCOMPARE(f.window.General().PortList().itemText(0), path);
     }
 
     void failureReasonGoesBesideThePopup_data()

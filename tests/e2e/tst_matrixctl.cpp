@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Result {
@@ -63,6 +65,7 @@ private slots:
             {{"edid", "status"}, "edid-status.out"},
             {{"edid", "status", "--json"}, "edid-status.json"},
             {{"beep", "off", "--json"}, "beep-off.json"},
+            {{"edid", "set", "4", "default", "--json"}, "edid-default.json"},
             {{"info"}, "info.out"},
             {{"info", "--json"}, "info.json"},
         };
@@ -109,6 +112,42 @@ private slots:
             lost.err.constData());
     }
 
+    // Every reply comes after its query was resent: the routing is still
+    // read once, output by output.
+    void lateRepliesReadTheRoutingOnce()
+    {
+        SimProcess sim({"--no-udp"});
+        QVERIFY(sim.Started());
+        QVERIFY(sim.Control("delay 3100"));
+        const Result routing = Run({"--tcp", sim.Address(), "routing"});
+        QCOMPARE(routing.exitCode, 0);
+        QCOMPARE(routing.out, QByteArray("A 1\nB 2\nC 3\nD 4\n"));
+    }
+
+    // A change ends only once the matrix has said what the input presents
+    // now, however late that answer comes.
+    void edidChangeWaitsForTheReadBack_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("TCP") << false;
+        QTest::newRow("pseudo-terminal") << true;
+    }
+    void edidChangeWaitsForTheReadBack()
+    {
+        QFETCH(bool, serial);
+        QTemporaryDir dir;
+        const QString tty = dir.filePath(QStringLiteral("matrix-tty"));
+        SimProcess sim({"--no-udp", "--pty-link", tty, "--fault", "delay 600"});
+        QVERIFY(sim.Started());
+        const QStringList link =
+            serial ? QStringList{"--serial", tty} : QStringList{"--tcp", sim.Address()};
+        const Result set = Run(link + QStringList{"edid", "set", "2", "3d-hd", "--json"});
+        QCOMPARE(set.exitCode, 0);
+        QCOMPARE(set.out, QByteArray(R"({"ok":true,"presents":{"2":{"label":"3D,HD Audio 7.1",)"
+                                     R"("preset":"3d-hd"}},"preset":"3d-hd","target":"2"})"
+                                     "\n"));
+    }
+
     void upgrade()
     {
         QTemporaryDir dir;
@@ -138,6 +177,58 @@ private slots:
         QCOMPARE(Run({"--tcp", RandomLoopback(), "info"}).exitCode, 3);
         QTemporaryDir dir;
         QCOMPARE(Run({"--serial", dir.filePath("no-such-port"), "info"}).exitCode, 3);
+        const Result unknownHost = Run({"--tcp", "no-such-host.invalid", "info"});
+        QCOMPARE(unknownHost.exitCode, 3);
+        QCOMPARE(unknownHost.err,
+                 QByteArray("matrixctl: cannot resolve no-such-host.invalid to an IPv4 address\n"));
+    }
+
+    // Each refusal says in one line what is wrong, before anything is opened.
+    void usageErrorsSayWhatIsWrong_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        const QStringList tcp{"--tcp", "127.0.0.1"};
+        QTest::newRow("two links")
+            << QStringList{"--tcp", "127.0.0.1", "--serial", "/dev/null", "info"}
+            << "give only one link: --tcp ADDR or --serial PATH";
+        QTest::newRow("no link") << QStringList{"info"}
+                                 << "give the matrix with --tcp ADDR or --serial PATH";
+        QTest::newRow("bad host") << QStringList{"--tcp", "-x", "info"}
+                                  << "--tcp needs a host name or a dotted IPv4 address, not '-x'";
+        QTest::newRow("output E") << tcp + QStringList{"route", "E", "2"}
+                                  << "output must be A..D, not 'E'";
+        QTest::newRow("input 9") << tcp + QStringList{"route", "A", "9"}
+                                 << "input must be 1..4, not '9'";
+        QTest::newRow("missing EDID file") << tcp + QStringList{"edid", "load", "DIR/none.bin", "1"}
+                                           << "no such file: DIR/none.bin";
+        QTest::newRow("EDID file a FIFO")
+            << tcp + QStringList{"edid", "load", "DIR/fifo", "1"} << "not a regular file: DIR/fifo";
+        QTest::newRow("firmware a folder")
+            << tcp + QStringList{"upgrade", "DIR"} << "not a regular file: DIR";
+        QTest::newRow("unknown option")
+            << tcp + QStringList{"--frobnicate", "info"} << "unknown option 'frobnicate'";
+    }
+    void usageErrorsSayWhatIsWrong()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
+        arguments.replaceInStrings(QStringLiteral("DIR"), dir.path());
+        error.replace(QStringLiteral("DIR"), dir.path());
+        const Result result = Run(arguments, 10000);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(QString::fromUtf8(result.err), QStringLiteral("matrixctl: %1\n").arg(error));
+    }
+
+    void searchFindingNothingIsExitOne()
+    {
+        // Nothing listens on this loopback broadcast address.
+        const Result none = Run({"search", "--broadcast", RandomLoopback(), "--wait", "300"});
+        QCOMPARE(none.exitCode, 1);
+        QCOMPARE(none.err, QByteArray("matrixctl: no matrix answered\n"));
+        QVERIFY(none.out.isEmpty());
     }
 
     // Bad input is refused before anything reaches the matrix.
@@ -188,8 +279,15 @@ private slots:
             Run({"search", "--broadcast", "127.255.255.255", "--wait", "1000", "--json"});
         QCOMPARE(found.exitCode, 0);
         for (int k = 1; k <= 2; ++k)
-            QVERIFY(found.out.contains(("\"ip\":\"" + sim.Address(k) + "\"").toUtf8()));
-        const QString mac = QString::fromStdString(FormatMac(sim.Mac(2)));
+            QVERIFY(found.out.contains(("\"ip\":\"" + sim.Address(k) + "\",\"mac\":\"" +
+                                        QString::fromStdString(FormatMac(sim.Mac(k))) + "\"")
+                                           .toUtf8()));
+        const Result listed = Run({"search", "--broadcast", "127.255.255.255", "--wait", "1000"});
+        QVERIFY(listed.out.contains(
+            (sim.Address(1) + " " + QString::fromStdString(FormatMac(sim.Mac(1))) + "\n")
+                .toUtf8()));
+        // The MAC goes in with or without its colons.
+        const QString mac = QString::fromStdString(FormatMac(sim.Mac(2))).remove(QLatin1Char(':'));
         const QString moved = RandomLoopback();
         const Result configured =
             Run({"netconfig", mac, "--static", moved, "--broadcast", "127.255.255.255"});

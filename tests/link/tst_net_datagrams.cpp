@@ -1,5 +1,6 @@
 #include "../support/HexFrames.h"
 
+#include "MacText.h"
 #include "NetConfigForm.h"
 #include "NetDatagrams.h"
 
@@ -181,11 +182,28 @@ private slots:
         QVERIFY(CheckNetConfig(Form(true, {"", "300", "x", ""})).request);
     }
 
-    void macDigits()
+    void macTexts_data()
     {
-        QVERIFY(ParseMacDigits("024d58530001") == kTarget);
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("colons") << "02:4D:58:53:00:01" << true;
+        QTest::newRow("hyphens, lower case") << "02-4d-58-53-00-01" << true;
+        QTest::newRow("digits only") << "024d58530001" << true;
+        QTest::newRow("mixed separators") << "02:4D-58:53:00:01" << false;
+        QTest::newRow("not hex") << "024D5853000G" << false;
+        QTest::newRow("eleven digits") << "024D5853000" << false;
+        QTest::newRow("other separator") << "02.4D.58.53.00.01" << false;
+    }
+    void macTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto mac = ParseMac(text.toStdString());
+        QCOMPARE(mac.has_value(), valid);
+        if (valid)
+            QVERIFY(*mac == kTarget);
         QCOMPARE(MacDigits(kTarget), std::string("024D58530001"));
-        QVERIFY(!ParseMacDigits("024D5853000G"));
+        QCOMPARE(FormatMac(kTarget), std::string("02:4D:58:53:00:01"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "../support/EdidBytes.h"
 #include "../support/HexFrames.h"
+#include "../support/OddFiles.h"
 #include "../support/PageFixture.h"
 
 #include "EdidPage.h"
@@ -318,12 +319,18 @@ private slots:
                  file + QByteArray(256 - file.size(), '\0'));
     }
 
-    void unreadableFileIsRefused()
+    void noFileToReadIsRefusedAtOnce_data() { AddOddFiles(); }
+    void noFileToReadIsRefusedAtOnce()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
         EdidFixture f;
-        f.engine.OpenEdidFile(f.dir.filePath(QStringLiteral("missing.bin")));
+        const QString path = OddFile(f.dir, kind);
+        f.engine.OpenEdidFile(path);
         QCOMPARE(f.messageText(), QStringLiteral("Please select the correct EDID file!"));
         QVERIFY(f.page.PathField().text().isEmpty());
+        QCOMPARE(f.reasons,
+                 QStringList{QStringLiteral("File rejected: %1: %2").arg(path, problem)});
     }
 
     void acceptedFileIsDescribed()

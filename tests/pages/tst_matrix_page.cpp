@@ -304,6 +304,33 @@ private slots:
         QVERIFY(!f.messageShown());
     }
 
+    // Every reply comes after the resend of its query: each answers its own
+    // query once, the late copies are dropped and the read ends after four.
+    void lateRepliesAreDropped_data() { AddTransports(); }
+    void lateRepliesAreDropped()
+    {
+        QFETCH(Transport, transport);
+        MatrixFixture f(transport);
+        f.engine.ActivatePage();
+        for (int output = 1; output <= 4; ++output) {
+            f.clock.Advance(output == 1 ? 3000 : 5000); // resent
+            f.Feed(QueryReply(output, output));
+            // The reply to the resend, and a late one for an earlier output.
+            f.Feed(QueryReply(output, 4));
+            if (output > 1)
+                f.Feed(QueryReply(output - 1, 4));
+            QCOMPARE(f.Shown(output), QString::number(output));
+        }
+        QCOMPARE(f.Sent(), (QList<QByteArray>{Query(1), Query(1), Query(2), Query(2), Query(3),
+                                              Query(3), Query(4), Query(4)}));
+        QVERIFY(f.engine.AllowsTabChange());
+        f.Feed(QueryReply(4, 1));
+        f.clock.Advance(20000);
+        QCOMPARE(f.Sent().size(), 8);
+        QCOMPARE(f.Shown(4), QStringLiteral("4"));
+        QVERIFY(!f.messageShown());
+    }
+
     void unansweredQueryIsResentThenTimesOut()
     {
         MatrixFixture f(Transport::Tcp);

@@ -279,6 +279,29 @@ private slots:
                           : QStringLiteral("configure failed!"));
     }
 
+    void searchKeepsTheFirst256MatricesAtPossibleAddresses()
+    {
+        NetworkFixture f;
+        QTest::mouseClick(&f.page.SearchButton(), Qt::LeftButton);
+        for (const Ipv4Address& impossible :
+             {Ipv4Address{0, 0, 0, 0}, Ipv4Address{0, 1, 2, 3}, Ipv4Address{255, 255, 255, 255},
+              Ipv4Address{224, 0, 0, 1}, Ipv4Address{239, 1, 1, 1}})
+            f.link.FeedDatagram(kSearchPort, AnswerOf({0x02, 0, 0, 0, 0, 0x01}, impossible));
+        QVERIFY(f.Items().isEmpty());
+        for (int k = 0; k < 300; ++k)
+            f.link.FeedDatagram(kSearchPort,
+                                AnswerOf({0x02, 0, 0, 0, std::uint8_t(k >> 8), std::uint8_t(k)},
+                                         {10, 0, std::uint8_t(k >> 8), std::uint8_t(k)}));
+        QCOMPARE(f.Items().size(), 256);
+        QCOMPARE(f.Items().first(), QStringLiteral("10.0.0.0"));
+        QCOMPARE(f.Items().last(), QStringLiteral("10.0.0.255"));
+        QCOMPARE(f.state.matrixIp, QStringLiteral("10.0.0.0"));
+        // A new search starts a new list.
+        QTest::mouseClick(&f.page.SearchButton(), Qt::LeftButton);
+        f.link.FeedDatagram(kSearchPort, AnswerOf(kFirst, {127, 0, 7, 1}));
+        QCOMPARE(f.Items(), QStringList{"127.0.7.1"});
+    }
+
     void acceptedButNotFoundAgain()
     {
         NetworkFixture f;

@@ -1,4 +1,5 @@
 #include "../support/HexFrames.h"
+#include "../support/OddFiles.h"
 #include "../support/PageFixture.h"
 
 #include "UpgradePage.h"
@@ -325,6 +326,19 @@ private slots:
         file.close();
         g.engine.LoadFirmwareFile(big);
         QCOMPARE(g.engine.upgrade.image.size(), std::size_t(3));
+    }
+
+    void noFileToReadIsRefusedAtOnce_data() { AddOddFiles(); }
+    void noFileToReadIsRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        UpgradeFixture f;
+        const QString path = OddFile(f.dir, kind);
+        f.engine.LoadFirmwareFile(path);
+        QCOMPARE(f.messageText(), QStringLiteral("This file is no firmware the matrix can take."));
+        QCOMPARE(f.Messages(), QStringLiteral("%1: %2\n").arg(path, problem));
+        QVERIFY(f.engine.upgrade.image.empty());
     }
 
     // Standby ends the upgrade and lets the operator try again.

@@ -11,6 +11,11 @@
 
 // What a page needs, on virtual time with a fake link, without the main window.
 struct PageFixture {
+    PageFixture()
+    {
+        popups.OnExplanation([this](const QString& reason) { reasons << reason; });
+    }
+
     VirtualClock clock;
     LinkState state;
     PopupState popupState;
@@ -18,6 +23,8 @@ struct PageFixture {
     FakeLink link{state, clock};
     ShellPopups popups{popupState, clock, nullptr};
     PageContext context{link, popups, clock, settings};
+    // The reasons given beside the popups, in order.
+    QStringList reasons;
 
     bool messageShown() { return popups.Message().isVisible(); }
     QString messageText() { return popups.Message().LabelText(); }
