@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the checks need, then: the format check, the build with
-# warnings as errors and every test headless, the same suite built with
+# warnings as errors and every test headless, the suite twice at once in that
+# build folder, the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz
 # target, and the Debian package built and checked. --quick stops after the
 # first suite.
@@ -13,6 +14,7 @@ scripts/build.sh
 if [[ "${1:-}" == "--quick" ]]; then
     exit 0
 fi
+scripts/test-twice.sh
 scripts/test-sanitized.sh
 scripts/fuzz.sh 20
 scripts/package.sh
