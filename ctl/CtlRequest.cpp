@@ -38,15 +38,9 @@ const CommandHelp kCommands[] = {
      "Give the matrix with MAC automatic or static addressing (and a new MAC)."},
 };
 
-// One line, lower-case, as every error of matrixctl reads.
-CtlParse Refuse(QString why)
+CtlParse Refuse(const QString& why)
 {
-    why = why.simplified();
-    if (why.endsWith(QLatin1Char('.')))
-        why.chop(1);
-    if (!why.isEmpty())
-        why[0] = why[0].toLower();
-    return {std::nullopt, kBadUsage, QStringLiteral("matrixctl: %1\n").arg(why)};
+    return {std::nullopt, kBadUsage, CtlErrorLine(why)};
 }
 
 // A host name as DNS takes it, or a dotted IPv4 address.
@@ -103,6 +97,16 @@ QString Help(const QString& command)
 }
 
 } // namespace
+
+QString CtlErrorLine(QString why)
+{
+    why = why.simplified();
+    while (why.endsWith(QLatin1Char('.')) || why.endsWith(QLatin1Char('!')))
+        why.chop(1);
+    if (!why.isEmpty())
+        why[0] = why[0].toLower();
+    return QStringLiteral("matrixctl: %1\n").arg(why);
+}
 
 QStringList CtlPresetNames()
 {

@@ -178,7 +178,7 @@ void CtlRunner::Finish(int exitCode, const QString& problem)
     finished_ = true;
     exitCode_ = exitCode;
     if (!problem.isEmpty())
-        QTextStream(stderr) << "matrixctl: " << problem << "\n";
+        QTextStream(stderr) << CtlErrorLine(problem);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 

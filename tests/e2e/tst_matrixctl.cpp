@@ -110,6 +110,12 @@ private slots:
         QVERIFY2(
             lost.err.contains("no reply from " + sim.Address().toUtf8() + ":8000 after 2 tries"),
             lost.err.constData());
+        // A refusal is exit 1, said in one lower-case line.
+        QVERIFY(sim.Control("copy-refused on"));
+        const Result refused = Run(link + QStringList{"edid", "copy", "B", "3"});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.err, QByteArray("matrixctl: copy failed\n"));
+        QVERIFY(refused.out.isEmpty());
     }
 
     // Every reply comes after its query was resent: the routing is still
