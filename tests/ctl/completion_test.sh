@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs matrixctl's bash completion with COMP_WORDS set and checks what it
+# offers.   completion_test.sh COMPLETION_FILE MATRIXCTL
+set -uo pipefail
+source "$1"
+matrixctl=$2
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+touch "$folder/display.bin" "$folder/matrix.fw"
+failures=0
+
+# Completes the words given (the last one is being typed) and compares the
+# offers, sorted, with the expected ones.
+check()
+{
+    local expected=$1
+    shift
+    COMP_WORDS=("$matrixctl" "$@")
+    COMP_CWORD=$#
+    COMPREPLY=()
+    _matrixctl
+    local offered
+    offered=$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)
+    if [[ "$offered" != "$expected" ]]; then
+        echo "matrixctl $*<TAB>: offered '$offered', expected '$expected'" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+check "beep edid factory-reset info netconfig route routing search status upgrade" ""
+check "route routing" "ro"
+check "--tcp" "--t"
+check "route routing" --tcp 127.0.0.1 "ro"
+check "A B C D" --serial /dev/ttyUSB0 route ""
+check "1 2 3 4" route C ""
+check "" route C 2 ""
+check "copy load set status" edid ""
+check "1 2 3 4 all" edid set ""
+check "4k2k-dolby 4k2k-hd 4k2k-stereo" edid set 2 4k
+check "default" edid set all de
+check "A B C D" edid copy ""
+check "1 2 3 4 all" edid copy B ""
+check "$folder/display.bin" edid load "$folder/d"
+check "off on" beep ""
+check "$folder/matrix.fw" upgrade "$folder/m"
+check "--json" route A 1 --j
+
+if ((failures > 0)); then
+    exit 1
+fi
+echo "completion: every case offered what it should"
