@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages needed to build and run (as root, or with
-# sudo). Options: --with-xvfb adds a virtual display for machines without
-# one; --for-tests adds what the checks need (clang-format, clang with
-# libFuzzer for the fuzz targets, and the tools that build and check the
-# Debian package).
+# sudo), in one step; nothing is fetched when all of them are installed.
+# Options: --with-xvfb adds a virtual display for machines without one;
+# --for-tests adds what the checks need (clang-format, clang with libFuzzer
+# for the fuzz targets, and the tools that build and check the Debian
+# package).
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libudev-dev libgl-dev fonts-dejavu-core)
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;
-    --for-tests) packages+=(clang-format clang libclang-rt-14-dev dpkg-dev desktop-file-utils) ;;
+    --for-tests) packages+=(clang-format clang libclang-rt-14-dev dpkg-dev desktop-file-utils lintian) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]} == 0)); then
+    echo "install-deps.sh: every package is installed"
+    exit 0
+fi
+echo "install-deps.sh: installing ${missing[*]}"
 as_root=()
 if [[ "$(id -u)" != 0 ]]; then
     as_root=(sudo)
@@ -21,4 +33,4 @@ fi
 wait_for_lock=(-o DPkg::Lock::Timeout=600)
 "${as_root[@]}" apt-get "${wait_for_lock[@]}" update
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get "${wait_for_lock[@]}" install -y --no-install-recommends "${packages[@]}"
+    apt-get "${wait_for_lock[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
 # Builds the Debian package into build-package/ and checks it: the programs,
-# the controller's transports module, man pages, menu entry and icon are in it, the menu entry is valid, and the
-# controller inside it starts. Prints the package's path last.
+# the controller's transports module, man pages, menu entry, icon, copyright,
+# changelog and bash completion are in it, the menu entry is valid, the
+# controller inside it starts, and lintian finds no error. Prints the
+# package's path last.
+#   scripts/package.sh             a Release build in build-package/
+#   scripts/package.sh BUILD_DIR   from a build already made (the checks)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMATRIX_WERROR=ON
-cmake --build build-package -j"$(nproc)"
-(cd build-package && cpack -G DEB >/dev/null)
-package=$(ls build-package/matrix-controller_*.deb)
+build=${1:-build-package}
+if [[ $# == 0 ]]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMATRIX_WERROR=ON
+fi
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/matrix-controller_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+package=$(ls "$build"/matrix-controller_*.deb)
 contents=$(dpkg-deb -c "$package")
 for file in usr/bin/matrix-controller usr/bin/matrix-sim usr/bin/matrixctl \
     usr/lib/matrix-controller/matrix-transports.so \
-    usr/share/man/man1/matrix-controller.1 usr/share/man/man1/matrix-sim.1 \
-    usr/share/man/man1/matrixctl.1 usr/share/applications/matrix-controller.desktop \
-    usr/share/icons/hicolor/scalable/apps/matrix-controller.svg; do
+    usr/share/man/man1/matrix-controller.1.gz usr/share/man/man1/matrix-sim.1.gz \
+    usr/share/man/man1/matrixctl.1.gz usr/share/applications/matrix-controller.desktop \
+    usr/share/icons/hicolor/scalable/apps/matrix-controller.svg \
+    usr/share/doc/matrix-controller/copyright usr/share/doc/matrix-controller/changelog.gz \
+    usr/share/bash-completion/completions/matrixctl; do
     grep -q "\./$file\$" <<<"$contents" || { echo "package lacks $file" >&2; exit 1; }
 done
 desktop-file-validate resources/matrix-controller.desktop
@@ -30,4 +40,6 @@ if ldd "$root/usr/lib/matrix-controller/matrix-transports.so" | grep "not found"
     echo "the transports module cannot be loaded" >&2
     exit 1
 fi
+# Debian's own checks: no error may remain (warnings are listed).
+lintian --fail-on error --tag-display-limit 0 "$package"
 echo "$package"

@@ -17,4 +17,5 @@ fi
 scripts/test-twice.sh
 scripts/test-sanitized.sh
 scripts/fuzz.sh 20
-scripts/package.sh
+# The package is made from the build above: the checks need no second build.
+scripts/package.sh build
