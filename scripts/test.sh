@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
 # Installs what the checks need, then: the format check, the build with
 # warnings as errors and every test headless, the suite twice at once in that
-# build folder, the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz
-# target, and the Debian package built and checked. --quick stops after the
-# first suite.
+# build folder, the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, and the Debian
+# package built from the first build and checked. --quick stops after the
+# first suite. Each step says when it starts and how long the run has taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+start=$SECONDS
+step() { echo "== test.sh, $((SECONDS - start)) s: $*" >&2; }
+
+step "packages"
 scripts/install-deps.sh --for-tests
+step "format check"
 scripts/check-format.sh
+step "build"
 scripts/build.sh
+step "tests"
 (cd build && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure)
 if [[ "${1:-}" == "--quick" ]]; then
+    step "done (quick)"
     exit 0
 fi
+step "tests, twice at once"
 scripts/test-twice.sh
+step "sanitized build and tests"
 scripts/test-sanitized.sh
+step "fuzzing"
 scripts/fuzz.sh 20
-# The package is made from the build above: the checks need no second build.
+step "package"
 scripts/package.sh build
+step "done"

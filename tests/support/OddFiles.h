@@ -12,10 +12,14 @@ inline void AddOddFiles()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("missing") << "missing" << "no such file";
-    QTest::newRow("FIFO") << "fifo" << "not a regular file";
-    QTest::newRow("folder") << "folder" << "not a regular file";
-    QTest::newRow("device") << "device" << "not a regular file";
+    QTest::newRow("missing") << "missing"
+                             << "no such file";
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "not a regular file";
+    QTest::newRow("device") << "device"
+                            << "not a regular file";
 }
 
 inline QString OddFile(const QTemporaryDir& dir, const QString& kind)
