@@ -2,14 +2,15 @@
 # Installs the Debian 12 packages needed to build and run (as root, or with
 # sudo), in one step; nothing is fetched when all of them are installed.
 # Options: --with-xvfb adds a virtual display for machines without one;
+# --for-package the tools that build and check the Debian package;
 # --for-tests adds what the checks need (clang-format, clang with libFuzzer
-# for the fuzz targets, and the tools that build and check the Debian
-# package).
+# for the fuzz targets, and the package's tools).
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libudev-dev libgl-dev fonts-dejavu-core)
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;
+    --for-package) packages+=(dpkg-dev desktop-file-utils lintian) ;;
     --for-tests) packages+=(clang-format clang libclang-rt-14-dev dpkg-dev desktop-file-utils lintian) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
