@@ -1,10 +1,14 @@
 #include "../support/EdidBytes.h"
+#include "../support/HexFrames.h"
 #include "../support/SimProcess.h"
 
 #include "FirmwareImage.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,16 +122,36 @@ private slots:
         QVERIFY(refused.out.isEmpty());
     }
 
-    // Every reply comes after its query was resent: the routing is still
-    // read once, output by output.
-    void lateRepliesReadTheRoutingOnce()
+    // The matrix, played here, answers output A's query only once it was
+    // sent again, and then twice: the second answer is late and must not
+    // move the read on again. The routing is still read once.
+    void lateReplyReadsTheRoutingOnce()
     {
-        SimProcess sim({"--no-udp"});
-        QVERIFY(sim.Started());
-        QVERIFY(sim.Control("delay 3100"));
-        const Result routing = Run({"--tcp", sim.Address(), "routing"});
-        QCOMPARE(routing.exitCode, 0);
-        QCOMPARE(routing.out, QByteArray("A 1\nB 2\nC 3\nD 4\n"));
+        QTcpServer matrix;
+        const QString address = RandomLoopback();
+        QVERIFY(matrix.listen(QHostAddress(address), 8000));
+        QProcess ctl;
+        QSignalSpy finished(&ctl, &QProcess::finished);
+        ctl.start(QStringLiteral(MATRIXCTL_PATH), {"--tcp", address, "routing"});
+        QVERIFY(matrix.waitForNewConnection(5000));
+        QTcpSocket* peer = matrix.nextPendingConnection();
+        QByteArray received;
+        int queriesForA = 0;
+        connect(peer, &QTcpSocket::readyRead, this, [&] {
+            received += peer->readAll();
+            for (; received.size() >= 13; received.remove(0, 13)) {
+                const int output = received[4];
+                if (output == 1 && ++queriesForA == 1)
+                    continue;
+                peer->write(ReplyFrame({2, 1, output, 0, output}));
+                if (output == 1)
+                    peer->write(ReplyFrame({2, 1, 1, 0, 4}));
+            }
+        });
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(ctl.exitCode(), 0);
+        QCOMPARE(ctl.readAllStandardOutput(), QByteArray("A 1\nB 2\nC 3\nD 4\n"));
+        QCOMPARE(queriesForA, 2);
     }
 
     // A change ends only once the matrix has said what the input presents
