@@ -7,15 +7,25 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j"$(nproc)"
-for target in frame_assembler datagrams control_line matrix_model edid_file firmware; do
-    work="build-fuzz/corpus/$target"
+# One target on each processor at a time; each prints when it is done.
+fuzz()
+{
+    local target=$1 work="build-fuzz/corpus/$1"
     mkdir -p "$work"
-    echo "fuzz_$target: $seconds s"
-    build-fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="build-fuzz/crash-$target-" "$work" "fuzz/corpus/$target" \
-        2>&1 | grep -E '^(stat::number_of_executed_units|INFO: seed corpus|==|SUMMARY|Done)' || true
-    if compgen -G "build-fuzz/crash-$target-*" >/dev/null; then
-        echo "fuzz_$target found a crash: $(ls build-fuzz/crash-$target-*)" >&2
-        exit 1
-    fi
+    local summary
+    summary=$(build-fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/crash-$target-" "$work" "fuzz/corpus/$target" 2>&1 |
+        grep -E '^(stat::number_of_executed_units|==|SUMMARY)' || true)
+    echo "fuzz_$target, $seconds s: $summary"
+}
+targets=(frame_assembler datagrams control_line matrix_model edid_file firmware)
+for ((i = 0; i < ${#targets[@]}; i += $(nproc))); do
+    for target in "${targets[@]:i:$(nproc)}"; do
+        fuzz "$target" &
+    done
+    wait
 done
+if compgen -G "build-fuzz/crash-*" >/dev/null; then
+    echo "a fuzz target found a crash: $(ls build-fuzz/crash-*)" >&2
+    exit 1
+fi

@@ -5,7 +5,10 @@
 # reports into a folder of their own, which must stay empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON -DMATRIX_SANITIZE=ON
+# The benchmarks are built and run by the plain build; here they would only
+# take time.
+cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON -DMATRIX_SANITIZE=ON \
+    -DMATRIX_BENCHMARKS=OFF
 cmake --build build-sanitized -j"$(nproc)"
 reports="$PWD/build-sanitized/sanitizer-reports"
 rm -rf "$reports"

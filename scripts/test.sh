@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the checks need, then: the format check, the build with
-# warnings as errors and every test headless, the suite twice at once in that
-# build folder, the same suite built with AddressSanitizer and
+# warnings as errors, every test headless in two copies of the suite at once
+# in that build folder, the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzz target, and the Debian
-# package built from the first build and checked. --quick stops after the
-# first suite. Each step says when it starts and how long the run has taken.
+# package built from the first build and checked. --quick runs the suite
+# once and stops there. Each step says when it starts and how long the run
+# has taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
@@ -16,13 +17,14 @@ step "format check"
 scripts/check-format.sh
 step "build"
 scripts/build.sh
-step "tests"
-(cd build && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure)
 if [[ "${1:-}" == "--quick" ]]; then
+    step "tests"
+    # Most tests wait on sockets and processes, not on the processor.
+    (cd build && QT_QPA_PLATFORM=offscreen ctest -j4 --output-on-failure)
     step "done (quick)"
     exit 0
 fi
-step "tests, twice at once"
+step "tests, two copies of the suite at once"
 scripts/test-twice.sh
 step "sanitized build and tests"
 scripts/test-sanitized.sh

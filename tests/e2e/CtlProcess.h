@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+// One matrixctl run: its exit code and what it printed.
+struct CtlResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline CtlResult RunCtl(const QStringList& arguments, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.start(QStringLiteral(MATRIXCTL_PATH), arguments);
+    process.waitForFinished(timeoutMs);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
