@@ -2,5 +2,5 @@
 # Configures and builds into build/ (warnings are errors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON
+scripts/configure.sh build -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON
 cmake --build build -j"$(nproc)"

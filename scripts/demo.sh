@@ -27,7 +27,7 @@ else
 fi
 
 step "2/3: building the controller and the simulator"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON >/dev/null
+scripts/configure.sh build -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON
 cmake --build build -j"$(nproc)" --target matrix-controller matrix-transports matrix-sim
 
 step "3/3: starting the simulated matrix and the controller"

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-package}
 if [[ $# == 0 ]]; then
     scripts/install-deps.sh --for-package
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMATRIX_WERROR=ON
+    scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DMATRIX_WERROR=ON
 fi
 cmake --build "$build" -j"$(nproc)"
 rm -f "$build"/matrix-controller_*.deb

@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The benchmarks are built and run by the plain build; here they would only
 # take time.
-cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON -DMATRIX_SANITIZE=ON \
-    -DMATRIX_BENCHMARKS=OFF
+scripts/configure.sh build-sanitized -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON \
+    -DMATRIX_SANITIZE=ON -DMATRIX_BENCHMARKS=OFF
 cmake --build build-sanitized -j"$(nproc)"
 reports="$PWD/build-sanitized/sanitizer-reports"
 rm -rf "$reports"
