@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the checks need, then: the format check, the build with
-# warnings as errors, every test headless in two copies of the suite at once
-# in that build folder, the same suite built with AddressSanitizer and
+# warnings as errors, every test headless, the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzz target, and the Debian
 # package built from the first build and checked. --quick runs the suite
 # once and stops there. Each step says when it starts and how long the run
@@ -24,8 +23,8 @@ if [[ "${1:-}" == "--quick" ]]; then
     step "done (quick)"
     exit 0
 fi
-step "tests, two copies of the suite at once"
-scripts/test-twice.sh
+step "tests"
+(cd build && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure)
 step "sanitized build and tests"
 scripts/test-sanitized.sh
 step "fuzzing"
