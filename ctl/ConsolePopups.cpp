@@ -2,11 +2,8 @@
 
 #include <QTimer>
 
-void ConsolePopups::OpenMessageWindow(const QString& text)
+void ConsolePopups::OpenMessageWindow(const QString&)
 {
-    messages_ << text;
-    if (onMessage_)
-        onMessage_(text);
     // Closed behind the handler that showed it, as the shortest message would.
     QTimer::singleShot(0, &closer_, [this] {
         if (State().popupShown)

@@ -4,18 +4,12 @@
 
 #include <QObject>
 
-#include <QStringList>
-#include <functional>
-
-// The popups of a program without a display: every message is kept, in
-// order, and closes at once, so what waits for its close runs next.
+// The popups of a program without a display: nothing is shown, and every
+// message closes at once, so what waits for its close runs next. What an
+// operation came to is its outcome, never a message's text.
 class ConsolePopups : public PopupHost {
 public:
     using PopupHost::PopupHost;
-
-    const QStringList& Messages() const { return messages_; }
-    // Told of every message as it is shown.
-    void OnMessage(std::function<void(const QString&)> handler) { onMessage_ = std::move(handler); }
 
 protected:
     void OpenMessageWindow(const QString& text) override;
@@ -25,7 +19,5 @@ protected:
     void HideWaitWindow() override {}
 
 private:
-    QStringList messages_;
-    std::function<void(const QString&)> onMessage_;
     QObject closer_;
 };

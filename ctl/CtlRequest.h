@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CtlOutcomes.h"
 #include "EdidImage.h"
 #include "NetConfigForm.h"
 #include "NetDatagrams.h"
@@ -9,9 +10,6 @@
 
 #include <optional>
 #include <vector>
-
-// Exit codes of matrixctl.
-enum CtlExit { kDone = 0, kRefusedOrTimedOut = 1, kBadUsage = 2, kNoLink = 3 };
 
 // One matrixctl command, checked: nothing is sent for a request that is not.
 struct CtlRequest {

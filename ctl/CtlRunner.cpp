@@ -7,7 +7,6 @@
 #include "NetworkEngine.h"
 #include "SystemTransports.h"
 #include "UpgradeEngine.h"
-#include "UserTexts.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -24,9 +23,6 @@ namespace {
 // Chains the matrix answers without time-outs of their own end here.
 constexpr int kAnswerWaitMs = 5000;
 constexpr int kConfigureWaitMs = 10000;
-
-const QStringList kSuccesses{UserTexts::kSetSuccessfully, UserTexts::kCopySuccessfully,
-                             UserTexts::kDownloadSuccessfully};
 
 QString OutputLetter(int output)
 {
@@ -74,7 +70,6 @@ CtlRunner::CtlRunner(const CtlRequest& request)
 {
     settings_.broadcastAddress = request_.broadcast;
     link_.SetBroadcastAddress(request_.broadcast);
-    popups_.OnMessage([this](const QString& text) { OnMessage(text); });
 }
 
 CtlRunner::~CtlRunner() = default;
@@ -134,41 +129,56 @@ bool CtlRunner::OpenLink()
 
 void CtlRunner::Start()
 {
-    const QString& command = request_.command;
-    if (command == QStringLiteral("route"))
-        Route();
-    else if (command == QStringLiteral("routing"))
-        Routing();
-    else if (command == QStringLiteral("status"))
-        Status();
-    else if (command == QStringLiteral("edid status"))
-        EdidStatus();
-    else if (command.startsWith(QStringLiteral("edid")))
-        Edid();
-    else if (command == QStringLiteral("beep"))
-        Beep();
-    else if (command == QStringLiteral("factory-reset"))
-        FactoryReset();
-    else if (command == QStringLiteral("info"))
-        Info();
-    else if (command == QStringLiteral("upgrade"))
-        Upgrade();
+    using Step = void (CtlRunner::*)();
+    static const QList<std::pair<QString, Step>> kCommands{
+        {QStringLiteral("route"), &CtlRunner::Route},
+        {QStringLiteral("routing"), &CtlRunner::Routing},
+        {QStringLiteral("status"), &CtlRunner::Status},
+        {QStringLiteral("edid status"), &CtlRunner::EdidStatus},
+        {QStringLiteral("edid set"), &CtlRunner::Edid},
+        {QStringLiteral("edid copy"), &CtlRunner::Edid},
+        {QStringLiteral("edid load"), &CtlRunner::Edid},
+        {QStringLiteral("beep"), &CtlRunner::Beep},
+        {QStringLiteral("factory-reset"), &CtlRunner::FactoryReset},
+        {QStringLiteral("info"), &CtlRunner::Info},
+        {QStringLiteral("upgrade"), &CtlRunner::Upgrade},
+    };
+    for (const auto& [name, step] : kCommands) {
+        if (request_.command == name) {
+            (this->*step)();
+            return;
+        }
+    }
 }
 
-void CtlRunner::OnMessage(const QString& text)
+template <typename Engine> Engine* CtlRunner::Drive(Engine* engine, std::function<void()> done)
+{
+    engine_.reset(engine);
+    onDone_ = std::move(done);
+    connect(engine, &Engine::operationEnded, this, &CtlRunner::OnOutcome);
+    if constexpr (std::is_base_of_v<PageEngine, Engine>)
+        link_.SetReceiver(engine);
+    return engine;
+}
+
+void CtlRunner::OnOutcome(const Outcome& outcome)
 {
     if (finished_)
         return;
-    if (text == UserTexts::kTimeOut) {
-        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1 after 2 tries").arg(Peer()));
+    if (!outcome.Succeeded()) {
+        Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
         return;
     }
-    if (onMessage_) {
-        onMessage_(text);
-        return;
-    }
-    if (!kSuccesses.contains(text))
-        Finish(kRefusedOrTimedOut, text);
+    // A copy: the handler may put the next one in its place.
+    if (const auto done = onDone_)
+        done();
+}
+
+void CtlRunner::BoundWait(int ms)
+{
+    QTimer::singleShot(ms, this, [this] {
+        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()));
+    });
 }
 
 void CtlRunner::Finish(int exitCode, const QString& problem)
@@ -195,66 +205,60 @@ void CtlRunner::Print(const QJsonValue& json, const QString& text)
 
 void CtlRunner::Route()
 {
-    auto* matrix = new MatrixEngine(context_);
-    engine_.reset(matrix);
-    matrix->matrixRxEnabled = true;
-    link_.SetReceiver(matrix);
-    connect(matrix, &MatrixEngine::displayChanged, this, [this](int output, const QString& text) {
-        if (output != request_.output)
-            return;
-        if (text.toInt() != request_.input) {
+    auto reported = std::make_shared<int>(0);
+    auto* matrix = Drive(new MatrixEngine(context_), [this, reported] {
+        const QString output = OutputLetter(request_.output);
+        if (*reported != request_.input) {
             Finish(kRefusedOrTimedOut, QStringLiteral("output %1 shows input %2, not %3")
-                                           .arg(OutputLetter(output), text)
+                                           .arg(output)
+                                           .arg(*reported)
                                            .arg(request_.input));
             return;
         }
-        Print(QJsonObject{{"ok", true}, {"output", OutputLetter(output)}, {"input", text.toInt()}},
-              QStringLiteral("%1 %2\n").arg(OutputLetter(output), text));
+        Print(QJsonObject{{"ok", true}, {"output", output}, {"input", *reported}},
+              QStringLiteral("%1 %2\n").arg(output).arg(*reported));
         Finish(kDone);
+    });
+    matrix->matrixRxEnabled = true;
+    connect(matrix, &MatrixEngine::inputReported, this, [this, reported](int output, int input) {
+        if (output == request_.output)
+            *reported = input;
     });
     matrix->SelectInput(request_.output, request_.input);
 }
 
 void CtlRunner::Routing()
 {
-    auto* matrix = new MatrixEngine(context_);
-    engine_.reset(matrix);
-    link_.SetReceiver(matrix);
     auto shown = std::make_shared<QJsonObject>();
     auto lines = std::make_shared<QString>();
-    connect(matrix, &MatrixEngine::displayChanged, this,
-            [this, shown, lines](int output, const QString& text) {
-                shown->insert(OutputLetter(output), text.toInt());
-                *lines += QStringLiteral("%1 %2\n").arg(OutputLetter(output), text);
-                if (output == 4) {
-                    Print(*shown, *lines);
-                    Finish(kDone);
-                }
-            });
+    auto* matrix = Drive(new MatrixEngine(context_), [this, shown, lines] {
+        Print(*shown, *lines);
+        Finish(kDone);
+    });
+    connect(matrix, &MatrixEngine::inputReported, this, [shown, lines](int output, int input) {
+        shown->insert(OutputLetter(output), input);
+        *lines += QStringLiteral("%1 %2\n").arg(OutputLetter(output)).arg(input);
+    });
     matrix->ActivatePage();
 }
 
 void CtlRunner::Status()
 {
-    auto* general = new GeneralEngine(context_);
-    engine_.reset(general);
     state_.currentPage = PageId::General;
-    link_.SetReceiver(general);
-    connect(general, &GeneralEngine::tabLockChanged, this, [this, general] {
+    auto* general = new GeneralEngine(context_);
+    Drive(general, [this, general] {
         QJsonObject inputs;
         QJsonObject outputs;
         QString lines;
         for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
-            const auto connected = general->PortLine(line);
-            if (!connected)
-                return; // the chain ended early: the time-out says why
+            const bool connected = general->PortLine(line).value_or(false);
             const bool input = line < 4;
             const QString port = input ? QString::number(line + 1) : OutputLetter(line - 3);
-            (input ? inputs : outputs).insert(port, *connected);
+            (input ? inputs : outputs).insert(port, connected);
             lines +=
                 QStringLiteral("%1%2 %3\n")
                     .arg(input ? QStringLiteral("IN") : QStringLiteral("OUT"), port,
-                         *connected ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+                         connected ? QStringLiteral("connected") : QStringLiteral("disconnected"));
         }
         Print(QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);
         Finish(kDone);
@@ -265,55 +269,30 @@ void CtlRunner::Status()
 void CtlRunner::Edid()
 {
     auto* edid = new EdidEngine(context_);
-    engine_.reset(edid);
-    link_.SetReceiver(edid);
     EdidState& state = edid->edid;
-    state.replyMask = false;
     const int target = request_.input == 0 ? state.inputCount : request_.input - 1;
     // After the change the matrix is asked what the inputs present; the
     // command ends with that answer (the last input's), or without it.
     const int lastInput = request_.input == 0 ? state.inputCount : request_.input;
-    auto succeeded = [this, edid, lastInput] {
-        if (finished_ || succeeded_)
+    auto presents = std::make_shared<QJsonObject>();
+    auto printDone = [this, presents] {
+        if (finished_)
             return;
-        succeeded_ = true;
-        auto presents = std::make_shared<QJsonObject>();
-        auto done = [this, presents] {
-            if (finished_)
-                return;
-            PrintEdidDone(*presents);
-            Finish(kDone);
-        };
+        PrintEdidDone(*presents);
+        Finish(kDone);
+    };
+    Drive(edid, [this, edid, presents, lastInput, printDone] {
+        onDone_ = printDone;
         connect(edid, &EdidEngine::statusShown, this,
-                [edid, presents, lastInput, done](int input, const QString& text) {
+                [edid, presents, lastInput, printDone](int input, const QString& text) {
                     presents->insert(QString::number(input),
                                      EdidStatusJson(edid->StatusSetting(input), text));
                     if (input == lastInput)
-                        done();
+                        printDone();
                 });
-        QTimer::singleShot(kAnswerWaitMs, this, done);
-    };
-    // Only the default EDID has no message of its own: its end is the tab
-    // lock released. Anything else released without a message is no success.
-    const bool withoutMessage = request_.command == QStringLiteral("edid set") &&
-                                request_.preset == EdidEngine::kDefaultEdidIndex;
-    connect(edid, &PageEngine::tabLockChanged, this, [this, succeeded, withoutMessage](bool on) {
-        if (on)
-            return;
-        QTimer::singleShot(0, this, [this, succeeded, withoutMessage] {
-            if (withoutMessage)
-                succeeded();
-            else if (!succeeded_)
-                Finish(kRefusedOrTimedOut, QStringLiteral("the matrix gave no result"));
-        });
+        QTimer::singleShot(kAnswerWaitMs, this, printDone);
     });
-    onMessage_ = [this, succeeded](const QString& text) {
-        if (!kSuccesses.contains(text)) {
-            Finish(kRefusedOrTimedOut, text);
-            return;
-        }
-        succeeded();
-    };
+    state.replyMask = false;
     if (request_.command == QStringLiteral("edid set")) {
         state.presetIndex = request_.preset;
         state.setInput = target;
@@ -356,90 +335,75 @@ void CtlRunner::PrintEdidDone(const QJsonObject& presents)
 
 void CtlRunner::EdidStatus()
 {
-    auto* edid = new EdidEngine(context_);
-    engine_.reset(edid);
-    link_.SetReceiver(edid);
     auto shown = std::make_shared<QJsonObject>();
     auto lines = std::make_shared<QString>();
-    connect(edid, &EdidEngine::statusShown, this,
-            [this, shown, lines, edid](int input, const QString& text) {
-                shown->insert(QString::number(input),
-                              EdidStatusJson(edid->StatusSetting(input), text));
-                *lines += QStringLiteral("IN%1 %2\n").arg(input).arg(text);
-                if (input == 4) {
-                    Print(*shown, *lines);
-                    Finish(kDone);
-                }
-            });
-    QTimer::singleShot(kAnswerWaitMs, this, [this] {
-        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()));
+    auto* edid = Drive(new EdidEngine(context_), [this, shown, lines] {
+        Print(*shown, *lines);
+        Finish(kDone);
     });
+    connect(
+        edid, &EdidEngine::statusShown, this, [shown, lines, edid](int input, const QString& text) {
+            shown->insert(QString::number(input), EdidStatusJson(edid->StatusSetting(input), text));
+            *lines += QStringLiteral("IN%1 %2\n").arg(input).arg(text);
+        });
+    // The status chain sets no time-outs of its own.
+    BoundWait(kAnswerWaitMs);
     edid->ActivatePage();
 }
 
 void CtlRunner::Beep()
 {
-    auto* general = new GeneralEngine(context_);
-    engine_.reset(general);
     state_.currentPage = PageId::General;
-    link_.SetReceiver(general);
+    auto* general = new GeneralEngine(context_);
     // The matrix's setting is read first; it is changed only if it differs.
-    connect(general, &GeneralEngine::beepShown, this, [this, general](bool on) {
-        if (on == request_.beepOn) {
-            Print(QJsonObject{{"ok", true}, {"beep", on}},
-                  on ? QStringLiteral("beep on\n") : QStringLiteral("beep off\n"));
-            Finish(kDone);
-        } else {
+    Drive(general, [this, general] {
+        if (general->BeepOn() != request_.beepOn) {
             general->ToggleBeep();
+            return;
         }
+        Print(QJsonObject{{"ok", true}, {"beep", request_.beepOn}},
+              request_.beepOn ? QStringLiteral("beep on\n") : QStringLiteral("beep off\n"));
+        Finish(kDone);
     });
-    QTimer::singleShot(kAnswerWaitMs, this, [this] {
-        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()));
-    });
-    general->SendGeneralCommand(0x01, 0x0A, 0x00);
+    BoundWait(kAnswerWaitMs);
+    general->ReadSettings();
 }
 
 void CtlRunner::FactoryReset()
 {
-    auto* general = new GeneralEngine(context_);
-    engine_.reset(general);
     state_.currentPage = PageId::General;
-    link_.SetReceiver(general);
-    onMessage_ = [this](const QString& text) {
-        if (text != UserTexts::kSetSuccessfully) {
-            Finish(kRefusedOrTimedOut, text);
-            return;
-        }
+    auto* general = Drive(new GeneralEngine(context_), [this] {
         Print(QJsonObject{{"ok", true}, {"factoryReset", true}},
               QStringLiteral("factory reset done\n"));
         Finish(kDone);
-    };
+    });
     general->StartFactoryReset();
 }
 
 void CtlRunner::Info()
 {
-    auto* upgrade = new UpgradeEngine(context_);
-    engine_.reset(upgrade);
-    link_.SetReceiver(upgrade);
-    connect(upgrade, &UpgradeEngine::deviceDescribed, this, [this](const QString& text) {
-        const QStringList parts = text.split(QStringLiteral("Version: "));
-        const QString device = parts.value(0).trimmed().remove(QStringLiteral("Device: "));
-        Print(QJsonObject{{"device", device}, {"version", parts.value(1)}},
-              QStringLiteral("device %1\nversion %2\n").arg(device, parts.value(1)));
+    auto device = std::make_shared<std::pair<QString, QString>>();
+    auto* upgrade = Drive(new UpgradeEngine(context_), [this, device] {
+        const auto& [name, version] = *device;
+        Print(QJsonObject{{"device", name}, {"version", version}},
+              QStringLiteral("device %1\nversion %2\n").arg(name, version));
         Finish(kDone);
     });
-    QTimer::singleShot(kAnswerWaitMs, this, [this] {
-        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()));
-    });
+    connect(upgrade, &UpgradeEngine::deviceRead, this,
+            [device](const QString& name, const QString& version) {
+                *device = {name, version};
+            });
+    BoundWait(kAnswerWaitMs);
     upgrade->ActivatePage();
 }
 
 void CtlRunner::Upgrade()
 {
-    auto* upgrade = new UpgradeEngine(context_);
-    engine_.reset(upgrade);
-    link_.SetReceiver(upgrade);
+    auto* upgrade = Drive(new UpgradeEngine(context_), [this] {
+        Print(QJsonObject{{"ok", true}, {"upgraded", request_.path}},
+              QStringLiteral("upgrade done\n"));
+        Finish(kDone);
+    });
     upgrade->upgrade.image = request_.firmware;
     upgrade->upgrade.imagePath = request_.path;
     const bool terminal = isatty(STDERR_FILENO) != 0;
@@ -460,29 +424,20 @@ void CtlRunner::Upgrade()
                     err << "progress " << percent << "%\n";
                 }
             });
-    connect(upgrade, &UpgradeEngine::messageAdded, this, [this, terminal](QString text) {
+    connect(upgrade, &UpgradeEngine::messageAdded, this, [terminal](QString text) {
         text.remove(QLatin1Char('\r'));
         QTextStream(stderr) << (terminal ? "\r" : "") << text;
-        if (text.contains(QStringLiteral("Successfully"))) {
-            Print(QJsonObject{{"ok", true}, {"upgraded", request_.path}},
-                  QStringLiteral("upgrade done\n"));
-            Finish(kDone);
-        }
     });
-    connect(upgrade, &UpgradeEngine::refusalNoticed, this,
-            [this](const QString& text) { Finish(kRefusedOrTimedOut, text); });
     upgrade->StartUpgrade();
 }
 
 void CtlRunner::Search()
 {
-    auto* network = new NetworkEngine(link_, popups_, settings_);
-    engine_.reset(network);
+    auto* network = Drive(new NetworkEngine(link_, popups_, settings_), nullptr);
     connect(network, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
         if (!request_.json)
             QTextStream(stdout) << matrix.ip << " " << MacText(matrix.mac) << "\n";
     });
-    onMessage_ = [this](const QString& text) { Finish(kNoLink, text); };
     QTimer::singleShot(request_.waitMs, this, [this, network] {
         QJsonArray found;
         for (const FoundMatrix& matrix : network->Found())
@@ -499,9 +454,7 @@ void CtlRunner::Search()
 
 void CtlRunner::NetConfig()
 {
-    auto* network = new NetworkEngine(link_, popups_, settings_);
-    engine_.reset(network);
-    connect(network, &NetworkEngine::configurationAccepted, this, [this] {
+    auto* network = Drive(new NetworkEngine(link_, popups_, settings_), [this] {
         const QString mac = QString::fromStdString(FormatMac(request_.target));
         const QString address =
             request_.configuration.automatic

@@ -2,6 +2,7 @@
 
 #include "ConsolePopups.h"
 #include "CtlRequest.h"
+#include "Outcome.h"
 #include "PageEngine.h"
 #include "ProgramSettings.h"
 #include "QtTimerHost.h"
@@ -31,7 +32,13 @@ private:
     void Finish(int exitCode, const QString& problem = {});
     // What the matrix answered, printed as JSON or one fact a line.
     void Print(const QJsonValue& json, const QString& text);
-    void OnMessage(const QString& text);
+    // Makes `engine` the one that runs the request and receives the matrix's
+    // bytes; `done` runs when its operation ends well, any other outcome
+    // ends the request.
+    template <typename Engine> Engine* Drive(Engine* engine, std::function<void()> done);
+    void OnOutcome(const Outcome& outcome);
+    // Ends the request unless it is done by then.
+    void BoundWait(int ms);
     QString Peer() const;
 
     void Route();
@@ -57,10 +64,8 @@ private:
     ConsolePopups popups_;
     PageContext context_;
     std::unique_ptr<QObject> engine_;
-    // What the request counts as done, when a message says so.
-    std::function<void(const QString&)> onMessage_;
+    // What follows the operation's success.
+    std::function<void()> onDone_;
     int exitCode_ = kDone;
     bool finished_ = false;
-    // The change was confirmed; what follows only reads it back.
-    bool succeeded_ = false;
 };

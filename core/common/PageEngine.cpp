@@ -53,7 +53,7 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
             return;
         }
         ShowMessage(UserTexts::kOpenComFailed);
-        ExplainLinkDown();
+        ConcludeLinkDown();
         return;
     }
     if (State().sockConnected) {
@@ -66,23 +66,38 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
         return;
     }
     ShowMessage(UserTexts::kConnectToMatrixFailed);
-    ExplainLinkDown();
+    ConcludeLinkDown();
 }
 
-void PageEngine::ExplainLinkDown()
+void PageEngine::Conclude(OutcomeKind kind, const QString& reason)
 {
+    emit operationEnded(Outcome{kind, reason});
+}
+
+void PageEngine::ConcludeLinkDown()
+{
+    QString reason;
     if (State().IsTcp())
-        Explain(FailureReasons::kNoTcpLink);
+        reason = FailureReasons::kNoTcpLink;
     else if (State().comConnected)
-        Explain(FailureReasons::kComPortClosed.arg(State().comPortName));
+        reason = FailureReasons::kComPortClosed.arg(State().comPortName);
     else
-        Explain(FailureReasons::kNoComPort);
+        reason = FailureReasons::kNoComPort;
+    Explain(reason);
+    Conclude(OutcomeKind::LinkDown, reason);
 }
 
-void PageEngine::ExplainNoAnswer(const QString& what)
+void PageEngine::ConcludeNoAnswer(const QString& what)
 {
-    if (!endingForLoss_)
-        Explain(FailureReasons::kNoAnswer.arg(what));
+    // A lost link is the reason, not the answer that can no longer come; the
+    // main window has said so already.
+    if (!lossReason_.isEmpty()) {
+        Conclude(OutcomeKind::LinkDown, lossReason_);
+        return;
+    }
+    const QString reason = FailureReasons::kNoAnswer.arg(what);
+    Explain(reason);
+    Conclude(OutcomeKind::TimedOut, reason);
 }
 
 void PageEngine::FinishLinkWait(bool connected)
@@ -96,7 +111,9 @@ void PageEngine::FinishLinkWait(bool connected)
         return;
     }
     ShowMessage(UserTexts::kConnectToMatrixFailed);
-    Explain(FailureReasons::kNoTcpConnection.arg(State().matrixIp));
+    const QString reason = FailureReasons::kNoTcpConnection.arg(State().matrixIp);
+    Explain(reason);
+    Conclude(OutcomeKind::LinkDown, reason);
 }
 
 void PageEngine::EndOnLinkLoss(std::initializer_list<Exchange*> exchanges)
@@ -104,15 +121,15 @@ void PageEngine::EndOnLinkLoss(std::initializer_list<Exchange*> exchanges)
     endOnLinkLoss_.insert(endOnLinkLoss_.end(), exchanges);
 }
 
-void PageEngine::OnLinkLost(Transport transport)
+void PageEngine::OnLinkLost(Transport transport, const QString& reason)
 {
     if (transport != State().transport)
         return;
-    // The loss is the reason, not the answer that can no longer come.
-    endingForLoss_ = true;
+    const QString port = transport == Transport::Tcp ? State().matrixIp : State().comPortName;
+    lossReason_ = FailureReasons::kLinkLost.arg(port, reason);
     for (Exchange* exchange : endOnLinkLoss_)
         exchange->TimeOutNow();
-    endingForLoss_ = false;
+    lossReason_.clear();
 }
 
 void PageEngine::SendCommand(FrameLayout layout, std::initializer_list<int> values)
@@ -133,6 +150,7 @@ void PageEngine::ShowStandby()
         popups_.CloseMessage();
     ShowMessage(UserTexts::kStandby, kStandbyMessageMs);
     Explain(FailureReasons::kStandby);
+    Conclude(OutcomeKind::Standby, FailureReasons::kStandby);
 }
 
 void PageEngine::HandleFrame(const CommandFrame&) {}

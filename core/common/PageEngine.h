@@ -4,6 +4,7 @@
 #include "FrameAssembler.h"
 #include "FrameBuilder.h"
 #include "Link.h"
+#include "Outcome.h"
 #include "PopupHost.h"
 #include "ProgramSettings.h"
 #include "TimerHost.h"
@@ -51,6 +52,8 @@ public:
 signals:
     // Posted to the main window: the tab buttons are disabled while locked.
     void tabLockChanged(bool locked);
+    // The operation asked for last has ended; sent once per operation.
+    void operationEnded(const Outcome& outcome);
 
 protected:
     Link& PageLink() { return link_; }
@@ -70,10 +73,14 @@ protected:
     void ShowMessage(const QString& text, int ms = PopupHost::kMessageMs,
                      std::function<void()> afterClose = {});
     void Explain(const QString& reason) { popups_.Explain(reason); }
-    // Why the link in use cannot carry a command now.
-    void ExplainLinkDown();
-    // No answer to `what` came, though it was sent again.
-    void ExplainNoAnswer(const QString& what);
+    // Ends the operation: tells whoever drives the engine how it went.
+    void Conclude(OutcomeKind kind, const QString& reason = {});
+    // The link in use cannot carry a command now: says why, and ends the
+    // operation with it.
+    void ConcludeLinkDown();
+    // No answer to `what` came, though it was sent again (or the link was
+    // lost while waiting for it).
+    void ConcludeNoAnswer(const QString& what);
     void OpenWaitPopup(WaitFamily family) { popups_.OpenWait(family); }
     void CloseWaitPopup() { popups_.CloseWait(); }
 
@@ -91,7 +98,7 @@ protected:
 
 private:
     void FinishLinkWait(bool connected);
-    void OnLinkLost(Transport transport);
+    void OnLinkLost(Transport transport, const QString& reason);
 
     Link& link_;
     PopupHost& popups_;
@@ -100,5 +107,6 @@ private:
     FrameAssembler assembler_;
     std::function<void()> waitingForLink_;
     std::vector<Exchange*> endOnLinkLoss_;
-    bool endingForLoss_ = false;
+    // Why the link was lost, while the exchanges end because of it.
+    QString lossReason_;
 };

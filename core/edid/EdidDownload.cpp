@@ -25,7 +25,9 @@ void EdidEngine::OpenEdidFile(const QString& path)
     if (!image) {
         // The image and the path taken before stay in force.
         ShowMessage(UserTexts::kWrongEdidFile);
-        Explain(FailureReasons::kFileRejected.arg(path, problem));
+        const QString reason = FailureReasons::kFileRejected.arg(path, problem);
+        Explain(reason);
+        Conclude(OutcomeKind::InvalidInput, reason);
         return;
     }
     edid.edidImage = *image;
@@ -46,6 +48,7 @@ void EdidEngine::DownloadEdid()
         return;
     if (edid.edidPath.isEmpty()) {
         ShowMessage(UserTexts::kSelectTheFile);
+        Conclude(OutcomeKind::InvalidInput, QStringLiteral("No EDID file is chosen."));
         return;
     }
     OpenWaitPopup(WaitFamily::Downloading);
@@ -77,7 +80,9 @@ void EdidEngine::OnDownloadReply(const CommandFrame& frame)
     const std::uint8_t result = frame[4];
     if (result == 0xFF) {
         ShowMessage(UserTexts::kDownloadFailed);
+        Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the EDID."));
     } else if (result == 0x00) {
+        Conclude(OutcomeKind::Done);
         ShowMessage(UserTexts::kDownloadSuccessfully, PopupHost::kMessageMs, [this] {
             if (AllInputs(edid.downloadInput)) {
                 edid.operation = EdidOperation::Refresh;
@@ -86,6 +91,10 @@ void EdidEngine::OnDownloadReply(const CommandFrame& frame)
                 QueryStatus(TargetByte(edid.downloadInput));
             }
         });
+    } else {
+        Conclude(OutcomeKind::Refused,
+                 QStringLiteral("The matrix gave no result for the EDID (%1).")
+                     .arg(int(result), 2, 16, QLatin1Char('0')));
     }
     emit tabLockChanged(false);
 }
@@ -100,6 +109,7 @@ void EdidEngine::SendDataBlock()
         CloseWaitPopup();
         emit tabLockChanged(false);
         ShowMessage(UserTexts::kConnectToMatrixFailed);
+        ConcludeLinkDown();
         return;
     }
     QByteArray block(1, '\0');

@@ -31,6 +31,7 @@ bool EdidEngine::StartOperation(EdidOperation operation)
     edid.replyMask = false;
     if (edid.busy) {
         ShowMessage(UserTexts::kPleaseWaitNotice);
+        Conclude(OutcomeKind::Busy, QStringLiteral("An EDID operation is still running."));
         return false;
     }
     edid.operation = operation;
@@ -41,12 +42,12 @@ bool EdidEngine::LinkReady()
 {
     if (State().IsTcp() && !State().sockConnected) {
         ShowMessage(UserTexts::kConnectToMatrixFailed);
-        ExplainLinkDown();
+        ConcludeLinkDown();
         return false;
     }
     if (!State().IsTcp() && !PageLink().IsSerialOpen()) {
         ShowMessage(UserTexts::kOpenComFailed);
-        ExplainLinkDown();
+        ConcludeLinkDown();
         return false;
     }
     return true;
@@ -73,6 +74,8 @@ void EdidEngine::OnSettingReply(const CommandFrame& frame)
     if (Popups().State().popupShown)
         Popups().CloseMessage();
     ShowMessage(UserTexts::kSetEdid1111, kEdidMessageMs);
+    Conclude(OutcomeKind::Refused,
+             QStringLiteral("The matrix's EDID switch is not at 1111: the matrix keeps its own."));
 }
 
 void EdidEngine::ContinueAfterSetting()
@@ -108,7 +111,11 @@ void EdidEngine::OnOutputReply(const CommandFrame& frame)
     }
     stage_ = Stage::None;
     CloseWaitPopup();
-    ShowMessage(QStringLiteral("HDMI OUT %1 is not connected!").arg(QChar('A' + edid.copyOutput)));
+    const QChar output('A' + edid.copyOutput);
+    ShowMessage(QStringLiteral("HDMI OUT %1 is not connected!").arg(output));
+    Conclude(OutcomeKind::Refused,
+             QStringLiteral("No display is connected to HDMI OUT %1: there is no EDID to copy.")
+                 .arg(output));
 }
 
 void EdidEngine::StartPreparation()
@@ -198,6 +205,7 @@ void EdidEngine::FinishSet(bool allInputs, bool withMessage)
     emit tabLockChanged(false);
     CloseWaitPopup();
     ClosePendingWaitNotice();
+    Conclude(OutcomeKind::Done);
     // What the inputs present now is read again: all of them, or the one set.
     auto refresh = [this, allInputs] {
         if (allInputs) {
@@ -220,6 +228,10 @@ void EdidEngine::FinishCopy(bool allInputs, bool refused)
     edid.busy = false;
     CloseWaitPopup();
     ClosePendingWaitNotice();
+    if (refused)
+        Conclude(OutcomeKind::Refused, FailureReasons::kCopyRefused);
+    else
+        Conclude(OutcomeKind::Done);
     if (allInputs) {
         emit tabLockChanged(false);
         ShowMessage(UserTexts::kCopySuccessfully, PopupHost::kMessageMs, [this] {
@@ -252,7 +264,7 @@ void EdidEngine::EndOperationWithTimeOut()
         Popups().CloseMessage();
     else
         ShowMessage(UserTexts::kTimeOut);
-    ExplainNoAnswer(QStringLiteral("the EDID command"));
+    ConcludeNoAnswer(QStringLiteral("the EDID command"));
     emit tabLockChanged(false);
 }
 
@@ -263,7 +275,7 @@ void EdidEngine::EndWithSimpleTimeOut(bool clearBusy)
     if (clearBusy)
         edid.busy = false;
     ShowMessage(UserTexts::kTimeOut);
-    ExplainNoAnswer(QStringLiteral("the EDID query"));
+    ConcludeNoAnswer(QStringLiteral("the EDID query"));
 }
 
 void EdidEngine::ClosePendingWaitNotice()

@@ -55,4 +55,6 @@ void EdidEngine::OnStatusReply(const CommandFrame& frame)
     chainNext_ = input < edid.inputCount ? input + 1 : 0;
     if (chainNext_ != 0)
         QueryStatus(chainNext_);
+    else
+        Conclude(OutcomeKind::Done);
 }

@@ -1,5 +1,6 @@
 #include "GeneralEngine.h"
 
+#include "FailureReasons.h"
 #include "UserTexts.h"
 
 void GeneralEngine::ScanComPorts()
@@ -76,6 +77,8 @@ void GeneralEngine::FinishTcpConnect(bool connected)
     emit tcpLinkShown(connected);
     if (!connected) {
         ShowMessage(UserTexts::kConnectToMatrixFailed, kTcpFailedMessageMs);
+        if (forStatus)
+            Conclude(OutcomeKind::LinkDown, FailureReasons::kNoTcpConnection.arg(State().matrixIp));
         return;
     }
     SendGeneralCommand(0x01, 0x0A, 0x00);

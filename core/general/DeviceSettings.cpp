@@ -10,15 +10,21 @@ bool GeneralEngine::LinkReadyForSetting()
 {
     if (State().IsTcp() && !State().sockConnected) {
         ShowMessage(UserTexts::kConnectToMatrixFailed);
-        ExplainLinkDown();
+        ConcludeLinkDown();
         return false;
     }
     if (!State().IsTcp() && !State().comConnected) {
         ShowMessage(UserTexts::kOpenComFailed);
-        ExplainLinkDown();
+        ConcludeLinkDown();
         return false;
     }
     return true;
+}
+
+void GeneralEngine::ReadSettings()
+{
+    if (LinkReadyForSetting())
+        SendGeneralCommand(0x01, 0x0A, 0x00);
 }
 
 void GeneralEngine::ToggleBeep()
@@ -30,7 +36,11 @@ void GeneralEngine::ToggleBeep()
 
 void GeneralEngine::StartFactoryReset()
 {
-    if (factoryResetRunning || !LinkReadyForSetting())
+    if (factoryResetRunning) {
+        Conclude(OutcomeKind::Busy, QStringLiteral("A factory reset is still running."));
+        return;
+    }
+    if (!LinkReadyForSetting())
         return;
     factoryResetRunning = true;
     OpenWaitPopup(WaitFamily::Setting);
@@ -68,6 +78,7 @@ void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
     case 0x010B: // beep state
         beepOn_ = frame[6] != 0xFF;
         emit beepShown(beepOn_);
+        Conclude(OutcomeKind::Done);
         break;
     case 0x0601: // beep set
         if (resetStepDone(kResetSteps)) {
@@ -75,6 +86,9 @@ void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
         } else if (frame[6] == 0x00) {
             beepOn_ = !beepOn_;
             emit beepShown(beepOn_);
+            Conclude(OutcomeKind::Done);
+        } else if (!factoryResetRunning) {
+            Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the beep setting."));
         }
         break;
     case 0x0203: // routing, reset steps 1..4
@@ -105,6 +119,7 @@ void GeneralEngine::OnResetReply(int step)
     factoryResetRunning = false;
     resetStepNumber_ = 0;
     CloseWaitPopup();
+    Conclude(OutcomeKind::Done);
     ShowMessage(UserTexts::kSetSuccessfully, PopupHost::kMessageMs, [this] {
         beepOn_ = true;
         emit beepShown(true);
@@ -114,7 +129,7 @@ void GeneralEngine::OnResetReply(int step)
 void GeneralEngine::EndResetWithTimeOut()
 {
     // What the matrix acknowledged stays in effect: nothing is rolled back.
-    ExplainNoAnswer(QStringLiteral("step %1 of the factory reset").arg(resetStepNumber_));
+    ConcludeNoAnswer(QStringLiteral("step %1 of the factory reset").arg(resetStepNumber_));
     factoryResetRunning = false;
     resetStepNumber_ = 0;
     CloseWaitPopup();

@@ -1,5 +1,6 @@
 #include "GeneralEngine.h"
 
+#include "FailureReasons.h"
 #include "UserTexts.h"
 
 namespace {
@@ -45,10 +46,14 @@ void GeneralEngine::StartStatusSequence(const QString& portName, const QString& 
         } else if (reopen && !PageLink().IsSerialOpen() &&
                    !PageLink().OpenSerial(State().comPortName)) {
             ShowMessage(UserTexts::kOpenComFailed);
+            Conclude(OutcomeKind::LinkDown,
+                     FailureReasons::kComPortClosed.arg(State().comPortName));
             return;
         }
-        if (!State().comConnected)
+        if (!State().comConnected) {
+            Conclude(OutcomeKind::LinkDown, FailureReasons::kNoComPort);
             return;
+        }
         OpenWaitPopup(WaitFamily::GettingStatus);
         SendStatusQuery(1, kStatusStartDelayMs);
         return;
@@ -101,11 +106,12 @@ void GeneralEngine::ShowPortState(const CommandFrame& frame)
     statusStep_ = 0;
     emit tabLockChanged(false);
     CloseWaitPopup();
+    Conclude(OutcomeKind::Done);
 }
 
 void GeneralEngine::EndStatusWithTimeOut()
 {
-    ExplainNoAnswer(QStringLiteral("status query %1 of 8").arg(statusStep_));
+    ConcludeNoAnswer(QStringLiteral("status query %1 of 8").arg(statusStep_));
     statusStep_ = 0;
     CloseWaitPopup();
     ShowMessage(UserTexts::kTimeOut, kTimeOutMessageMs);
@@ -119,4 +125,5 @@ void GeneralEngine::EndStatusWithLostLink()
     CloseWaitPopup();
     ShowMessage(UserTexts::kConnectToMatrixFailed, kTcpFailedMessageMs);
     emit tabLockChanged(false);
+    Conclude(OutcomeKind::LinkDown, FailureReasons::kNoTcpConnection.arg(State().matrixIp));
 }

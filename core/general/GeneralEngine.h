@@ -57,6 +57,8 @@ public:
     void StartStatusSequence(const QString& portName, const QString& ip);
     // The Clear button.
     void ClearStatusLines();
+    // Reads the IR and beep settings; beepShown tells the beep's.
+    void ReadSettings();
     // The beep box was clicked: asks the matrix for the other setting.
     void ToggleBeep();
     void StartFactoryReset();

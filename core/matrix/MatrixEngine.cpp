@@ -53,7 +53,7 @@ void MatrixEngine::HandleFrame(const CommandFrame& frame)
 void MatrixEngine::EndWithTimeOut(const QString& what)
 {
     CloseWaitPopup();
-    ExplainNoAnswer(what);
+    ConcludeNoAnswer(what);
     ShowMessage(UserTexts::kTimeOut, PopupHost::kMessageMs, [this] {
         routing.busy = false;
         emit tabLockChanged(false);

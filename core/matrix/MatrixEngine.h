@@ -40,6 +40,9 @@ signals:
     void routingShown(int input, int output);
     // The digit display of output k shows `text`.
     void displayChanged(int output, const QString& text);
+    // The matrix reports output k showing input n (the value it sent, which
+    // over the serial link may be no input at all).
+    void inputReported(int output, int input);
 
 protected:
     bool AcceptsTcpBytes() const override { return matrixRxEnabled && State().IsTcp(); }

@@ -32,6 +32,7 @@ void MatrixEngine::OnQueryReply(int output, std::uint8_t input)
     const bool lastOfAll = output == kRoutingPorts;
     if (State().IsTcp()) {
         emit displayChanged(output, QString::number(input));
+        emit inputReported(output, input);
         ShowConfirmed(output, input);
         if (output < kShownPorts)
             emit tabLockChanged(routing.busy);
@@ -39,6 +40,7 @@ void MatrixEngine::OnQueryReply(int output, std::uint8_t input)
             routing.busy = false;
             if (lastOfAll)
                 emit tabLockChanged(false);
+            Conclude(OutcomeKind::Done);
             return;
         }
         SendQuery(output + 1, kNextQueryMs);
@@ -46,11 +48,13 @@ void MatrixEngine::OnQueryReply(int output, std::uint8_t input)
     }
     // Over the serial link only a plausible input is taken as the routing.
     emit displayChanged(output, QString::number(static_cast<std::int8_t>(input)));
+    emit inputReported(output, static_cast<std::int8_t>(input));
     const bool plausible = input >= 1 && input <= kShownPorts;
     if (plausible)
         ShowConfirmed(output, input);
     if (lastShown) {
         routing.busy = false;
+        Conclude(OutcomeKind::Done);
         return;
     }
     if (lastOfAll) {
@@ -58,6 +62,7 @@ void MatrixEngine::OnQueryReply(int output, std::uint8_t input)
             routing.busy = false;
             emit tabLockChanged(false);
         }
+        Conclude(OutcomeKind::Done);
         return;
     }
     SendQuery(output + 1, kNextQueryMs);

@@ -24,13 +24,15 @@ void MatrixEngine::StepInput(int output, bool next)
 
 void MatrixEngine::RequestSwitch(int output, int input)
 {
-    if (routing.busy)
+    if (routing.busy) {
+        Conclude(OutcomeKind::Busy, QStringLiteral("A switch or routing query is still running."));
         return;
+    }
     const bool linkUp = State().IsTcp() ? State().tcpLinkOpen : PageLink().IsSerialOpen();
     if (!linkUp) {
         ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
                                     : UserTexts::kOpenComFailed);
-        ExplainLinkDown();
+        ConcludeLinkDown();
         return;
     }
     routing.busy = true;
@@ -62,6 +64,7 @@ void MatrixEngine::CompleteSwitch(int output, bool intact)
         return;
     }
     emit displayChanged(output, QString::number(routing.requestedInput));
+    emit inputReported(output, routing.requestedInput);
     routing.busy = false;
     routing.currentInput[static_cast<std::size_t>(output - 1)] = routing.requestedInput;
     ShowRouting(routing.requestedInput, output);
@@ -69,4 +72,5 @@ void MatrixEngine::CompleteSwitch(int output, bool intact)
         routing.checksumRetried = false;
     if (State().IsTcp() || checked)
         emit tabLockChanged(false);
+    Conclude(OutcomeKind::Done);
 }

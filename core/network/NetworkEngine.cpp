@@ -13,8 +13,12 @@ NetworkEngine::NetworkEngine(Link& link, PopupHost& popups, const ProgramSetting
 void NetworkEngine::SearchMatrix()
 {
     found_.clear();
-    if (!link_.Broadcast(kSearchPort, QByteArray(1, char(kSearchRequestByte))))
+    if (!link_.Broadcast(kSearchPort, QByteArray(1, char(kSearchRequestByte)))) {
         popups_.ShowMessage(UserTexts::kSearchFailed);
+        emit operationEnded(
+            Outcome{OutcomeKind::LinkDown,
+                    QStringLiteral("The UDP socket for the search could not be made.")});
+    }
 }
 
 QString NetworkEngine::SendNetConfig(NetConfigForm form)
@@ -74,4 +78,5 @@ void NetworkEngine::OnConfigurationAnswer(const QByteArray& datagram)
         return;
     configuring_.reset();
     emit configurationAccepted();
+    emit operationEnded(Outcome{});
 }

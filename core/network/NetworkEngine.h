@@ -2,6 +2,7 @@
 
 #include "Link.h"
 #include "NetConfigForm.h"
+#include "Outcome.h"
 #include "PopupHost.h"
 #include "ProgramSettings.h"
 
@@ -44,6 +45,8 @@ signals:
     void matrixFound(const FoundMatrix& matrix);
     void configurationSent();
     void configurationAccepted();
+    // A search could not be sent, or the configured matrix accepted.
+    void operationEnded(const Outcome& outcome);
 
 private:
     void OnDatagram(quint16 port, const QByteArray& datagram);

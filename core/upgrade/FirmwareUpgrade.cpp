@@ -24,7 +24,7 @@ void UpgradeEngine::StartUpgrade()
     if (!linkUp) {
         ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
                                     : UserTexts::kOpenComFailed);
-        ExplainLinkDown();
+        ConcludeLinkDown();
         return;
     }
     if (!PartsFit())
@@ -51,6 +51,7 @@ bool UpgradeEngine::PartsFit()
                     .arg(kMaxPacketsPerPart);
             emit messageAdded(text);
             ShowMessage(UserTexts::kUpgradeFailed);
+            Conclude(OutcomeKind::InvalidInput, text.trimmed());
             return false;
         }
         offset = part.end;
@@ -66,6 +67,8 @@ void UpgradeEngine::StartUpgradePart(std::size_t offset)
         upgrade.upgrading = false;
         emit upgradeButtonEnabled(true);
         emit tabLockChanged(false);
+        Conclude(OutcomeKind::InvalidInput,
+                 QStringLiteral("The firmware image holds no part the matrix can take."));
         return;
     }
     upgrade.part = part;
@@ -132,6 +135,7 @@ void UpgradeEngine::OnRefused()
     emit messageAdded(refusal + QStringLiteral("\r\n"));
     upgrade.upgrading = false;
     emit tabLockChanged(false);
+    Conclude(OutcomeKind::Refused, refusal);
 }
 
 void UpgradeEngine::OnPartReady()
@@ -233,6 +237,7 @@ void UpgradeEngine::Succeed()
     emit upgradeButtonEnabled(true);
     upgrade.upgrading = false;
     emit tabLockChanged(false);
+    Conclude(OutcomeKind::Done);
 }
 
 void UpgradeEngine::Fail(const QString& messages, const QString& popup)

@@ -14,7 +14,7 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
             Fail(writing ? QStringLiteral("Upgrading %1 failed\r\n").arg(PartName())
                          : QStringLiteral("Write to Part_1.1.0.0 failed\r\n"),
                  UserTexts::kTimeOut);
-            ExplainNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()));
+            ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()));
         });
     }
     EndOnLinkLoss({&start_, &handshake_, &packet_, &completion_, &reboot_});
@@ -86,13 +86,18 @@ void UpgradeEngine::OnDeviceReply(const CommandFrame& frame)
         SendUpgradeCommand(0x01, 0x02, 0x00, 0x00, 0x00, 0x00);
         break;
     case 0x02:
-        upgrade.deviceText =
-            QStringLiteral("Device: %1 %2x%3").arg(upgrade.deviceText).arg(frame[4]).arg(frame[6]);
+        upgrade.deviceName =
+            QStringLiteral("%1 %2x%3").arg(upgrade.deviceText).arg(frame[4]).arg(frame[6]);
+        upgrade.deviceText = QStringLiteral("Device: ") + upgrade.deviceName;
         SendUpgradeCommand(0x01, 0x03, 0x00, 0x00, 0x00, 0x00);
         break;
-    default:
+    default: {
+        const QString version = QStringLiteral("%1.%2").arg(frame[4]).arg(frame[6]);
+        emit deviceRead(upgrade.deviceName, version);
         emit deviceDescribed(upgrade.deviceText + QString(10, QLatin1Char(' ')) +
-                             QStringLiteral("Version: %1.%2").arg(frame[4]).arg(frame[6]));
+                             QStringLiteral("Version: ") + version);
+        Conclude(OutcomeKind::Done);
         break;
+    }
     }
 }

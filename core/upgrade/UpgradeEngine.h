@@ -35,6 +35,8 @@ public:
 
 signals:
     void deviceDescribed(const QString& text);
+    // The matrix's kind and size ("HDMI MATRIX 4x4") and firmware version.
+    void deviceRead(const QString& device, const QString& version);
     void imageLoaded(const QString& path);
     // A line for the Messages box, ending in "\r\n".
     void messageAdded(const QString& text);

@@ -28,4 +28,6 @@ struct UpgradeState {
     std::size_t packetIndex = 0;
     std::size_t progressCount = 0;
     QString deviceText;
+    // Kind and size as the matrix reported them: "HDMI MATRIX 4x4".
+    QString deviceName;
 };

@@ -33,7 +33,7 @@ private slots:
         QVERIFY(sim.Control("copy-refused on"));
         const CtlResult refused = RunCtl(link + QStringList{"edid", "copy", "B", "3"});
         QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(refused.err, QByteArray("matrixctl: copy failed\n"));
+        QCOMPARE(refused.err, QByteArray("matrixctl: the matrix refused the copy\n"));
         QVERIFY(refused.out.isEmpty());
     }
 
@@ -67,6 +67,40 @@ private slots:
         QCOMPARE(ctl.exitCode(), 0);
         QCOMPARE(ctl.readAllStandardOutput(), QByteArray("A 1\nB 2\nC 3\nD 4\n"));
         QCOMPARE(queriesForA, 2);
+    }
+
+    // A matrix that goes to standby while it is asked: exit 4, whatever the
+    // command, and nothing on standard output.
+    void standbyIsExitFour_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("route") << QStringList{"route", "B", "2"};
+        QTest::newRow("routing") << QStringList{"routing"};
+        QTest::newRow("edid set") << QStringList{"edid", "set", "1", "default"};
+        QTest::newRow("info") << QStringList{"info"};
+        QTest::newRow("status") << QStringList{"status"};
+    }
+    void standbyIsExitFour()
+    {
+        QFETCH(QStringList, command);
+        QTcpServer matrix;
+        const QString address = RandomLoopback();
+        QVERIFY(matrix.listen(QHostAddress(address), 8000));
+        connect(&matrix, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* peer = matrix.nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                peer->readAll();
+                peer->write(ReplyFrame({0x88, 0x88}));
+            });
+        });
+        QProcess ctl;
+        QSignalSpy finished(&ctl, &QProcess::finished);
+        ctl.start(QStringLiteral(MATRIXCTL_PATH), QStringList{"--tcp", address} + command);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(ctl.exitCode(), 4);
+        QVERIFY(ctl.readAllStandardOutput().isEmpty());
+        QCOMPARE(ctl.readAllStandardError(),
+                 "matrixctl: the matrix at " + address.toUtf8() + ":8000 is in standby\n");
     }
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// How one operation ended. Each operation ends in exactly one outcome; a value
+// it read is told by its engine's own signals and accessors before.
+enum class OutcomeKind {
+    Done,
+    TimedOut,     // no answer, though the request was sent again
+    Refused,      // the matrix answered no
+    LinkDown,     // the link could not carry the request, or was lost
+    Standby,      // the matrix reported standby while it was asked
+    Busy,         // an operation of the same kind is still running
+    InvalidInput, // nothing was sent: the request itself cannot be carried out
+};
+
+struct Outcome {
+    OutcomeKind kind = OutcomeKind::Done;
+    // Why it did not succeed, in one line; empty for Done.
+    QString reason;
+
+    bool Succeeded() const { return kind == OutcomeKind::Done; }
+};
+
+Q_DECLARE_METATYPE(Outcome)

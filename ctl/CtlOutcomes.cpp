@@ -1,0 +1,32 @@
+#include "CtlOutcomes.h"
+
+int ExitCodeOf(OutcomeKind kind)
+{
+    switch (kind) {
+    case OutcomeKind::Done:
+        return kDone;
+    case OutcomeKind::TimedOut:
+    case OutcomeKind::Refused:
+    case OutcomeKind::Busy:
+        return kRefusedOrTimedOut;
+    case OutcomeKind::LinkDown:
+        return kNoLink;
+    case OutcomeKind::Standby:
+        return kStandbyExit;
+    case OutcomeKind::InvalidInput:
+        return kBadUsage;
+    }
+    return kRefusedOrTimedOut;
+}
+
+QString ProblemOf(const Outcome& outcome, const QString& peer)
+{
+    switch (outcome.kind) {
+    case OutcomeKind::TimedOut:
+        return QStringLiteral("no reply from %1 after 2 tries").arg(peer);
+    case OutcomeKind::Standby:
+        return QStringLiteral("the matrix at %1 is in standby").arg(peer);
+    default:
+        return outcome.reason;
+    }
+}
