@@ -17,11 +17,8 @@ LayoutTable TableOf(FrameLayout layout)
     switch (layout) {
     case FrameLayout::General:
         return {{2, 3, 4}, 3, 0, 0};
-    case FrameLayout::GeneralB6:
     case FrameLayout::Matrix:
         return {{2, 3, 4, 6}, 4, 0, 0};
-    case FrameLayout::GeneralB5:
-        return {{2, 3, 4, 5}, 4, 0, 0};
     case FrameLayout::Edid:
         return {{2, 3, 4, 5, 6}, 5, 0, 0};
     case FrameLayout::EdidHeader:

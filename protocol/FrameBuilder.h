@@ -5,12 +5,10 @@
 #include <initializer_list>
 #include <span>
 
-// Each page builds its frames with one of these layouts: which byte positions
-// the caller's values go to, and which bytes carry a fixed value.
+// Each command's frame is built with one of these layouts: which byte
+// positions the caller's values go to, and which bytes carry a fixed value.
 enum class FrameLayout {
     General,           // 2, 3, 4
-    GeneralB6,         // 2, 3, 4, 6
-    GeneralB5,         // 2, 3, 4, 5
     Matrix,            // 2, 3, 4, 6
     Edid,              // 2, 3, 4, 5, 6
     EdidHeader,        // 2, 3, 4, 5, 6; byte 7 = 01

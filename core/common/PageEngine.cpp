@@ -132,9 +132,9 @@ void PageEngine::OnLinkLost(Transport transport, const QString& reason)
     lossReason_.clear();
 }
 
-void PageEngine::SendCommand(FrameLayout layout, std::initializer_list<int> values)
+void PageEngine::Send(const CommandFrame& frame)
 {
-    link_.SendFrame(BuildFrame(layout, values));
+    link_.SendFrame(frame);
 }
 
 void PageEngine::ShowMessage(const QString& text, int ms, std::function<void()> afterClose)

@@ -2,7 +2,6 @@
 
 #include "Exchange.h"
 #include "FrameAssembler.h"
-#include "FrameBuilder.h"
 #include "Link.h"
 #include "Outcome.h"
 #include "PopupHost.h"
@@ -67,8 +66,8 @@ protected:
     // made. Otherwise shows the link's failure message.
     void CheckLinkThen(std::function<void()> ready);
 
-    // Builds a frame with the page's layout and sends it on the selected link.
-    void SendCommand(FrameLayout layout, std::initializer_list<int> values);
+    // Sends on the selected link.
+    void Send(const CommandFrame& frame);
 
     void ShowMessage(const QString& text, int ms = PopupHost::kMessageMs,
                      std::function<void()> afterClose = {});

@@ -3,11 +3,10 @@
 #include "ByteView.h"
 #include "FailureReasons.h"
 #include "RegularFile.h"
+#include "Requests.h"
 #include "UserTexts.h"
 
 namespace {
-constexpr int kReady = 0xAA;
-constexpr int kDataHeader = 0x56;
 constexpr qsizetype kTrailingZeros = 33;
 } // namespace
 
@@ -59,29 +58,29 @@ void EdidEngine::DownloadEdid()
         StartSettingQuery();
 }
 
-void EdidEngine::OnDownloadReply(const CommandFrame& frame)
+void EdidEngine::OnDownloadReply(const EdidFileReply& reply)
 {
-    if (stage_ == Stage::Ready && frame[4] == kReady && frame[7] == 0x00) {
+    if (stage_ == Stage::Ready && reply.ready) {
         // The matrix is ready: the data header, and the block 200 ms later.
         step_.Finish();
-        SendCommand(FrameLayout::EdidHeader, {0x03, frame[3], kDataHeader, 0x00, 0x00});
+        Send(Request::EdidDataHeader(reply.command));
         edid.busy = true;
         stage_ = Stage::Result;
         block_.Start({{kStepWaitMs}, kBlockDelayMs}, [this] { SendDataBlock(); });
         return;
     }
-    if (stage_ != Stage::Result || frame[7] != 0x01)
+    if (stage_ != Stage::Result || !reply.result)
         return;
     block_.Finish();
     stage_ = Stage::None;
     edid.busy = false;
     CloseWaitPopup();
     ClosePendingWaitNotice();
-    const std::uint8_t result = frame[4];
-    if (result == 0xFF) {
+    const EdidFileResult result = *reply.result;
+    if (result == EdidFileResult::Refused) {
         ShowMessage(UserTexts::kDownloadFailed);
         Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the EDID."));
-    } else if (result == 0x00) {
+    } else if (result == EdidFileResult::Accepted) {
         Conclude(OutcomeKind::Done);
         ShowMessage(UserTexts::kDownloadSuccessfully, PopupHost::kMessageMs, [this] {
             if (AllInputs(edid.downloadInput)) {
@@ -92,9 +91,7 @@ void EdidEngine::OnDownloadReply(const CommandFrame& frame)
             }
         });
     } else {
-        Conclude(OutcomeKind::Refused,
-                 QStringLiteral("The matrix gave no result for the EDID (%1).")
-                     .arg(int(result), 2, 16, QLatin1Char('0')));
+        Conclude(OutcomeKind::Refused, QStringLiteral("The matrix gave no result for the EDID."));
     }
     emit tabLockChanged(false);
 }

@@ -1,5 +1,6 @@
 #include "EdidEngine.h"
 
+#include "Replies.h"
 #include "UserTexts.h"
 
 EdidEngine::EdidEngine(PageContext context, QObject* parent)
@@ -32,11 +33,6 @@ void EdidEngine::OnPageShown(PageId page)
         edid.replyMask = true;
 }
 
-void EdidEngine::SendEdidCommand(int b2, int b3, int b4, int b5, int b6)
-{
-    SendCommand(FrameLayout::Edid, {b2, b3, b4, b5, b6});
-}
-
 void EdidEngine::HandleFrame(const CommandFrame& frame)
 {
     if (IsStandbyFrame(frame)) {
@@ -45,42 +41,27 @@ void EdidEngine::HandleFrame(const CommandFrame& frame)
     }
     // Only the reply the page waits for moves an operation on; the status
     // labels take every status reply.
-    const int command = frame[2] << 8 | frame[3];
-    switch (command) {
-    case 0x0308:
+    const Command command = CommandOf(frame);
+    if (command == Command::EdidPrepare) {
         if (stage_ == Stage::Preparation) {
             step_.Finish();
             edid.busy = false;
             SendOperationCommand();
         }
-        break;
-    case 0x0105:
-        if (stage_ == Stage::OutputCheck && frame[4] == TargetByte(edid.copyOutput))
-            OnOutputReply(frame);
-        break;
-    case 0x0301:
-    case 0x0302:
-    case 0x0303:
-    case 0x0304:
-    case 0x0309:
-    case 0x030A:
+    } else if (const auto output = DecodePortStatus(frame); output && !output->input) {
+        if (stage_ == Stage::OutputCheck && output->port == TargetByte(edid.copyOutput))
+            OnOutputReply(output->connected);
+    } else if (const auto completion = DecodeEdidCompletion(frame)) {
         if (stage_ == Stage::Command && command == command_)
-            OnCompletion(frame);
-        break;
-    case 0x0306:
-    case 0x0307:
+            OnCompletion(*completion);
+    } else if (const auto file = DecodeEdidFileReply(frame)) {
         if (command == command_)
-            OnDownloadReply(frame);
-        break;
-    case 0x010C:
-        OnStatusReply(frame);
-        break;
-    case 0x030B:
-        if (stage_ == Stage::SettingQuery && frame[5] == 0x00)
-            OnSettingReply(frame);
-        break;
-    default:
-        break;
+            OnDownloadReply(*file);
+    } else if (const auto status = DecodeEdidStatus(frame)) {
+        OnStatusReply(*status);
+    } else if (const auto edidSwitch = DecodeEdidSwitch(frame)) {
+        if (stage_ == Stage::SettingQuery)
+            OnSettingReply(edidSwitch->setForProgram);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "EdidState.h"
 #include "Exchange.h"
 #include "PageEngine.h"
+#include "Replies.h"
 
 #include <QStringList>
 
@@ -61,7 +62,6 @@ private:
     // What the page waits for.
     enum class Stage { None, SettingQuery, OutputCheck, Preparation, Command, Ready, Result };
 
-    void SendEdidCommand(int b2, int b3, int b4, int b5, int b6);
     bool StartOperation(EdidOperation operation);
     bool LinkReady();
     void StartSettingQuery();
@@ -71,11 +71,11 @@ private:
     void ContinueAfterSetting();
     void StartStep(Stage stage, Exchange::Hook send);
 
-    void OnSettingReply(const CommandFrame& frame);
-    void OnOutputReply(const CommandFrame& frame);
-    void OnCompletion(const CommandFrame& frame);
-    void OnDownloadReply(const CommandFrame& frame);
-    void OnStatusReply(const CommandFrame& frame);
+    void OnSettingReply(bool setForProgram);
+    void OnOutputReply(bool connected);
+    void OnCompletion(const EdidCompletion& completion);
+    void OnDownloadReply(const EdidFileReply& reply);
+    void OnStatusReply(const EdidStatusReply& reply);
     void OnStandby();
 
     void FinishSet(bool allInputs, bool withMessage);
@@ -87,6 +87,11 @@ private:
     void StartStatusChain();
     void QueryStatus(int input);
     static int TargetByte(int targetIndex) { return targetIndex + 1; }
+    // The input a request names: 0 for every input.
+    int InputOrAll(int targetIndex) const
+    {
+        return AllInputs(targetIndex) ? 0 : TargetByte(targetIndex);
+    }
     bool AllInputs(int targetIndex) const { return targetIndex == edid.inputCount; }
 
     Exchange settingQuery_;
@@ -94,8 +99,8 @@ private:
     Exchange step_;
     Exchange block_;
     Stage stage_ = Stage::None;
-    // The command of the operation (bytes 2 and 3), once it is sent.
-    int command_ = 0;
+    // The command of the operation, once it is sent.
+    Command command_ = Command::EdidPrepare;
     // The input the running status chain expects next; 0 when none runs.
     int chainNext_ = 0;
     std::array<QString, kStatusInputs> statusTexts_;

@@ -1,6 +1,7 @@
 #include "EdidEngine.h"
 
 #include "FailureReasons.h"
+#include "Requests.h"
 #include "UserTexts.h"
 
 void EdidEngine::SetEdidMode()
@@ -56,14 +57,13 @@ bool EdidEngine::LinkReady()
 void EdidEngine::StartSettingQuery()
 {
     stage_ = Stage::SettingQuery;
-    settingQuery_.Start({{kStepWaitMs, kStepWaitMs}},
-                        [this] { SendEdidCommand(0x03, 0x0B, 0x00, 0x00, 0x00); });
+    settingQuery_.Start({{kStepWaitMs, kStepWaitMs}}, [this] { Send(Request::EdidSwitchQuery()); });
 }
 
-void EdidEngine::OnSettingReply(const CommandFrame& frame)
+void EdidEngine::OnSettingReply(bool setForProgram)
 {
     settingQuery_.Finish();
-    if (frame[4] != 0x0F) {
+    if (setForProgram) {
         ContinueAfterSetting();
         return;
     }
@@ -97,15 +97,14 @@ void EdidEngine::ContinueAfterSetting()
 void EdidEngine::StartOutputCheck()
 {
     stage_ = Stage::OutputCheck;
-    outputCheck_.Start({{kStepWaitMs}}, [this] {
-        SendEdidCommand(0x01, 0x05, TargetByte(edid.copyOutput), 0x00, 0x00);
-    });
+    outputCheck_.Start({{kStepWaitMs}},
+                       [this] { Send(Request::EdidOutputCheck(TargetByte(edid.copyOutput))); });
 }
 
-void EdidEngine::OnOutputReply(const CommandFrame& frame)
+void EdidEngine::OnOutputReply(bool connected)
 {
     outputCheck_.Finish();
-    if (frame[6] != 0xFF) {
+    if (connected) {
         StartPreparation();
         return;
     }
@@ -121,7 +120,7 @@ void EdidEngine::OnOutputReply(const CommandFrame& frame)
 void EdidEngine::StartPreparation()
 {
     edid.busy = true;
-    StartStep(Stage::Preparation, [this] { SendEdidCommand(0x03, 0x08, 0xF0, 0x00, 0x00); });
+    StartStep(Stage::Preparation, [this] { Send(Request::EdidPrepare()); });
 }
 
 void EdidEngine::StartStep(Stage stage, Exchange::Hook send)
@@ -132,65 +131,51 @@ void EdidEngine::StartStep(Stage stage, Exchange::Hook send)
 
 void EdidEngine::SendOperationCommand()
 {
-    std::array<int, 5> bytes{};
-    const int preset = edid.presetIndex + 1;
+    CommandFrame request{};
     switch (edid.operation) {
-    case EdidOperation::Set: {
-        const bool all = AllInputs(edid.setInput);
-        const int input = TargetByte(edid.setInput);
-        if (edid.presetIndex == kDefaultEdidIndex)
-            bytes = all ? std::array{0x03, 0x09, 0xFE, 0x00, 0x00}
-                        : std::array{0x03, 0x0A, input, 0x00, 0x00};
-        else
-            bytes = all ? std::array{0x03, 0x01, preset, 0xF0, 0x00}
-                        : std::array{0x03, 0x02, preset, 0xF0, input};
+    case EdidOperation::Set:
+        request = edid.presetIndex == kDefaultEdidIndex
+                      ? Request::EdidDefault(InputOrAll(edid.setInput))
+                      : Request::EdidPreset(edid.presetIndex, InputOrAll(edid.setInput));
         break;
-    }
-    case EdidOperation::Copy: {
-        const int output = TargetByte(edid.copyOutput);
-        bytes = AllInputs(edid.copyInput)
-                    ? std::array{0x03, 0x03, output, 0x00, 0x00}
-                    : std::array{0x03, 0x04, output, 0x00, TargetByte(edid.copyInput)};
+    case EdidOperation::Copy:
+        request = Request::EdidCopy(TargetByte(edid.copyOutput), InputOrAll(edid.copyInput));
         break;
-    }
     case EdidOperation::Download:
-        bytes = AllInputs(edid.downloadInput)
-                    ? std::array{0x03, 0x06, 0xFE, 0xF0, 0x00}
-                    : std::array{0x03, 0x07, TargetByte(edid.downloadInput), 0xF0, 0x00};
+        request = Request::EdidFile(InputOrAll(edid.downloadInput));
         break;
     default:
         stage_ = Stage::None;
         return;
     }
-    command_ = bytes[0] << 8 | bytes[1];
+    command_ = CommandOf(request);
     edid.busy = true;
     const Stage next = edid.operation == EdidOperation::Download ? Stage::Ready : Stage::Command;
-    StartStep(next,
-              [this, bytes] { SendEdidCommand(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]); });
+    StartStep(next, [this, request] { Send(request); });
 }
 
-void EdidEngine::OnCompletion(const CommandFrame& frame)
+void EdidEngine::OnCompletion(const EdidCompletion& completion)
 {
-    switch (command_) {
-    case 0x0302:
-        if (frame[6] == TargetByte(edid.setInput))
+    switch (completion.command) {
+    case Command::EdidPresetOne:
+        if (completion.input == TargetByte(edid.setInput))
             FinishSet(false, true);
         break;
-    case 0x030A:
+    case Command::EdidDefaultOne:
         FinishSet(false, false);
         break;
-    case 0x0301:
+    case Command::EdidPresetAll:
         FinishSet(true, true);
         break;
-    case 0x0309:
+    case Command::EdidDefaultAll:
         FinishSet(true, false);
         break;
-    case 0x0303:
+    case Command::EdidCopyAll:
         FinishCopy(true, false);
         break;
-    case 0x0304:
-        if (frame[6] == TargetByte(edid.copyInput))
-            FinishCopy(false, frame[4] != 0x00);
+    case Command::EdidCopyOne:
+        if (completion.input == TargetByte(edid.copyInput))
+            FinishCopy(false, completion.status != 0);
         break;
     default:
         break;

@@ -1,5 +1,7 @@
 #include "EdidEngine.h"
 
+#include "Requests.h"
+
 namespace {
 // The preset list; the status of an input shows the same names, without the
 // trailing blank three of them carry.
@@ -37,16 +39,16 @@ void EdidEngine::StartStatusChain()
 
 void EdidEngine::QueryStatus(int input)
 {
-    SendEdidCommand(0x01, 0x0C, input, 0x00, 0x00);
+    Send(Request::EdidStatus(input));
 }
 
-void EdidEngine::OnStatusReply(const CommandFrame& frame)
+void EdidEngine::OnStatusReply(const EdidStatusReply& reply)
 {
-    const int input = frame[4];
-    if (input < 1 || input > kStatusInputs || frame[5] != 0x00)
+    const int input = reply.input;
+    if (input < 1 || input > kStatusInputs)
         return;
-    statusTexts_[std::size_t(input - 1)] = EdidStatusText(frame[6]);
-    statusSettings_[std::size_t(input - 1)] = static_cast<std::int8_t>(frame[6]);
+    statusTexts_[std::size_t(input - 1)] = EdidStatusText(std::uint8_t(reply.setting));
+    statusSettings_[std::size_t(input - 1)] = reply.setting;
     emit statusShown(input, statusTexts_[std::size_t(input - 1)]);
     // The chain reads inputs 1 to 4 one after another; it sets no timers, so
     // an input that does not answer keeps its last text.

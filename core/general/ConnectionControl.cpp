@@ -1,6 +1,7 @@
 #include "GeneralEngine.h"
 
 #include "FailureReasons.h"
+#include "Requests.h"
 #include "UserTexts.h"
 
 void GeneralEngine::ScanComPorts()
@@ -35,7 +36,7 @@ void GeneralEngine::ToggleComLink(const QString& portName)
     State().comConnected = true;
     emit comLinkShown(true);
     // The matrix's settings are read after every connect.
-    SendGeneralCommand(0x01, 0x0A, 0x00);
+    Send(Request::IrState());
 }
 
 void GeneralEngine::CloseComLink()
@@ -81,7 +82,7 @@ void GeneralEngine::FinishTcpConnect(bool connected)
             Conclude(OutcomeKind::LinkDown, FailureReasons::kNoTcpConnection.arg(State().matrixIp));
         return;
     }
-    SendGeneralCommand(0x01, 0x0A, 0x00);
+    Send(Request::IrState());
     if (forStatus) {
         statusRepliesBlocked = false;
         OpenWaitPopup(WaitFamily::GettingStatus);

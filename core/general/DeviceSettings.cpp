@@ -1,10 +1,14 @@
 #include "GeneralEngine.h"
 
+#include "Replies.h"
+#include "Requests.h"
 #include "UserTexts.h"
 
 namespace {
 constexpr int kResetSteps = 7;
-}
+// 1080p, stereo audio, as the preset list numbers it.
+constexpr int kResetEdidPreset = 3;
+} // namespace
 
 bool GeneralEngine::LinkReadyForSetting()
 {
@@ -24,14 +28,14 @@ bool GeneralEngine::LinkReadyForSetting()
 void GeneralEngine::ReadSettings()
 {
     if (LinkReadyForSetting())
-        SendGeneralCommand(0x01, 0x0A, 0x00);
+        Send(Request::IrState());
 }
 
 void GeneralEngine::ToggleBeep()
 {
     // The box keeps showing the matrix's setting until it acknowledges.
     if (LinkReadyForSetting())
-        SendGeneralCommand(0x06, 0x01, beepOn_ ? 0xF0 : 0x0F);
+        Send(Request::BeepSet(!beepOn_));
 }
 
 void GeneralEngine::StartFactoryReset()
@@ -51,39 +55,43 @@ void GeneralEngine::SendResetStep(int step)
 {
     resetStepNumber_ = step;
     resetStep_.Start({{kResetWaitMs, kResetWaitMs}}, [this, step] {
+        // Inputs 1..4 to outputs 1..4, the EDID preset 1080p stereo on every
+        // input, the beep on.
         if (step <= 4)
-            SendCommand(FrameLayout::GeneralB6, {0x02, 0x03, step, step});
+            Send(Request::Route(step, step));
         else if (step == 5)
-            SendGeneralCommand(0x03, 0x08, 0xF0);
+            Send(Request::EdidPrepare());
         else if (step == 6)
-            SendCommand(FrameLayout::GeneralB5, {0x03, 0x01, 0x04, 0xF0});
+            Send(Request::EdidPreset(kResetEdidPreset, 0));
         else
-            SendGeneralCommand(0x06, 0x01, 0x0F);
+            Send(Request::BeepSet(true));
     });
 }
 
 void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
 {
-    const bool acknowledged = frame[4] == 0x00 && frame[6] == 0x00;
+    const bool acknowledged = IsAcknowledgement(frame);
     const auto resetStepDone = [&](int step) {
         return factoryResetRunning && resetStepNumber_ == step && acknowledged;
     };
-    switch (frame[2] << 8 | frame[3]) {
-    case 0x010A: // IR state
-        if (State().IsTcp() && frame[4] != 0x00)
+    if (const auto setting = DecodeSettingReply(frame)) {
+        if (setting->setting == Command::IrState) {
+            if (State().IsTcp() && !setting->accepted)
+                return;
+            irControlOn_ = setting->on;
+            Send(Request::BeepState());
             return;
-        irControlOn_ = frame[6] != 0xFF;
-        SendGeneralCommand(0x01, 0x0B, 0x00);
-        break;
-    case 0x010B: // beep state
-        beepOn_ = frame[6] != 0xFF;
+        }
+        beepOn_ = setting->on;
         emit beepShown(beepOn_);
         Conclude(OutcomeKind::Done);
-        break;
-    case 0x0601: // beep set
+        return;
+    }
+    switch (CommandOf(frame)) {
+    case Command::BeepSet:
         if (resetStepDone(kResetSteps)) {
             OnResetReply(kResetSteps);
-        } else if (frame[6] == 0x00) {
+        } else if (IsBeepSetAccepted(frame)) {
             beepOn_ = !beepOn_;
             emit beepShown(beepOn_);
             Conclude(OutcomeKind::Done);
@@ -91,16 +99,16 @@ void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
             Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the beep setting."));
         }
         break;
-    case 0x0203: // routing, reset steps 1..4
-        if (factoryResetRunning && resetStepNumber_ <= 4 && frame[4] == 0x00 &&
-            frame[6] == resetStepNumber_)
+    case Command::Route: // reset steps 1..4
+        if (factoryResetRunning && resetStepNumber_ <= 4 &&
+            DecodeSwitchedOutput(frame) == resetStepNumber_)
             OnResetReply(resetStepNumber_);
         break;
-    case 0x0308: // EDID write preparation, reset step 5
+    case Command::EdidPrepare: // reset step 5
         if (resetStepDone(5))
             OnResetReply(5);
         break;
-    case 0x0301: // EDID preset on all inputs, reset step 6
+    case Command::EdidPresetAll: // reset step 6
         if (resetStepDone(6))
             OnResetReply(6);
         break;

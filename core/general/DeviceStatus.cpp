@@ -1,6 +1,7 @@
 #include "GeneralEngine.h"
 
 #include "FailureReasons.h"
+#include "Requests.h"
 #include "UserTexts.h"
 
 namespace {
@@ -81,16 +82,16 @@ void GeneralEngine::SendStatusQuery(int step, int delayMs)
             EndStatusWithLostLink();
             return;
         }
-        SendGeneralCommand(0x01, StepIsInput(step) ? 0x04 : 0x05, PortOfStep(step));
+        Send(Request::PortStatus(StepIsInput(step), PortOfStep(step)));
     });
 }
 
-void GeneralEngine::ShowPortState(const CommandFrame& frame)
+void GeneralEngine::ShowPortState(const PortStatusReply& reply)
 {
-    const bool input = frame[3] == 0x04;
-    const int port = frame[4];
+    const bool input = reply.input;
+    const int port = reply.port;
     const int line = (input ? 0 : kStatusLines / 2) + port - 1;
-    const bool connected = frame[6] != 0xFF;
+    const bool connected = reply.connected;
     portLines_[std::size_t(line)] = connected;
     emit portLineShown(line, connected);
 

@@ -1,5 +1,7 @@
 #include "GeneralEngine.h"
 
+#include "Replies.h"
+
 GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::General, parent),
       rescanPorts_(Timers(), [this] { ScanComPorts(); }), statusQuery_(Timers()),
@@ -70,18 +72,12 @@ void GeneralEngine::HandleFrame(const CommandFrame& frame)
         ShowStandby();
         return;
     }
-    const bool statusReply = frame[2] == 0x01 && (frame[3] == 0x04 || frame[3] == 0x05) &&
-                             frame[4] >= 1 && frame[4] <= 4;
-    if (!statusReply) {
+    const auto status = DecodePortStatus(frame);
+    if (!status || status->port < 1 || status->port > kStatusLines / 2) {
         OnSettingsReply(frame);
         return;
     }
     const bool taken = State().IsTcp() ? !statusRepliesBlocked : IsFrameIntact(frame);
     if (taken)
-        ShowPortState(frame);
-}
-
-void GeneralEngine::SendGeneralCommand(int group, int command, int parameter)
-{
-    SendCommand(FrameLayout::General, {group, command, parameter});
+        ShowPortState(*status);
 }

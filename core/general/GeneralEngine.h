@@ -3,6 +3,7 @@
 #include "Exchange.h"
 #include "NetworkEngine.h"
 #include "PageEngine.h"
+#include "Replies.h"
 
 #include <QStringList>
 
@@ -63,8 +64,6 @@ public:
     void ToggleBeep();
     void StartFactoryReset();
 
-    void SendGeneralCommand(int group, int command, int parameter);
-
     bool ComLinkOpen() const { return comLinkOpen_; }
     bool TcpConnectPending() const { return tcpConnectPending_ || statusConnectBusy; }
     // The state each status line shows: connected, not, or nothing yet.
@@ -114,7 +113,7 @@ private:
     bool LinkReadyForSetting();
 
     void SendStatusQuery(int step, int delayMs);
-    void ShowPortState(const CommandFrame& frame);
+    void ShowPortState(const PortStatusReply& reply);
     void EndStatusWithTimeOut();
     void EndStatusWithLostLink();
 

@@ -1,5 +1,6 @@
 #include "MatrixEngine.h"
 
+#include "Replies.h"
 #include "UserTexts.h"
 
 namespace {
@@ -29,25 +30,17 @@ void MatrixEngine::OnPageShown(PageId)
     matrixRxEnabled = false;
 }
 
-void MatrixEngine::SendMatrixCommand(int group, int command, int parameter, int output)
-{
-    SendCommand(FrameLayout::Matrix, {group, command, parameter, output});
-}
-
 void MatrixEngine::HandleFrame(const CommandFrame& frame)
 {
     if (IsStandbyFrame(frame)) {
         OnStandby();
         return;
     }
-    if (frame[2] != 0x02)
-        return;
-    const bool isPort4 = frame[4] >= 1 && frame[4] <= kRoutingPorts;
-    const bool isPort6 = frame[6] >= 1 && frame[6] <= kRoutingPorts;
-    if (frame[3] == 0x01 && isPort4)
-        OnQueryReply(frame[4], frame[6]);
-    else if (frame[3] == 0x03 && frame[4] == 0x00 && isPort6)
-        CompleteSwitch(frame[6], State().IsTcp() || IsFrameIntact(frame));
+    const auto isPort = [](int port) { return port >= 1 && port <= kRoutingPorts; };
+    if (const auto reply = DecodeRoutingReply(frame); reply && isPort(reply->output))
+        OnQueryReply(reply->output, reply->input);
+    else if (const auto output = DecodeSwitchedOutput(frame); output && isPort(*output))
+        CompleteSwitch(*output, State().IsTcp() || IsFrameIntact(frame));
 }
 
 void MatrixEngine::EndWithTimeOut(const QString& what)

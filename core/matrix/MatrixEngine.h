@@ -29,7 +29,6 @@ public:
     void ShowRouting(int input, int output) { emit routingShown(input, output); }
     // A switch reply for output k; `intact` is the checksum verdict (serial).
     void CompleteSwitch(int output, bool intact);
-    void SendMatrixCommand(int group, int command, int parameter, int output);
 
     RoutingState routing;
     // TCP data is interpreted only while set; cleared on every tab change.

@@ -1,5 +1,7 @@
 #include "MatrixEngine.h"
 
+#include "Requests.h"
+
 void MatrixEngine::ActivatePage()
 {
     CheckLinkThen([this] {
@@ -16,7 +18,7 @@ void MatrixEngine::SendQuery(int output, int firstWaitMs)
 {
     queryOutput_ = output;
     query_.Start({{firstWaitMs, kQueryFinalMs}},
-                 [this, output] { SendMatrixCommand(0x02, 0x01, output, 0x00); });
+                 [this, output] { Send(Request::RoutingQuery(output)); });
 }
 
 void MatrixEngine::OnQueryReply(int output, std::uint8_t input)

@@ -1,5 +1,6 @@
 #include "MatrixEngine.h"
 
+#include "Requests.h"
 #include "UserTexts.h"
 
 void MatrixEngine::SelectInput(int output, int input)
@@ -43,7 +44,7 @@ void MatrixEngine::RequestSwitch(int output, int input)
 
 void MatrixEngine::SendSwitch(int output)
 {
-    SendMatrixCommand(0x02, 0x03, routing.requestedInput, output);
+    Send(Request::Route(output, routing.requestedInput));
 }
 
 void MatrixEngine::CompleteSwitch(int output, bool intact)

@@ -1,14 +1,8 @@
 #include "UpgradeEngine.h"
 
 #include "ByteView.h"
+#include "Requests.h"
 #include "UserTexts.h"
-
-namespace {
-constexpr int kFirmware = 0x20;
-constexpr int kReady = 0xAA;
-constexpr int kRefused = 0x44;
-constexpr int kDataHeader = 0x56;
-} // namespace
 
 QString UpgradeEngine::PartName() const
 {
@@ -79,47 +73,45 @@ void UpgradeEngine::StartUpgradePart(std::size_t offset)
         emit messageAdded(QStringLiteral("Upgrading %1...\r\n").arg(PartName()));
         emit progressRangeChanged(static_cast<int>(part.DataLength()));
     }
-    // Part 3 is started with part 2's command; part 4 has no reply of its
-    // own, so its start ends in a time-out rather than hanging.
-    const int command = part.number == 3 ? 0x02 : part.number;
-    const int action = part.number == 3 ? 0x03 : 0x01;
-    start_.Start({{kStartWaitMs, kStartWaitMs}}, [this, command, action] {
-        SendUpgradeCommand(kFirmware, command, action, 0, 0, 0);
-    });
+    // Part 4 has no reply of its own, so its start ends in a time-out
+    // rather than hanging.
+    const int number = part.number;
+    start_.Start({{kStartWaitMs, kStartWaitMs}},
+                 [this, number] { Send(Request::FirmwareStart(number)); });
 }
 
-void UpgradeEngine::OnUpgradeReply(const CommandFrame& f)
+void UpgradeEngine::OnUpgradeReply(const CommandFrame& frame)
 {
-    if (f[2] == 0x01 && f[3] == 0x01) {
+    if (const auto device = DecodeDeviceReply(frame)) {
         // The matrix is back once it says its type is 1.
-        if (upgrade.upgradeMode && f[4] == 0x01 && f[5] == 0x00 && reboot_.IsActive())
+        if (upgrade.upgradeMode && device->upAgain && reboot_.IsActive())
             OnDeviceBack();
         return;
     }
-    if (f[2] != kFirmware || !upgrade.upgrading)
+    const auto reply = DecodeFirmwareReply(frame);
+    if (!reply || !upgrade.upgrading)
         return;
     // Only the reply the upgrade waits for moves it on.
-    const int part = f[3];
-    const bool plain = f[6] == 0 && f[7] == 0 && f[8] == 0 && f[10] == 0;
+    const int part = reply->part;
     if (start_.IsActive()) {
-        const bool ready = upgrade.stage == 3 ? part == 2 && f[4] == 0xFE && f[7] == 0
-                                              : part == upgrade.stage && f[4] == kReady &&
-                                                    (part == 1 ? plain : f[7] == 0);
+        using namespace FrameValue;
+        const bool ready = upgrade.stage == 3
+                               ? part == 2 && reply->status == kLast && reply->readyFlagClear
+                               : part == upgrade.stage && reply->status == kReady &&
+                                     (part == 1 ? reply->plain : reply->readyFlagClear);
         if (ready)
             OnPartReady();
-        else if (part == upgrade.stage && part <= 2 && f[4] == kRefused && plain)
+        else if (part == upgrade.stage && part <= 2 && reply->status == kRefused && reply->plain)
             OnRefused();
         return;
     }
-    if (part != upgrade.stage || f[4] != 0x00)
+    if (part != upgrade.stage || reply->status != 0)
         return;
-    if (handshake_.IsActive() && part == 1 && plain)
+    if (handshake_.IsActive() && part == 1 && reply->plain)
         OnHandshakeReply();
-    else if (packet_.IsActive() && f[7] == 0x01 && f[8] == 0x01 &&
-             f[10] == (upgrade.packetIndex & 0xFF))
+    else if (packet_.IsActive() && reply->acknowledgedPacket == int(upgrade.packetIndex & 0xFF))
         OnAcknowledged();
-    else if ((packet_.IsActive() || completion_.IsActive()) && f[6] == 0xFE && f[7] == 0x00 &&
-             f[8] == 0x01)
+    else if ((packet_.IsActive() || completion_.IsActive()) && reply->partComplete)
         OnPartComplete();
 }
 
@@ -147,7 +139,7 @@ void UpgradeEngine::OnPartReady()
     }
     // Part 1 has a handshake of two confirmations first.
     handshake_.Start({{kStartWaitMs, kStartWaitMs}, kHandshakeDelayMs},
-                     [this] { SendUpgradeCommand(kFirmware, 0x01, 0x80, 0, 0, 0); });
+                     [this] { Send(Request::FirmwareHandshake(false)); });
 }
 
 void UpgradeEngine::OnHandshakeReply()
@@ -156,7 +148,7 @@ void UpgradeEngine::OnHandshakeReply()
     if (upgrade.handshakeStep == 0) {
         upgrade.handshakeStep = 1;
         handshake_.Start({{kConfirmWaitMs, kConfirmWaitMs}},
-                         [this] { SendUpgradeCommand(kFirmware, 0x01, 0x10, 0, 0, 0); });
+                         [this] { Send(Request::FirmwareHandshake(true)); });
         return;
     }
     upgrade.handshakeStep = 0;
@@ -172,14 +164,9 @@ void UpgradeEngine::StartTransfer()
 
 void UpgradeEngine::SendPacketHeader()
 {
-    const int index = static_cast<int>(upgrade.packetIndex & 0xFF);
     // Packet 0 always has the ready form, even when it is also the last.
     const bool last = upgrade.packetIndex > 0 && upgrade.packetIndex == upgrade.part.LastPacket();
-    if (last)
-        SendCommand(FrameLayout::UpgradeLastHeader,
-                    {kFirmware, upgrade.stage, kDataHeader, 0x00, 0x01, index});
-    else
-        SendUpgradeCommand(kFirmware, upgrade.stage, kReady, 0x01, 0x01, index);
+    Send(Request::FirmwarePacketHeader(upgrade.stage, static_cast<int>(upgrade.packetIndex), last));
     if (upgrade.stage <= 2) {
         upgrade.progressCount =
             std::min((upgrade.packetIndex + 1) * kPacketDataSize, upgrade.part.DataLength());
@@ -215,7 +202,7 @@ void UpgradeEngine::OnPartComplete()
         emit messageAdded(QStringLiteral("Part_2.1.0.0 upgrading complete\r\n"));
     emit messageAdded(QStringLiteral("System rebooting,Please wait...\r\n"));
     reboot_.Start({std::vector<int>(kRebootPolls, kRebootPollMs)},
-                  [this] { SendUpgradeCommand(0x01, 0x01, 0x00, 0, 0, 0); });
+                  [this] { Send(Request::DeviceQuery(Command::DeviceType)); });
 }
 
 void UpgradeEngine::OnDeviceBack()

@@ -1,5 +1,6 @@
 #include "UpgradeEngine.h"
 
+#include "Requests.h"
 #include "UserTexts.h"
 
 UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
@@ -31,7 +32,7 @@ void UpgradeEngine::ActivatePage()
         if (!State().IsTcp())
             State().lineSettings.stopBits = 2;
         upgrade.refreshSent = true;
-        SendUpgradeCommand(0x01, 0x01, 0x00, 0x00, 0x00, 0x00);
+        Send(Request::DeviceQuery(Command::DeviceType));
     });
 }
 
@@ -42,11 +43,6 @@ void UpgradeEngine::OnPageShown(PageId page)
         upgrade.upgradeMode = false;
     }
     upgrade.pageChanged = true;
-}
-
-void UpgradeEngine::SendUpgradeCommand(int b2, int b3, int b4, int b7, int b8, int b10)
-{
-    SendCommand(FrameLayout::Upgrade, {b2, b3, b4, b7, b8, b10});
 }
 
 void UpgradeEngine::HandleFrame(const CommandFrame& frame)
@@ -62,9 +58,9 @@ void UpgradeEngine::HandleFrame(const CommandFrame& frame)
         emit upgradeButtonEnabled(true);
         return;
     }
-    const bool deviceReply = frame[2] == 0x01 && frame[3] >= 0x01 && frame[3] <= 0x03;
-    if (deviceReply && !upgrade.upgradeMode) {
-        OnDeviceReply(frame);
+    const auto device = DecodeDeviceReply(frame);
+    if (device && !upgrade.upgradeMode) {
+        OnDeviceReply(*device);
         return;
     }
     // Over TCP the upgrade's replies count only after the Upgrade button.
@@ -73,26 +69,26 @@ void UpgradeEngine::HandleFrame(const CommandFrame& frame)
     OnUpgradeReply(frame);
 }
 
-void UpgradeEngine::OnDeviceReply(const CommandFrame& frame)
+void UpgradeEngine::OnDeviceReply(const DeviceReply& reply)
 {
-    switch (frame[3]) {
-    case 0x01:
-        if (frame[4] == 1)
+    switch (reply.query) {
+    case Command::DeviceType:
+        if (reply.first == 1)
             upgrade.deviceText = QStringLiteral("HDMI MATRIX");
-        else if (frame[4] == 2)
+        else if (reply.first == 2)
             upgrade.deviceText = QStringLiteral("HDBT MATRIX");
-        else if (frame[4] == 3)
+        else if (reply.first == 3)
             upgrade.deviceText = QStringLiteral("HDMI+HDBT etc MATRIX");
-        SendUpgradeCommand(0x01, 0x02, 0x00, 0x00, 0x00, 0x00);
+        Send(Request::DeviceQuery(Command::DeviceSize));
         break;
-    case 0x02:
+    case Command::DeviceSize:
         upgrade.deviceName =
-            QStringLiteral("%1 %2x%3").arg(upgrade.deviceText).arg(frame[4]).arg(frame[6]);
+            QStringLiteral("%1 %2x%3").arg(upgrade.deviceText).arg(reply.first).arg(reply.second);
         upgrade.deviceText = QStringLiteral("Device: ") + upgrade.deviceName;
-        SendUpgradeCommand(0x01, 0x03, 0x00, 0x00, 0x00, 0x00);
+        Send(Request::DeviceQuery(Command::FirmwareVersion));
         break;
     default: {
-        const QString version = QStringLiteral("%1.%2").arg(frame[4]).arg(frame[6]);
+        const QString version = QStringLiteral("%1.%2").arg(reply.first).arg(reply.second);
         emit deviceRead(upgrade.deviceName, version);
         emit deviceDescribed(upgrade.deviceText + QString(10, QLatin1Char(' ')) +
                              QStringLiteral("Version: ") + version);

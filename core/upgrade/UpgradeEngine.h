@@ -2,6 +2,7 @@
 
 #include "Exchange.h"
 #include "PageEngine.h"
+#include "Replies.h"
 #include "UpgradeState.h"
 
 // The FW Upgrade page's logic: what the matrix reports about itself, the
@@ -51,8 +52,7 @@ protected:
     void HandleFrame(const CommandFrame& frame) override;
 
 private:
-    void SendUpgradeCommand(int b2, int b3, int b4, int b7, int b8, int b10);
-    void OnDeviceReply(const CommandFrame& frame);
+    void OnDeviceReply(const DeviceReply& reply);
     void OnUpgradeReply(const CommandFrame& frame);
 
     bool PartsFit();

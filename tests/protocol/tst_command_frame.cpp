@@ -72,10 +72,6 @@ private slots:
         const QList<int> six{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
         QTest::newRow("General 2,3,4") << FrameLayout::General << six.mid(0, 3)
                                        << Hex("A5 5B 11 22 33 00 00 00 00 00 00 00 9A");
-        QTest::newRow("GeneralB6 2,3,4,6") << FrameLayout::GeneralB6 << six.mid(0, 4)
-                                           << Hex("A5 5B 11 22 33 00 44 00 00 00 00 00 56");
-        QTest::newRow("GeneralB5 2,3,4,5") << FrameLayout::GeneralB5 << six.mid(0, 4)
-                                           << Hex("A5 5B 11 22 33 44 00 00 00 00 00 00 56");
         QTest::newRow("Matrix 2,3,4,6") << FrameLayout::Matrix << six.mid(0, 4)
                                         << Hex("A5 5B 11 22 33 00 44 00 00 00 00 00 56");
         QTest::newRow("Edid 2..6")

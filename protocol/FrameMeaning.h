@@ -1,0 +1,13 @@
+#pragma once
+
+#include "CommandFrame.h"
+
+#include <string>
+
+// What a frame means, in a few words for a technician reading the trace:
+// "route C <- 2", "reply: output C shows input 2", "reply: refused".
+std::string DescribeRequest(const CommandFrame& frame);
+std::string DescribeReply(const CommandFrame& frame);
+
+// "A5 5B 02 01 ...": the bytes as the trace prints them.
+std::string HexText(const std::uint8_t* bytes, std::size_t size);
