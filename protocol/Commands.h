@@ -38,6 +38,8 @@ constexpr std::uint8_t kEdid = 0x03;
 constexpr std::uint8_t kSettings = 0x06;
 // Firmware frames carry the part (1..4) as their command.
 constexpr std::uint8_t kFirmware = 0x20;
+// 88 88: the matrix went to standby.
+constexpr std::uint8_t kStandby = 0x88;
 } // namespace Group
 
 // Where each field sits in a frame.

@@ -32,6 +32,13 @@ std::optional<EdidImage> EdidFromFile(std::span<const std::uint8_t> file)
     return image;
 }
 
+std::array<std::uint8_t, kEdidTransferSize> EdidTransferBlock(const EdidImage& image)
+{
+    std::array<std::uint8_t, kEdidTransferSize> block{};
+    std::copy(image.begin(), image.end(), block.begin() + 1);
+    return block;
+}
+
 EdidSummary SummarizeEdid(const EdidImage& image)
 {
     EdidSummary summary;

@@ -17,6 +17,16 @@ using EdidImage = std::array<std::uint8_t, kEdidImageSize>;
 // 128-byte file fills the first half; the second half is zeros.
 std::optional<EdidImage> EdidFromFile(std::span<const std::uint8_t> file);
 
+// The raw block that follows the EDID data header: a zero, the 256 bytes of
+// the image and 33 zeros.
+constexpr std::size_t kEdidTransferSize = 290;
+std::array<std::uint8_t, kEdidTransferSize> EdidTransferBlock(const EdidImage& image);
+// The image such a block carries.
+inline std::span<const std::uint8_t> EdidInTransferBlock(std::span<const std::uint8_t> block)
+{
+    return block.subspan(1, kEdidImageSize);
+}
+
 // What an operator recognises a display by.
 struct EdidSummary {
     std::string manufacturer; // three letters, "DEL"

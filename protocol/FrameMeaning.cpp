@@ -125,17 +125,19 @@ std::string DescribeReply(const CommandFrame& f)
         return reply + (output ? "switched output " + Output(*output) : "refused");
     }
     if (const auto status = DecodePortStatus(f))
-        return reply + (status->input ? "IN" + Number(status->port) : "OUT" + Output(status->port)) +
+        return reply +
+               (status->input ? "IN" + Number(status->port) : "OUT" + Output(status->port)) +
                (status->connected ? " connected" : " disconnected");
     if (const auto setting = DecodeSettingReply(f))
-        return reply + (setting->setting == Command::IrState ? "IR " : "beep ") + OnOff(setting->on);
+        return reply + (setting->setting == Command::IrState ? "IR " : "beep ") +
+               OnOff(setting->on);
     if (CommandOf(f) == Command::BeepSet)
         return reply + (IsBeepSetAccepted(f) ? "beep set" : "refused");
     if (const auto edid = DecodeEdidStatus(f))
         return reply + "IN" + Number(edid->input) + " EDID setting " + Number(edid->setting);
     if (const auto edidSwitch = DecodeEdidSwitch(f))
-        return reply + (edidSwitch->setForProgram ? "EDID switch at 1111"
-                                                  : "EDID switch not at 1111");
+        return reply +
+               (edidSwitch->setForProgram ? "EDID switch at 1111" : "EDID switch not at 1111");
     if (CommandOf(f) == Command::EdidPrepare)
         return reply + "EDID write prepared";
     if (const auto completion = DecodeEdidCompletion(f))

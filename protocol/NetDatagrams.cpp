@@ -83,3 +83,11 @@ void SealNetConfig(std::span<std::uint8_t> bytes)
 {
     bytes[75] = ByteSum(bytes.first(75));
 }
+
+std::vector<std::uint8_t> AcceptNetConfig(std::span<const std::uint8_t> request)
+{
+    std::vector<std::uint8_t> answer(request.begin(), request.end());
+    answer[74] = kNetConfigAccepted;
+    SealNetConfig(answer);
+    return answer;
+}

@@ -14,6 +14,9 @@ constexpr std::uint16_t kNetConfigPort = 30601;
 constexpr std::uint8_t kSearchRequestByte = 0x61;
 constexpr std::size_t kSearchAnswerSize = 55;
 constexpr std::size_t kNetConfigSize = 76;
+// Byte 74 of a configuration datagram: a request, or the matrix's acceptance.
+constexpr std::uint8_t kNetConfigRequested = 0xFF;
+constexpr std::uint8_t kNetConfigAccepted = 0x00;
 
 using MacAddress = std::array<std::uint8_t, 6>;
 using Ipv4Address = std::array<std::uint8_t, 4>;
@@ -35,12 +38,14 @@ struct NetConfigRequest {
     Ipv4Address mask{};
     bool automatic = true; // byte 18: 1 automatic, 0 static
     MacAddress newMac{};
-    std::uint8_t status = 0xFF; // byte 74: FF request, 00 accepted
+    std::uint8_t status = kNetConfigRequested; // byte 74
 };
 
 // 76 bytes with the sum of bytes 0..74 in byte 75.
 std::vector<std::uint8_t> EncodeNetConfig(const NetConfigRequest& request);
 // Puts the sum of bytes 0..74 into byte 75 of a 76-byte datagram.
 void SealNetConfig(std::span<std::uint8_t> bytes);
+// The matrix's answer to a 76-byte request it took: the request, accepted.
+std::vector<std::uint8_t> AcceptNetConfig(std::span<const std::uint8_t> request);
 // nullopt unless the bytes are one 76-byte datagram; byte 75 is not read.
 std::optional<NetConfigRequest> DecodeNetConfig(std::span<const std::uint8_t> bytes);

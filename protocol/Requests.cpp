@@ -35,7 +35,8 @@ CommandFrame Route(int output, int input)
 
 CommandFrame RoutingQuery(int output)
 {
-    return BuildFrame(FrameLayout::Matrix, {Group::kRouting, Code(Command::RoutingQuery), output, 0});
+    return BuildFrame(FrameLayout::Matrix,
+                      {Group::kRouting, Code(Command::RoutingQuery), output, 0});
 }
 
 CommandFrame PortStatus(bool input, int port)
@@ -122,8 +123,9 @@ CommandFrame FirmwareStart(int part)
 
 CommandFrame FirmwareHandshake(bool confirm)
 {
-    return BuildFrame(FrameLayout::Upgrade,
-                      {Group::kFirmware, 1, confirm ? kHandshakeConfirm : kHandshakeStart, 0, 0, 0});
+    return BuildFrame(
+        FrameLayout::Upgrade,
+        {Group::kFirmware, 1, confirm ? kHandshakeConfirm : kHandshakeStart, 0, 0, 0});
 }
 
 CommandFrame FirmwarePacketHeader(int part, int index, bool last)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the checks need, then: the format check, the build with
+# Installs what the checks need, then: the format and layer checks, the build with
 # warnings as errors, every test headless, the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzz target, and the Debian
 # package built from the first build and checked. --quick runs the suite
@@ -12,8 +12,9 @@ step() { echo "== test.sh, $((SECONDS - start)) s: $*" >&2; }
 
 step "packages"
 scripts/install-deps.sh --for-tests
-step "format check"
+step "format and layer checks"
 scripts/check-format.sh
+scripts/check-layers.sh
 step "build"
 scripts/build.sh
 if [[ "${1:-}" == "--quick" ]]; then

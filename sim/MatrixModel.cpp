@@ -1,21 +1,27 @@
 #include "MatrixModel.h"
 
 #include "ByteSum.h"
+#include "Commands.h"
+#include "EdidImage.h"
+#include "FirmwareImage.h"
+#include "Requests.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
 namespace {
-constexpr std::size_t kEdidBlockSize = 290;
-constexpr std::size_t kEdidSize = 256;
-constexpr std::size_t kFirmwarePacketSize = 257;
-constexpr std::size_t kFirmwareDataSize = 256;
 constexpr std::int64_t kBlockPatienceMs = 2000;
-constexpr std::uint8_t kReady = 0xAA;
-constexpr std::uint8_t kDataHeader = 0x56;
-constexpr std::uint8_t kRefused = 0x44;
-constexpr std::uint8_t kNotConnected = 0xFF;
+using namespace FramePos;
+using namespace FrameValue;
+// What this matrix puts where the controller reads only "not FF".
+constexpr std::uint8_t kConnected = 0x01;
+constexpr std::uint8_t kSettingOn = 0x00;
+// Any status but 0 refuses a copy.
+constexpr std::uint8_t kCopyRefusedStatus = 0x01;
+// Byte 7 (and 8) of a header that a raw block follows; of a block's result.
+constexpr std::uint8_t kBlockFollows = 0x01;
+constexpr int kEdidPresets = 15;
 
 std::string Hex(std::span<const std::uint8_t> bytes)
 {
@@ -35,17 +41,6 @@ bool IsPort(int number)
     return number >= 1 && number <= kMatrixPorts;
 }
 
-bool IsValidEdid(std::span<const std::uint8_t> edid)
-{
-    static constexpr std::array<std::uint8_t, 8> header{0x00, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0x00};
-    if (!std::equal(header.begin(), header.end(), edid.begin()))
-        return false;
-    const std::uint8_t extensions = edid[126];
-    if (extensions > 1 || ByteSum(edid.first(128)) != 0)
-        return false;
-    return extensions == 0 || ByteSum(edid.subspan(128, 128)) == 0;
-}
 } // namespace
 
 MatrixModel::Stream::Stream(MatrixModel& model)
@@ -91,7 +86,9 @@ void MatrixModel::OnByte(std::uint8_t byte)
 
 Bytes MatrixModel::StandbyFrame()
 {
-    CommandFrame frame{kFrameStart, kFrameSecond, 0x88, 0x88};
+    CommandFrame frame{kFrameStart, kFrameSecond};
+    frame[kGroup] = Group::kStandby;
+    frame[kCommand] = Group::kStandby;
     SealFrame(frame);
     return Bytes(frame.begin(), frame.end());
 }
@@ -104,16 +101,13 @@ Bytes MatrixModel::SearchAnswer() const
 std::optional<Bytes> MatrixModel::Configure(std::span<const std::uint8_t> datagram)
 {
     const auto request = DecodeNetConfig(datagram);
-    if (!request || request->status != 0xFF || request->target != state_.mac)
+    if (!request || request->status != kNetConfigRequested || request->target != state_.mac)
         return std::nullopt;
     state_.automaticIp = request->automatic;
     if (!request->automatic)
         state_.ip = request->ip;
     state_.mac = request->newMac;
-    Bytes answer(datagram.begin(), datagram.end());
-    answer[74] = 0x00;
-    SealNetConfig(answer);
-    return answer;
+    return AcceptNetConfig(datagram);
 }
 
 std::vector<std::string> MatrixModel::TakeNotes()
@@ -132,21 +126,21 @@ void MatrixModel::OnFrame(const CommandFrame& frame)
         Note("bad checksum, ignored: " + Hex(frame));
         return;
     }
-    dropCurrent_ = TakeDrop(CommandKey(frame[2], frame[3]));
-    switch (frame[2]) {
-    case 0x01:
+    dropCurrent_ = TakeDrop(CommandKey(frame[kGroup], frame[kCommand]));
+    switch (GroupOf(frame)) {
+    case Group::kDevice:
         HandleDevice(frame);
         break;
-    case 0x02:
+    case Group::kRouting:
         HandleRouting(frame);
         break;
-    case 0x03:
+    case Group::kEdid:
         HandleEdid(frame);
         break;
-    case 0x06:
+    case Group::kSettings:
         HandleSettings(frame);
         break;
-    case 0x20:
+    case Group::kFirmware:
         HandleFirmware(frame);
         break;
     default:
@@ -170,7 +164,7 @@ bool MatrixModel::TakeDrop(std::uint16_t command)
 void MatrixModel::Reply(const CommandFrame& request,
                         std::initializer_list<std::pair<int, int>> bytes)
 {
-    CommandFrame reply{kFrameStart, kFrameSecond, request[2], request[3]};
+    CommandFrame reply{kFrameStart, kFrameSecond, request[kGroup], request[kCommand]};
     for (const auto& [position, value] : bytes)
         reply[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(value);
     Emit(reply);
@@ -192,34 +186,35 @@ void MatrixModel::Emit(CommandFrame frame)
 
 void MatrixModel::HandleDevice(const CommandFrame& f)
 {
-    const int port = f[4];
-    switch (f[3]) {
-    case 0x01:
-        Reply(f, {{4, state_.deviceType}});
+    const int port = f[kB4];
+    switch (CommandOf(f)) {
+    case Command::DeviceType:
+        Reply(f, {{kB4, state_.deviceType}});
         return;
-    case 0x02:
-        Reply(f, {{4, kUsedPorts}, {6, kUsedPorts}});
+    case Command::DeviceSize:
+        Reply(f, {{kB4, kUsedPorts}, {kB6, kUsedPorts}});
         return;
-    case 0x03:
-        Reply(f, {{4, state_.firmwareMajor}, {6, state_.firmwareMinor}});
+    case Command::FirmwareVersion:
+        Reply(f, {{kB4, state_.firmwareMajor}, {kB6, state_.firmwareMinor}});
         return;
-    case 0x04:
-    case 0x05:
+    case Command::InputStatus:
+    case Command::OutputStatus:
         if (IsPort(port)) {
-            const auto& connected = f[3] == 0x04 ? state_.inputConnected : state_.outputConnected;
-            Reply(f, {{4, port}, {6, connected[port - 1] ? 0x01 : kNotConnected}});
+            const auto& connected = CommandOf(f) == Command::InputStatus ? state_.inputConnected
+                                                                         : state_.outputConnected;
+            Reply(f, {{kB4, port}, {kB6, connected[port - 1] ? kConnected : kNone}});
             return;
         }
         break;
-    case 0x0A:
-        Reply(f, {{4, 0}, {6, state_.ir ? 0x00 : 0xFF}});
+    case Command::IrState:
+        Reply(f, {{kB4, 0}, {kB6, state_.ir ? kSettingOn : kNone}});
         return;
-    case 0x0B:
-        Reply(f, {{4, 0}, {6, state_.beep ? 0x00 : 0xFF}});
+    case Command::BeepState:
+        Reply(f, {{kB4, 0}, {kB6, state_.beep ? kSettingOn : kNone}});
         return;
-    case 0x0C:
+    case Command::EdidStatus:
         if (IsPort(port)) {
-            Reply(f, {{4, port}, {5, 0}, {6, state_.edidStatus[port - 1]}});
+            Reply(f, {{kB4, port}, {kB5, 0}, {kB6, state_.edidStatus[port - 1]}});
             return;
         }
         break;
@@ -231,13 +226,13 @@ void MatrixModel::HandleDevice(const CommandFrame& f)
 
 void MatrixModel::HandleRouting(const CommandFrame& f)
 {
-    if (f[3] == 0x01 && IsPort(f[4])) {
-        Reply(f, {{4, f[4]}, {6, state_.routing[f[4] - 1u]}});
+    if (CommandOf(f) == Command::RoutingQuery && IsPort(f[kB4])) {
+        Reply(f, {{kB4, f[kB4]}, {kB6, state_.routing[f[kB4] - 1u]}});
         return;
     }
-    if (f[3] == 0x03 && IsPort(f[4]) && IsPort(f[6])) {
-        state_.routing[f[6] - 1u] = f[4];
-        Reply(f, {{4, 0}, {6, f[6]}});
+    if (CommandOf(f) == Command::Route && IsPort(f[kB4]) && IsPort(f[kB6])) {
+        state_.routing[f[kB6] - 1u] = f[kB4];
+        Reply(f, {{kB4, 0}, {kB6, f[kB6]}});
         return;
     }
     Note("unknown routing command, ignored: " + Hex(f));
@@ -248,67 +243,71 @@ void MatrixModel::HandleEdid(const CommandFrame& f)
     auto setAll = [this](std::uint8_t status) {
         std::fill(state_.edidStatus.begin(), state_.edidStatus.end(), status);
     };
-    switch (f[3]) {
-    case 0x01:
-        if (f[4] >= 1 && f[4] <= 15) {
-            setAll(static_cast<std::uint8_t>(f[4] - 1));
-            Reply(f, {{4, 0}, {6, 0}});
+    // Presets count from 1 in a frame, from 0 in the status the matrix keeps.
+    const bool isPreset = f[kB4] >= 1 && f[kB4] <= kEdidPresets;
+    switch (CommandOf(f)) {
+    case Command::EdidPresetAll:
+        if (isPreset) {
+            setAll(static_cast<std::uint8_t>(f[kB4] - 1));
+            Reply(f, {{kB4, 0}, {kB6, 0}});
             return;
         }
         break;
-    case 0x02:
-        if (f[4] >= 1 && f[4] <= 15 && IsPort(f[6])) {
-            state_.edidStatus[f[6] - 1u] = static_cast<std::uint8_t>(f[4] - 1);
-            Reply(f, {{4, 0}, {6, f[6]}});
+    case Command::EdidPresetOne:
+        if (isPreset && IsPort(f[kB6])) {
+            state_.edidStatus[f[kB6] - 1u] = static_cast<std::uint8_t>(f[kB4] - 1);
+            Reply(f, {{kB4, 0}, {kB6, f[kB6]}});
             return;
         }
         break;
-    case 0x03:
-        if (IsPort(f[4])) {
-            setAll(static_cast<std::uint8_t>(kEdidCopyOfOutputA + f[4] - 1));
-            Reply(f, {{4, 0}});
+    case Command::EdidCopyAll:
+        if (IsPort(f[kB4])) {
+            setAll(static_cast<std::uint8_t>(kEdidCopyOfOutputA + f[kB4] - 1));
+            Reply(f, {{kB4, 0}});
             return;
         }
         break;
-    case 0x04:
-        if (IsPort(f[4]) && IsPort(f[6])) {
-            const bool refused = faults_.copyRefused || !state_.outputConnected[f[4] - 1u];
+    case Command::EdidCopyOne:
+        if (IsPort(f[kB4]) && IsPort(f[kB6])) {
+            const bool refused = faults_.copyRefused || !state_.outputConnected[f[kB4] - 1u];
             if (!refused)
-                state_.edidStatus[f[6] - 1u] =
-                    static_cast<std::uint8_t>(kEdidCopyOfOutputA + f[4] - 1);
-            Reply(f, {{4, refused ? 0x01 : 0x00}, {6, f[6]}});
+                state_.edidStatus[f[kB6] - 1u] =
+                    static_cast<std::uint8_t>(kEdidCopyOfOutputA + f[kB4] - 1);
+            Reply(f, {{kB4, refused ? kCopyRefusedStatus : 0}, {kB6, f[kB6]}});
             return;
         }
         break;
-    case 0x06:
-    case 0x07:
-        if (f[4] == kDataHeader && f[7] == 0x01) {
-            stream_->groupCommand = f[3];
-            ExpectBlock(BlockKind::Edid, kEdidBlockSize);
+    case Command::EdidFileAll:
+    case Command::EdidFileOne: {
+        const bool all = CommandOf(f) == Command::EdidFileAll;
+        if (f[kB4] == kDataHeader && f[kB7] == kBlockFollows) {
+            stream_->groupCommand = f[kCommand];
+            ExpectBlock(BlockKind::Edid, kEdidTransferSize);
             return;
         }
-        if ((f[3] == 0x06 && f[4] == 0xFE) || (f[3] == 0x07 && IsPort(f[4]))) {
-            stream_->edidTarget = f[3] == 0x06 ? 0 : f[4];
-            Reply(f, {{4, kReady}, {7, 0}});
+        if ((all && f[kB4] == kAllInputs) || (!all && IsPort(f[kB4]))) {
+            stream_->edidTarget = all ? 0 : f[kB4];
+            Reply(f, {{kB4, kReady}, {kB7, 0}});
             return;
         }
         break;
-    case 0x08:
-        Reply(f, {{4, 0}, {6, 0}});
+    }
+    case Command::EdidPrepare:
+        Reply(f, {{kB4, 0}, {kB6, 0}});
         return;
-    case 0x09:
+    case Command::EdidDefaultAll:
         setAll(kEdidDefault);
-        Reply(f, {{4, 0}});
+        Reply(f, {{kB4, 0}});
         return;
-    case 0x0A:
-        if (IsPort(f[4])) {
-            state_.edidStatus[f[4] - 1u] = kEdidDefault;
-            Reply(f, {{4, f[4]}});
+    case Command::EdidDefaultOne:
+        if (IsPort(f[kB4])) {
+            state_.edidStatus[f[kB4] - 1u] = kEdidDefault;
+            Reply(f, {{kB4, f[kB4]}});
             return;
         }
         break;
-    case 0x0B:
-        Reply(f, {{4, state_.edidSetting}, {5, 0}});
+    case Command::EdidSwitchQuery:
+        Reply(f, {{kB4, state_.edidSetting}, {kB5, 0}});
         return;
     default:
         break;
@@ -318,9 +317,9 @@ void MatrixModel::HandleEdid(const CommandFrame& f)
 
 void MatrixModel::HandleSettings(const CommandFrame& f)
 {
-    if (f[3] == 0x01 && (f[4] == 0x0F || f[4] == 0xF0)) {
-        state_.beep = f[4] == 0x0F;
-        Reply(f, {{4, 0}, {6, 0}});
+    if (CommandOf(f) == Command::BeepSet && (f[kB4] == kSwitchOn || f[kB4] == kSwitchOff)) {
+        state_.beep = f[kB4] == kSwitchOn;
+        Reply(f, {{kB4, 0}, {kB6, 0}});
         return;
     }
     Note("unknown settings command, ignored: " + Hex(f));
@@ -328,33 +327,38 @@ void MatrixModel::HandleSettings(const CommandFrame& f)
 
 void MatrixModel::HandleFirmware(const CommandFrame& f)
 {
-    const int part = f[3];
-    const std::uint8_t action = f[4];
-    const bool packetHeader = action == kReady && f[7] == 0x01 && f[8] == 0x01;
-    const bool lastHeader = action == kDataHeader && f[6] == 0xFE && f[8] == 0x01;
+    const int part = f[kCommand];
+    const std::uint8_t action = f[kB4];
+    const bool packetFlags = f[kB8] == kBlockFollows;
+    const bool packetHeader = action == kReady && f[kB7] == kBlockFollows && packetFlags;
+    const bool lastHeader = action == kDataHeader && f[kB6] == kLast && packetFlags;
     if ((packetHeader || lastHeader) && part >= 1 && part <= 3) {
         stream_->groupCommand = static_cast<std::uint8_t>(part);
-        stream_->index = f[10];
+        stream_->index = f[kB10];
         stream_->isLast = lastHeader;
-        ExpectBlock(BlockKind::FirmwarePacket, kFirmwarePacketSize);
+        ExpectBlock(BlockKind::FirmwarePacket, kPacketSize);
         return;
     }
     auto start = [&](int startedPart, std::uint8_t readyCode) {
         firmware_[startedPart].clear();
         if (faults_.refusedParts.count(startedPart))
-            Reply(f, {{4, kRefused}});
+            Reply(f, {{kB4, kRefused}});
         else
-            Reply(f, {{4, readyCode}, {7, 0}});
+            Reply(f, {{kB4, readyCode}, {kB7, 0}});
     };
-    if (part == 1 && action == 0x01)
+    const CommandFrame asked = f;
+    const auto is = [&asked](const CommandFrame& request) {
+        return asked[kCommand] == request[kCommand] && asked[kB4] == request[kB4];
+    };
+    if (is(Request::FirmwareStart(1)))
         return start(1, kReady);
-    if (part == 2 && action == 0x01)
+    if (is(Request::FirmwareStart(2)))
         return start(2, kReady);
-    if (part == 2 && action == 0x03)
-        return start(3, 0xFE);
-    if (part == 1 && (action == 0x80 || action == 0x10))
-        return Reply(f, {{4, 0}});
-    if (part == 4 && action == 0x01) {
+    if (is(Request::FirmwareStart(3)))
+        return start(3, kLast);
+    if (is(Request::FirmwareHandshake(false)) || is(Request::FirmwareHandshake(true)))
+        return Reply(f, {{kB4, 0}});
+    if (is(Request::FirmwareStart(4))) {
         firmware_[4].clear();
         Note("part 4 started; it has no transfer");
         return;
@@ -373,7 +377,7 @@ void MatrixModel::ExpectBlock(BlockKind kind, std::size_t size)
 void MatrixModel::OnBlock()
 {
     const BlockKind kind = std::exchange(stream_->kind, BlockKind::None);
-    const std::uint8_t group = kind == BlockKind::Edid ? 0x03 : 0x20;
+    const std::uint8_t group = kind == BlockKind::Edid ? Group::kEdid : Group::kFirmware;
     dropCurrent_ = TakeDrop(CommandKey(group, stream_->groupCommand));
     if (kind == BlockKind::Edid)
         OnEdidBlock();
@@ -384,8 +388,8 @@ void MatrixModel::OnBlock()
 
 void MatrixModel::OnEdidBlock()
 {
-    const auto edid = std::span<const std::uint8_t>(stream_->block).subspan(1, kEdidSize);
-    const bool accepted = IsValidEdid(edid) && !faults_.downloadFails;
+    const auto edid = EdidInTransferBlock(stream_->block);
+    const bool accepted = EdidFromFile(edid).has_value() && !faults_.downloadFails;
     if (accepted) {
         for (int input = 1; input <= kMatrixPorts; ++input) {
             if (stream_->edidTarget == 0 || stream_->edidTarget == input) {
@@ -397,9 +401,9 @@ void MatrixModel::OnEdidBlock()
     } else {
         Note("EDID download refused");
     }
-    CommandFrame result{kFrameStart, kFrameSecond, 0x03, stream_->groupCommand};
-    result[4] = accepted ? 0x00 : 0xFF;
-    result[7] = 0x01;
+    CommandFrame result{kFrameStart, kFrameSecond, Group::kEdid, stream_->groupCommand};
+    result[kB4] = accepted ? 0 : kNone;
+    result[kB7] = kBlockFollows;
     Emit(result);
 }
 
@@ -412,28 +416,29 @@ void MatrixModel::OnFirmwarePacket()
         return;
     }
     Bytes& data = firmware_[part];
-    const std::size_t offset = static_cast<std::size_t>(stream_->index) * kFirmwareDataSize;
+    const std::size_t offset = static_cast<std::size_t>(stream_->index) * kPacketDataSize;
     // Packets come in order; one sent again may replace what came before.
     if (offset > data.size()) {
         Note("firmware packet " + std::to_string(stream_->index) + " of part " +
              std::to_string(part) + " skips a packet; not acknowledged");
         return;
     }
-    if (data.size() < offset + kFirmwareDataSize)
-        data.resize(offset + kFirmwareDataSize);
+    if (data.size() < offset + kPacketDataSize)
+        data.resize(offset + kPacketDataSize);
     std::copy(stream_->block.begin() + 1, stream_->block.end(),
               data.begin() + static_cast<std::ptrdiff_t>(offset));
 
-    CommandFrame ack{kFrameStart, kFrameSecond, 0x20, static_cast<std::uint8_t>(part)};
-    ack[7] = 0x01;
-    ack[8] = 0x01;
-    ack[10] = static_cast<std::uint8_t>(stream_->index);
+    CommandFrame ack{kFrameStart, kFrameSecond, Group::kFirmware, static_cast<std::uint8_t>(part)};
+    ack[kB7] = kBlockFollows;
+    ack[kB8] = kBlockFollows;
+    ack[kB10] = static_cast<std::uint8_t>(stream_->index);
     Emit(ack);
     if (!stream_->isLast)
         return;
-    CommandFrame complete{kFrameStart, kFrameSecond, 0x20, static_cast<std::uint8_t>(part)};
-    complete[6] = 0xFE;
-    complete[8] = 0x01;
+    CommandFrame complete{kFrameStart, kFrameSecond, Group::kFirmware,
+                          static_cast<std::uint8_t>(part)};
+    complete[kB6] = kLast;
+    complete[kB8] = kBlockFollows;
     Emit(complete);
     rebootUntil_ = now_ + faults_.rebootMs;
 }

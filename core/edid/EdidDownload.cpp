@@ -6,10 +6,6 @@
 #include "Requests.h"
 #include "UserTexts.h"
 
-namespace {
-constexpr qsizetype kTrailingZeros = 33;
-} // namespace
-
 void EdidEngine::OpenEdidFile(const QString& path)
 {
     // Only 128 or 256 bytes can be an EDID: nothing more is read.
@@ -109,8 +105,5 @@ void EdidEngine::SendDataBlock()
         ConcludeLinkDown();
         return;
     }
-    QByteArray block(1, '\0');
-    block += AsByteView(edid.edidImage).toByteArray();
-    block += QByteArray(kTrailingZeros, '\0');
-    PageLink().SendBlock(block);
+    PageLink().SendBlock(AsByteView(EdidTransferBlock(edid.edidImage)));
 }

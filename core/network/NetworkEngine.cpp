@@ -74,7 +74,8 @@ void NetworkEngine::OnConfigurationAnswer(const QByteArray& datagram)
     // Only the configured matrix's acceptance counts; the request itself,
     // coming back with FF, does not.
     const auto answer = DecodeNetConfig(AsBytes(datagram));
-    if (!configuring_ || !answer || answer->target != *configuring_ || answer->status != 0x00)
+    if (!configuring_ || !answer || answer->target != *configuring_ ||
+        answer->status != kNetConfigAccepted)
         return;
     configuring_.reset();
     emit configurationAccepted();

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Fails when code outside protocol/ reads or writes a frame byte by its
+# position or spells a command code: only protocol/ knows the frame layout.
+# Also fails when a matrixctl source names a text the desktop shows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+status=0
+mapfile -t files < <(git ls-files 'core/*' 'ctl/*' 'sim/*' 'app/*' 'pages/*' 'transport/*' |
+    grep -E '\.(cpp|h)$')
+if grep -nE '\b(frame|f|reply|request|result|ack|complete)\[[0-9]+\]|case 0x[0-9A-Fa-f]{4}:|0x88\b' \
+    "${files[@]}"; then
+    echo "Frame positions or command codes outside protocol/: use its requests and decoders" >&2
+    status=1
+fi
+if grep -nE 'UserTexts|FailureReasons::k|"[A-Z][a-z]+ (successfully|failed)!"' ctl/*.cpp ctl/*.h; then
+    echo "matrixctl reads a desktop text: map the outcome in ctl/CtlOutcomes.cpp" >&2
+    status=1
+fi
+exit $status
