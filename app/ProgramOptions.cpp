@@ -26,7 +26,11 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments)
         QStringLiteral("screenshot"),
         QStringLiteral("Write a PNG of every page and popup into DIR and exit."),
         QStringLiteral("DIR"));
-    parser.addOptions({broadcast, port, screenshot});
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Show every frame sent and received, and what the link does, on standard "
+                       "error."));
+    parser.addOptions({broadcast, port, screenshot, trace});
 
     ParsedOptions parsed;
     if (!parser.parse(arguments)) {
@@ -70,5 +74,6 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments)
     }
     parsed.options.settings.portPaths = parser.values(port);
     parsed.options.screenshotDir = parser.value(screenshot);
+    parsed.options.trace = parser.isSet(trace);
     return parsed;
 }

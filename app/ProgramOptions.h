@@ -9,6 +9,8 @@ struct ProgramOptions {
     ProgramSettings settings;
     // Render every page and popup into this folder and exit.
     QString screenshotDir;
+    // Frames and link events to standard error.
+    bool trace = false;
 };
 
 struct ParsedOptions {

@@ -5,6 +5,7 @@
 #include "QtTimerHost.h"
 #include "Screenshots.h"
 #include "TcpSerialLink.h"
+#include "Trace.h"
 #include "TransportsLoader.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
         return parsed.exitCode;
     }
     const ProgramOptions& options = parsed.options;
+    if (options.trace)
+        EnableTrace();
     if (!HasDisplay()) {
         if (options.screenshotDir.isEmpty()) {
             QTextStream(stderr)

@@ -74,7 +74,8 @@ int TargetOf(const QString& text)
 
 QString Help(const QString& command)
 {
-    QString text = QStringLiteral("Usage: matrixctl [--tcp ADDR | --serial PATH] [--json] ");
+    QString text =
+        QStringLiteral("Usage: matrixctl [--tcp ADDR | --serial PATH] [--json] [--trace] ");
     for (const CommandHelp& help : kCommands) {
         if (command == QLatin1String(help.name))
             return text + QLatin1String(help.usage) + QStringLiteral("\n\n") +
@@ -92,7 +93,9 @@ QString Help(const QString& command)
         text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
     text += QStringLiteral(
         "\nExit codes: 0 done, 1 the matrix refused or did not answer, 2 bad usage or input, "
-        "3 the link could not be opened.\n'matrixctl COMMAND --help' tells more of one command.\n");
+        "3 the link could not be opened or was lost, 4 the matrix is in standby.\n"
+        "--trace shows every frame and link event on standard error.\n"
+        "'matrixctl COMMAND --help' tells more of one command.\n");
     return text;
 }
 
@@ -127,6 +130,7 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const QCommandLineOption tcp(QStringLiteral("tcp"), QString(), QStringLiteral("ADDR"));
     const QCommandLineOption serial(QStringLiteral("serial"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption json(QStringLiteral("json"), QString());
+    const QCommandLineOption trace(QStringLiteral("trace"), QString());
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
     const QCommandLineOption broadcast(QStringLiteral("broadcast"), QString(),
                                        QStringLiteral("ADDR"));
@@ -137,7 +141,7 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
     parser.addOptions(
-        {tcp, serial, json, yes, broadcast, wait, dhcp, fixed, newMac, help, version});
+        {tcp, serial, json, trace, yes, broadcast, wait, dhcp, fixed, newMac, help, version});
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
 
@@ -153,6 +157,7 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
         return {std::nullopt, parser.isSet(help) ? kDone : kBadUsage, Help(request.command)};
 
     request.json = parser.isSet(json);
+    request.trace = parser.isSet(trace);
     if (parser.isSet(broadcast)) {
         request.broadcast = parser.value(broadcast);
         if (!IsDottedIpv4(request.broadcast))

@@ -17,6 +17,8 @@ struct CtlRequest {
     QString tcpAddress;
     QString serialPath;
     bool json = false;
+    // Frames and link events to standard error.
+    bool trace = false;
     QString broadcast = QStringLiteral("255.255.255.255");
     int waitMs = 2000;
 

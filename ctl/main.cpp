@@ -1,5 +1,6 @@
 #include "CtlRequest.h"
 #include "CtlRunner.h"
+#include "Trace.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
         QTextStream(parsed.exitCode == kDone ? stdout : stderr) << parsed.output;
         return parsed.exitCode;
     }
+    if (parsed.request->trace)
+        EnableTrace();
     CtlRunner runner(*parsed.request);
     return runner.Run();
 }

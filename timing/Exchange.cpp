@@ -27,6 +27,13 @@ void Exchange::TimeOutNow()
     if (!IsActive())
         return;
     Stop();
+    TimeOut();
+}
+
+void Exchange::TimeOut()
+{
+    if (observer_)
+        observer_(Event::TimeOut);
     if (onTimeOut_)
         onTimeOut_();
 }
@@ -34,12 +41,15 @@ void Exchange::TimeOutNow()
 void Exchange::Step()
 {
     if (sends_ >= plan_.waits.size()) {
-        if (onTimeOut_)
-            onTimeOut_();
+        TimeOut();
         return;
     }
-    if (sends_ > 0 && onResend_)
-        onResend_();
+    if (sends_ > 0) {
+        if (observer_)
+            observer_(Event::Resend);
+        if (onResend_)
+            onResend_();
+    }
     SendAndWait();
 }
 

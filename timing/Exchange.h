@@ -22,9 +22,13 @@ public:
 
     explicit Exchange(TimerHost& host, Timer::Standby standby = Timer::Standby::Stops);
 
+    enum class Event { Resend, TimeOut };
+
     // Runs before every resend (not before the first send).
     void OnResend(Hook hook) { onResend_ = std::move(hook); }
     void OnTimeOut(Hook hook) { onTimeOut_ = std::move(hook); }
+    // Told of every resend and time-out before the hooks run, for the trace.
+    void Observe(std::function<void(Event)> observer) { observer_ = std::move(observer); }
 
     // Starts over with `plan`, dropping any send still pending. An empty
     // `send` only waits.
@@ -38,6 +42,7 @@ public:
 private:
     void Stop();
     void Step();
+    void TimeOut();
     void SendAndWait();
 
     Timer timer_;
@@ -45,5 +50,6 @@ private:
     Hook send_;
     Hook onResend_;
     Hook onTimeOut_;
+    std::function<void(Event)> observer_;
     std::size_t sends_ = 0;
 };

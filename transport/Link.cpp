@@ -1,6 +1,7 @@
 #include "Link.h"
 
 #include "ByteView.h"
+#include "Trace.h"
 
 #include <QRegularExpression>
 
@@ -9,6 +10,10 @@
 Link::Link(LinkState& state, TimerHostFactory& timers, QObject* parent)
     : QObject(parent), state_(state), timers_(timers.CreateTimerHost()),
       connectDeadline_(*timers_, [this] {
+          TraceLink(Transport::Tcp, QStringLiteral("no connection to %1:%2 in %3 ms")
+                                        .arg(state_.matrixIp)
+                                        .arg(kMatrixTcpPort)
+                                        .arg(kConnectTimeoutMs));
           DropTcp();
           state_.sockConnected = false;
           emit tcpConnectFinished(false);
@@ -21,11 +26,14 @@ void Link::ConnectTcp(const QString& ip)
     DropTcp();
     state_.sockConnected = false;
     connectDeadline_.Start(kConnectTimeoutMs);
+    TraceLink(Transport::Tcp, QStringLiteral("connecting to %1:%2").arg(ip).arg(kMatrixTcpPort));
     OpenTcp(ip);
 }
 
 void Link::CloseTcp()
 {
+    if (state_.sockConnected || connectDeadline_.IsRunning())
+        TraceLink(Transport::Tcp, QStringLiteral("closed"));
     connectDeadline_.Stop();
     DropTcp();
     state_.sockConnected = false;
@@ -38,8 +46,10 @@ void Link::SendFrame(const CommandFrame& frame)
 
 void Link::SendBlock(QByteArrayView bytes)
 {
+    TraceSent(state_.transport, bytes);
     if (state_.IsTcp()) {
         if (const QString problem = WriteTcp(bytes); !problem.isEmpty()) {
+            TraceLink(Transport::Tcp, QStringLiteral("lost: ") + problem);
             CloseTcp();
             emit tcpClosed();
             emit linkLost(Transport::Tcp, problem);
@@ -52,12 +62,14 @@ void Link::SendBlock(QByteArrayView bytes)
 
 void Link::DeliverTcp(QByteArrayView bytes)
 {
+    TraceRaw(Transport::Tcp, bytes);
     if (receiver_)
         receiver_->OnTcpBytes(bytes);
 }
 
 void Link::DeliverSerial(QByteArrayView bytes)
 {
+    TraceRaw(Transport::Serial, bytes);
     if (receiver_)
         receiver_->OnSerialBytes(bytes);
 }
@@ -67,18 +79,24 @@ void Link::NoteTcpConnectResult(bool connected)
     if (!connectDeadline_.IsRunning())
         return;
     connectDeadline_.Stop();
+    TraceLink(Transport::Tcp,
+              connected
+                  ? QStringLiteral("connected to %1:%2").arg(state_.matrixIp).arg(kMatrixTcpPort)
+                  : QStringLiteral("connection refused"));
     state_.sockConnected = connected;
     emit tcpConnectFinished(connected);
 }
 
 void Link::NoteSerialLost(const QString& reason)
 {
+    TraceLink(Transport::Serial, QStringLiteral("lost: ") + reason);
     emit serialLost(reason);
     emit linkLost(Transport::Serial, reason);
 }
 
 void Link::NoteTcpClosed()
 {
+    TraceLink(Transport::Tcp, QStringLiteral("closed by the matrix"));
     state_.sockConnected = false;
     emit tcpClosed();
 }

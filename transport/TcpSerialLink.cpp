@@ -1,5 +1,7 @@
 #include "TcpSerialLink.h"
 
+#include "Trace.h"
+
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -107,13 +109,19 @@ QStringList TcpSerialLink::AvailablePorts() const
 bool TcpSerialLink::OpenSerial(const QString& name)
 {
     Transports* system = System();
-    return system && system->OpenSerial(name, State().lineSettings);
+    const bool opened = system && system->OpenSerial(name, State().lineSettings);
+    TraceLink(Transport::Serial, opened ? QStringLiteral("opened %1").arg(name)
+                                        : QStringLiteral("cannot open %1").arg(name));
+    return opened;
 }
 
 void TcpSerialLink::CloseSerial()
 {
-    if (system_)
-        system_->CloseSerial();
+    if (!system_)
+        return;
+    if (system_->IsSerialOpen())
+        TraceLink(Transport::Serial, QStringLiteral("closed"));
+    system_->CloseSerial();
 }
 
 bool TcpSerialLink::IsSerialOpen() const

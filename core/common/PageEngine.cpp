@@ -2,14 +2,17 @@
 
 #include "ByteView.h"
 #include "FailureReasons.h"
+#include "Trace.h"
 #include "UserTexts.h"
 
 #include <utility>
 
 PageEngine::PageEngine(PageContext context, PageId id, QObject* parent)
     : QObject(parent), link_(context.link), popups_(context.popups), id_(id),
-      timers_(context.timers.CreateTimerHost()),
-      assembler_([this](const CommandFrame& frame) { HandleFrame(frame); })
+      timers_(context.timers.CreateTimerHost()), assembler_([this](const CommandFrame& frame) {
+          TraceReceived(State().transport, frame, TestsChecksum(frame));
+          HandleFrame(frame);
+      })
 {
     connect(&link_, &Link::tcpConnectFinished, this, &PageEngine::FinishLinkWait);
     // Posted: the loss is found in the middle of a send.
@@ -116,9 +119,16 @@ void PageEngine::FinishLinkWait(bool connected)
     Conclude(OutcomeKind::LinkDown, reason);
 }
 
-void PageEngine::EndOnLinkLoss(std::initializer_list<Exchange*> exchanges)
+void PageEngine::TrackExchanges(std::initializer_list<Exchange*> exchanges)
 {
     endOnLinkLoss_.insert(endOnLinkLoss_.end(), exchanges);
+    for (Exchange* exchange : exchanges) {
+        exchange->Observe([this](Exchange::Event event) {
+            TraceLink(State().transport, event == Exchange::Event::Resend
+                                             ? QStringLiteral("no answer yet: sent again")
+                                             : QStringLiteral("no answer: gave up"));
+        });
+    }
 }
 
 void PageEngine::OnLinkLost(Transport transport, const QString& reason)

@@ -88,12 +88,19 @@ protected:
     // shows for 2.5 s.
     void ShowStandby();
 
-    // These exchanges end at once, through their time-out, when the link
-    // they wait on is lost: no answer can come any more.
-    void EndOnLinkLoss(std::initializer_list<Exchange*> exchanges);
+    // The page's exchanges: they end at once, through their time-out, when
+    // the link they wait on is lost (no answer can come any more), and their
+    // resends and time-outs go to the trace.
+    void TrackExchanges(std::initializer_list<Exchange*> exchanges);
 
     virtual bool AcceptsTcpBytes() const { return true; }
     virtual void HandleFrame(const CommandFrame& frame);
+    // Whether the page judges this reply by its checksum, for the trace.
+    virtual bool TestsChecksum(const CommandFrame& frame) const
+    {
+        Q_UNUSED(frame);
+        return false;
+    }
 
 private:
     void FinishLinkWait(bool connected);

@@ -13,7 +13,7 @@ EdidEngine::EdidEngine(PageContext context, QObject* parent)
     outputCheck_.OnTimeOut([this] { EndWithSimpleTimeOut(false); });
     step_.OnTimeOut([this] { EndOperationWithTimeOut(); });
     block_.OnTimeOut([this] { EndOperationWithTimeOut(); });
-    EndOnLinkLoss({&settingQuery_, &outputCheck_, &step_, &block_});
+    TrackExchanges({&settingQuery_, &outputCheck_, &step_, &block_});
 }
 
 void EdidEngine::ActivatePage()

@@ -28,7 +28,7 @@ GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     });
     statusQuery_.OnTimeOut([this] { EndStatusWithTimeOut(); });
     resetStep_.OnTimeOut([this] { EndResetWithTimeOut(); });
-    EndOnLinkLoss({&statusQuery_, &resetStep_});
+    TrackExchanges({&statusQuery_, &resetStep_});
     // A socket that refuses a write is gone: the page shows it down.
     connect(&PageLink(), &Link::linkLost, this, [this](Transport transport) {
         if (transport == Transport::Tcp && State().tcpLinkOpen)
@@ -61,6 +61,12 @@ void GeneralEngine::OnLinkLost()
 bool GeneralEngine::AcceptsTcpBytes() const
 {
     return State().currentPage == PageId::General && State().IsTcp();
+}
+
+bool GeneralEngine::TestsChecksum(const CommandFrame& frame) const
+{
+    // Only a port status reply over the serial link is judged by its checksum.
+    return !State().IsTcp() && DecodePortStatus(frame).has_value();
 }
 
 void GeneralEngine::HandleFrame(const CommandFrame& frame)

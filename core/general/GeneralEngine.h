@@ -102,6 +102,7 @@ signals:
 
 protected:
     bool AcceptsTcpBytes() const override;
+    bool TestsChecksum(const CommandFrame& frame) const override;
     void HandleFrame(const CommandFrame& frame) override;
 
 private:

@@ -22,12 +22,18 @@ MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
         EndWithTimeOut(
             QStringLiteral("the routing query of output %1").arg(OutputLetter(queryOutput_)));
     });
-    EndOnLinkLoss({&switch_, &query_});
+    TrackExchanges({&switch_, &query_});
 }
 
 void MatrixEngine::OnPageShown(PageId)
 {
     matrixRxEnabled = false;
+}
+
+bool MatrixEngine::TestsChecksum(const CommandFrame& frame) const
+{
+    // Only a switch reply over the serial link is judged by its checksum.
+    return !State().IsTcp() && DecodeSwitchedOutput(frame).has_value();
 }
 
 void MatrixEngine::HandleFrame(const CommandFrame& frame)

@@ -45,6 +45,7 @@ signals:
 
 protected:
     bool AcceptsTcpBytes() const override { return matrixRxEnabled && State().IsTcp(); }
+    bool TestsChecksum(const CommandFrame& frame) const override;
     void HandleFrame(const CommandFrame& frame) override;
 
 private:

@@ -18,7 +18,7 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
             ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()));
         });
     }
-    EndOnLinkLoss({&start_, &handshake_, &packet_, &completion_, &reboot_});
+    TrackExchanges({&start_, &handshake_, &packet_, &completion_, &reboot_});
     // A packet sent again goes with its header again (parts 1 and 2).
     packet_.OnResend([this] {
         if (upgrade.stage <= 2)

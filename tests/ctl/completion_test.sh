@@ -29,7 +29,7 @@ check()
 
 check "beep edid factory-reset info netconfig route routing search status upgrade" ""
 check "route routing" "ro"
-check "--tcp" "--t"
+check "--tcp --trace" "--t"
 check "route routing" --tcp 127.0.0.1 "ro"
 check "A B C D" --serial /dev/ttyUSB0 route ""
 check "1 2 3 4" route C ""

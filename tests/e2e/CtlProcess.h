@@ -12,9 +12,12 @@ struct CtlResult {
     QByteArray err;
 };
 
-inline CtlResult RunCtl(const QStringList& arguments, int timeoutMs = 30000)
+inline CtlResult
+RunCtl(const QStringList& arguments, int timeoutMs = 30000,
+       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(MATRIXCTL_PATH), arguments);
     process.waitForFinished(timeoutMs);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

@@ -256,6 +256,35 @@ private slots:
         QCOMPARE(Run({"--tcp", moved, "info"}).exitCode, 0);
     }
 
+    // --trace shows every frame in hex with its meaning, and the link's
+    // events; QT_LOGGING_RULES switches the records on as it does Qt's own.
+    void traceShowsFramesAndTheirMeaning()
+    {
+        SimProcess sim({"--no-udp", "--fault", "corrupt 1"});
+        QVERIFY(sim.Started());
+        const QStringList routing{"--tcp", sim.Address(), "routing"};
+        const Result traced = Run(QStringList{"--trace"} + routing);
+        QCOMPARE(traced.exitCode, 0);
+        QCOMPARE(traced.out, QByteArray("A 1\nB 2\nC 3\nD 4\n"));
+        for (const QByteArray& line : QList<QByteArray>{
+                 "matrix.link: ", "tcp -- connected to " + sim.Address().toUtf8() + ":8000",
+                 QByteArray("matrix.frames: "),
+                 QByteArray("tcp -> A5 5B 02 01 01 00 00 00 00 00 00 00 FC routing query A"),
+                 QByteArray("reply: output A shows input 1, checksum wrong (not tested for this "
+                            "reply)"),
+                 QByteArray("tcp <- A5 5B 02 01 04 00 04 00 00 00 00 00 F5 reply: output D shows "
+                            "input 4")})
+            QVERIFY2(traced.err.contains(line), traced.err.constData());
+
+        QCOMPARE(Run(routing).err, QByteArray());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("matrix.frames.debug=true"));
+        const Result byRules = RunCtl(routing, 30000, environment);
+        QVERIFY(byRules.err.contains("routing query D"));
+        QVERIFY(!byRules.err.contains("matrix.link"));
+    }
+
     void helpNamesEveryCommand()
     {
         const Result help = Run({"--help"});

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CommandFrame.h"
+#include "LinkState.h"
+
+#include <QByteArrayView>
+#include <QLoggingCategory>
+#include <QString>
+
+// Frames on the wire, with what they mean ("matrix.frames"), and what the
+// link does: open, close, lost, resend, time-out ("matrix.link"). Both are
+// off unless switched on by --trace or QT_LOGGING_RULES.
+Q_DECLARE_LOGGING_CATEGORY(lcFrames)
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+// Switches both categories on; QT_LOGGING_RULES still has the last word.
+void EnableTrace();
+
+// What was written on `transport`: a frame with its meaning, or a raw block.
+void TraceSent(Transport transport, QByteArrayView bytes);
+// A frame a page took from the matrix; `checksumTested` says whether that
+// page judges this reply by its checksum.
+void TraceReceived(Transport transport, const CommandFrame& frame, bool checksumTested);
+// Bytes as they came, before any framing.
+void TraceRaw(Transport transport, QByteArrayView bytes);
+void TraceLink(Transport transport, const QString& event);
