@@ -51,8 +51,9 @@ void Link::SendBlock(QByteArrayView bytes)
         if (const QString problem = WriteTcp(bytes); !problem.isEmpty()) {
             TraceLink(Transport::Tcp, QStringLiteral("lost: ") + problem);
             CloseTcp();
-            emit tcpClosed();
+            // The reason first: what waits on the link ends with it.
             emit linkLost(Transport::Tcp, problem);
+            emit tcpClosed();
         }
     } else if (const QString problem = WriteSerial(bytes); !problem.isEmpty()) {
         CloseSerial();

@@ -57,8 +57,7 @@ void TraceReceived(Transport transport, const CommandFrame& frame, bool checksum
                                   : QStringLiteral(", checksum wrong (not tested for this reply)");
     const auto* bytes = reinterpret_cast<const char*>(frame.data());
     qCDebug(lcFrames).noquote() << Prefix(transport, "<-")
-                                << Hex(QByteArrayView(bytes, qsizetype(frame.size())))
-                                << meaning;
+                                << Hex(QByteArrayView(bytes, qsizetype(frame.size()))) << meaning;
 }
 
 void TraceRaw(Transport transport, QByteArrayView bytes)

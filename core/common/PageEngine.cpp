@@ -5,6 +5,7 @@
 #include "Trace.h"
 #include "UserTexts.h"
 
+#include <algorithm>
 #include <utility>
 
 PageEngine::PageEngine(PageContext context, PageId id, QObject* parent)
@@ -17,6 +18,12 @@ PageEngine::PageEngine(PageContext context, PageId id, QObject* parent)
     connect(&link_, &Link::tcpConnectFinished, this, &PageEngine::FinishLinkWait);
     // Posted: the loss is found in the middle of a send.
     connect(&link_, &Link::linkLost, this, &PageEngine::OnLinkLost, Qt::QueuedConnection);
+    // A connection the matrix closed carries no answer either; the next page
+    // shown connects again.
+    connect(
+        &link_, &Link::tcpClosed, this,
+        [this] { OnLinkLost(Transport::Tcp, QStringLiteral("closed by the matrix")); },
+        Qt::QueuedConnection);
 }
 
 PageEngine::~PageEngine()
@@ -121,7 +128,7 @@ void PageEngine::FinishLinkWait(bool connected)
 
 void PageEngine::TrackExchanges(std::initializer_list<Exchange*> exchanges)
 {
-    endOnLinkLoss_.insert(endOnLinkLoss_.end(), exchanges);
+    exchanges_.insert(exchanges_.end(), exchanges);
     for (Exchange* exchange : exchanges) {
         exchange->Observe([this](Exchange::Event event) {
             TraceLink(State().transport, event == Exchange::Event::Resend
@@ -137,7 +144,7 @@ void PageEngine::OnLinkLost(Transport transport, const QString& reason)
         return;
     const QString port = transport == Transport::Tcp ? State().matrixIp : State().comPortName;
     lossReason_ = FailureReasons::kLinkLost.arg(port, reason);
-    for (Exchange* exchange : endOnLinkLoss_)
+    for (Exchange* exchange : exchanges_)
         exchange->TimeOutNow();
     lossReason_.clear();
 }
@@ -160,7 +167,11 @@ void PageEngine::ShowStandby()
         popups_.CloseMessage();
     ShowMessage(UserTexts::kStandby, kStandbyMessageMs);
     Explain(FailureReasons::kStandby);
-    Conclude(OutcomeKind::Standby, FailureReasons::kStandby);
+    // An exchange made to survive standby carries its operation on.
+    const bool goesOn = std::any_of(exchanges_.begin(), exchanges_.end(),
+                                    [](const Exchange* exchange) { return exchange->IsActive(); });
+    if (!goesOn)
+        Conclude(OutcomeKind::Standby, FailureReasons::kStandby);
 }
 
 void PageEngine::HandleFrame(const CommandFrame&) {}

@@ -112,7 +112,7 @@ private:
     std::unique_ptr<TimerHost> timers_;
     FrameAssembler assembler_;
     std::function<void()> waitingForLink_;
-    std::vector<Exchange*> endOnLinkLoss_;
+    std::vector<Exchange*> exchanges_;
     // Why the link was lost, while the exchanges end because of it.
     QString lossReason_;
 };

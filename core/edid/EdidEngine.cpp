@@ -24,6 +24,8 @@ void EdidEngine::ActivatePage()
         edid.replyMask = false;
         edid.operation = EdidOperation::Refresh;
         StartStatusChain();
+        // Read for its own sake, not after a change: it ends an operation.
+        chainConcludes_ = true;
     });
 }
 

@@ -103,6 +103,8 @@ private:
     Command command_ = Command::EdidPrepare;
     // The input the running status chain expects next; 0 when none runs.
     int chainNext_ = 0;
+    // The running chain is the status read itself, not a read-back.
+    bool chainConcludes_ = false;
     std::array<QString, kStatusInputs> statusTexts_;
     std::array<int, kStatusInputs> statusSettings_{-1, -1, -1, -1, -1, -1, -1, -1};
 };

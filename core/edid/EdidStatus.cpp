@@ -33,6 +33,7 @@ QString EdidEngine::EdidStatusText(std::uint8_t value)
 
 void EdidEngine::StartStatusChain()
 {
+    chainConcludes_ = false;
     chainNext_ = 1;
     QueryStatus(1);
 }
@@ -57,6 +58,6 @@ void EdidEngine::OnStatusReply(const EdidStatusReply& reply)
     chainNext_ = input < edid.inputCount ? input + 1 : 0;
     if (chainNext_ != 0)
         QueryStatus(chainNext_);
-    else
+    else if (std::exchange(chainConcludes_, false))
         Conclude(OutcomeKind::Done);
 }

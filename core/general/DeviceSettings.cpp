@@ -35,7 +35,7 @@ void GeneralEngine::ToggleBeep()
 {
     // The box keeps showing the matrix's setting until it acknowledges.
     if (LinkReadyForSetting())
-        Send(Request::BeepSet(!beepOn_));
+        beepSet_.Start({{kBeepWaitMs}}, [this] { Send(Request::BeepSet(!beepOn_)); });
 }
 
 void GeneralEngine::StartFactoryReset()
@@ -91,12 +91,20 @@ void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
     case Command::BeepSet:
         if (resetStepDone(kResetSteps)) {
             OnResetReply(kResetSteps);
-        } else if (IsBeepSetAccepted(frame)) {
-            beepOn_ = !beepOn_;
-            emit beepShown(beepOn_);
-            Conclude(OutcomeKind::Done);
-        } else if (!factoryResetRunning) {
-            Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the beep setting."));
+        } else {
+            // The box follows every acknowledgement, however late; only the
+            // one to the setting under way ends it.
+            const bool answers = beepSet_.IsActive();
+            beepSet_.Finish();
+            if (IsBeepSetAccepted(frame)) {
+                beepOn_ = !beepOn_;
+                emit beepShown(beepOn_);
+            }
+            if (answers)
+                Conclude(IsBeepSetAccepted(frame) ? OutcomeKind::Done : OutcomeKind::Refused,
+                         IsBeepSetAccepted(frame)
+                             ? QString()
+                             : QStringLiteral("The matrix refused the beep setting."));
         }
         break;
     case Command::Route: // reset steps 1..4

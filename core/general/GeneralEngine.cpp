@@ -5,7 +5,7 @@
 GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::General, parent),
       rescanPorts_(Timers(), [this] { ScanComPorts(); }), statusQuery_(Timers()),
-      resetStep_(Timers(), Timer::Standby::Survives),
+      beepSet_(Timers()), resetStep_(Timers(), Timer::Standby::Survives),
       network_(context.link, context.popups, context.settings)
 {
     // While no port is connected the list follows the ports as they come
@@ -28,7 +28,8 @@ GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     });
     statusQuery_.OnTimeOut([this] { EndStatusWithTimeOut(); });
     resetStep_.OnTimeOut([this] { EndResetWithTimeOut(); });
-    TrackExchanges({&statusQuery_, &resetStep_});
+    beepSet_.OnTimeOut([this] { ConcludeNoAnswer(QStringLiteral("the beep setting")); });
+    TrackExchanges({&statusQuery_, &beepSet_, &resetStep_});
     // A socket that refuses a write is gone: the page shows it down.
     connect(&PageLink(), &Link::linkLost, this, [this](Transport transport) {
         if (transport == Transport::Tcp && State().tcpLinkOpen)

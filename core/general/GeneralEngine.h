@@ -24,6 +24,9 @@ public:
     static constexpr int kStatusStartDelayMs = 200;
     static constexpr int kTimeOutMessageMs = 1000;
     static constexpr int kResetWaitMs = 5000;
+    // How long a beep setting waits for the matrix's acknowledgement; it is
+    // not sent again.
+    static constexpr int kBeepWaitMs = 5000;
     // Status lines: inputs 1..4, then outputs A..D.
     static constexpr int kStatusLines = 8;
 
@@ -133,6 +136,7 @@ private:
     int statusStep_ = 0; // 1..8 while the chain runs
     std::array<std::optional<bool>, kStatusLines> portLines_{};
 
+    Exchange beepSet_;
     Exchange resetStep_;
     int resetStepNumber_ = 0; // 1..7 while the reset runs
     bool beepOn_ = false;

@@ -1,6 +1,7 @@
 #include "MatrixEngine.h"
 
 #include "Requests.h"
+#include "Trace.h"
 #include "UserTexts.h"
 
 void MatrixEngine::SelectInput(int output, int input)
@@ -49,9 +50,15 @@ void MatrixEngine::SendSwitch(int output)
 
 void MatrixEngine::CompleteSwitch(int output, bool intact)
 {
+    // A reply for another output would otherwise show the input of the
+    // switch under way there, and end it.
+    const bool answers = switch_.IsActive() && output == switchOutput_;
+    if (switch_.IsActive() && !answers) {
+        TraceLink(State().transport, QStringLiteral("switch reply for another output dropped"));
+        return;
+    }
     CloseWaitPopup();
-    if (output == switchOutput_)
-        switch_.Finish();
+    switch_.Finish();
     const bool checked = !State().IsTcp() && output <= kShownPorts;
     if (checked && !intact) {
         // Resent once; a second corrupt answer, or none, ends the switch
@@ -73,5 +80,8 @@ void MatrixEngine::CompleteSwitch(int output, bool intact)
         routing.checksumRetried = false;
     if (State().IsTcp() || checked)
         emit tabLockChanged(false);
-    Conclude(OutcomeKind::Done);
+    // Only the answer to the switch asked for ends it; one that comes with
+    // none pending is shown, as the matrix reported it.
+    if (answers)
+        Conclude(OutcomeKind::Done);
 }

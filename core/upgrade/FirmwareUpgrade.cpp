@@ -14,6 +14,8 @@ void UpgradeEngine::StartUpgrade()
 {
     upgrade.upgradeMode = true;
     upgrade.pageChanged = false;
+    // The device information is no longer read: its answers are the upgrade's now.
+    deviceQuery_.Cancel();
     const bool linkUp = State().IsTcp() ? State().sockConnected : PageLink().IsSerialOpen();
     if (!linkUp) {
         ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
@@ -239,6 +241,7 @@ void UpgradeEngine::Fail(const QString& messages, const QString& popup)
 
 void UpgradeEngine::StopExchanges()
 {
-    for (Exchange* exchange : {&start_, &handshake_, &packet_, &completion_, &reboot_})
+    for (Exchange* exchange :
+         {&start_, &handshake_, &packet_, &completion_, &reboot_, &deviceQuery_})
         exchange->Cancel();
 }

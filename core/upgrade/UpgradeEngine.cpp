@@ -1,11 +1,12 @@
 #include "UpgradeEngine.h"
 
 #include "Requests.h"
+#include "Trace.h"
 #include "UserTexts.h"
 
 UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::Upgrade, parent), start_(Timers()), handshake_(Timers()),
-      packet_(Timers()), completion_(Timers()), reboot_(Timers())
+      packet_(Timers()), completion_(Timers()), reboot_(Timers()), deviceQuery_(Timers())
 {
     for (Exchange* exchange : {&start_, &handshake_, &packet_, &completion_, &reboot_}) {
         exchange->OnTimeOut([this, exchange] {
@@ -18,7 +19,9 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
             ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()));
         });
     }
-    TrackExchanges({&start_, &handshake_, &packet_, &completion_, &reboot_});
+    deviceQuery_.OnTimeOut(
+        [this] { ConcludeNoAnswer(QStringLiteral("the question for the device information")); });
+    TrackExchanges({&start_, &handshake_, &packet_, &completion_, &reboot_, &deviceQuery_});
     // A packet sent again goes with its header again (parts 1 and 2).
     packet_.OnResend([this] {
         if (upgrade.stage <= 2)
@@ -32,7 +35,7 @@ void UpgradeEngine::ActivatePage()
         if (!State().IsTcp())
             State().lineSettings.stopBits = 2;
         upgrade.refreshSent = true;
-        Send(Request::DeviceQuery(Command::DeviceType));
+        AskDevice(Command::DeviceType);
     });
 }
 
@@ -69,8 +72,21 @@ void UpgradeEngine::HandleFrame(const CommandFrame& frame)
     OnUpgradeReply(frame);
 }
 
+void UpgradeEngine::AskDevice(Command query)
+{
+    askedDevice_ = query;
+    deviceQuery_.Start({{kDeviceAnswerMs}}, [this, query] { Send(Request::DeviceQuery(query)); });
+}
+
 void UpgradeEngine::OnDeviceReply(const DeviceReply& reply)
 {
+    // Only the answer to the question asked moves the reading on; a late one
+    // would start it over.
+    if (!deviceQuery_.IsActive() || reply.query != askedDevice_) {
+        TraceLink(State().transport, QStringLiteral("device reply not asked for, dropped"));
+        return;
+    }
+    deviceQuery_.Finish();
     switch (reply.query) {
     case Command::DeviceType:
         if (reply.first == 1)
@@ -79,13 +95,13 @@ void UpgradeEngine::OnDeviceReply(const DeviceReply& reply)
             upgrade.deviceText = QStringLiteral("HDBT MATRIX");
         else if (reply.first == 3)
             upgrade.deviceText = QStringLiteral("HDMI+HDBT etc MATRIX");
-        Send(Request::DeviceQuery(Command::DeviceSize));
+        AskDevice(Command::DeviceSize);
         break;
     case Command::DeviceSize:
         upgrade.deviceName =
             QStringLiteral("%1 %2x%3").arg(upgrade.deviceText).arg(reply.first).arg(reply.second);
         upgrade.deviceText = QStringLiteral("Device: ") + upgrade.deviceName;
-        Send(Request::DeviceQuery(Command::FirmwareVersion));
+        AskDevice(Command::FirmwareVersion);
         break;
     default: {
         const QString version = QStringLiteral("%1.%2").arg(reply.first).arg(reply.second);

@@ -20,6 +20,9 @@ public:
     static constexpr int kPacketFinalWaitMs = 8000;
     static constexpr int kRebootPollMs = 3000;
     static constexpr int kRebootPolls = 8;
+    // How long each of the three device questions waits for its answer; it
+    // is not asked again.
+    static constexpr int kDeviceAnswerMs = 5000;
 
     explicit UpgradeEngine(PageContext context, QObject* parent = nullptr);
 
@@ -52,6 +55,7 @@ protected:
     void HandleFrame(const CommandFrame& frame) override;
 
 private:
+    void AskDevice(Command query);
     void OnDeviceReply(const DeviceReply& reply);
     void OnUpgradeReply(const CommandFrame& frame);
 
@@ -76,4 +80,6 @@ private:
     Exchange packet_;
     Exchange completion_;
     Exchange reboot_;
+    Exchange deviceQuery_;
+    Command askedDevice_ = Command::DeviceType;
 };

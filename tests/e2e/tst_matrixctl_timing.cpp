@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 // matrixctl when replies are lost or late: these wait out real resends and
@@ -12,29 +13,69 @@
 class TestMatrixCtlTiming : public QObject {
     Q_OBJECT
 private slots:
-    // A lost reply is made good by the resend; a reply that never comes is
-    // exit 1 with the reason.
-    void lostReplies()
+    // A slice of the fault matrix, end to end: matrixctl against the
+    // simulator over TCP and a pseudo-terminal, each fault ending as it must.
+    void faultSlice_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        for (bool serial : {false, true}) {
+            const char* link = serial ? "pseudo-terminal" : "TCP";
+            QTest::addRow("%s, first reply lost", link)
+                << serial << "drop 02 03 1" << QStringList{"route", "A", "3"} << 0
+                << QByteArray("A 3\n");
+            QTest::addRow("%s, no reply", link)
+                << serial << "drop 02 03 2" << QStringList{"route", "A", "4"} << 1 << QByteArray();
+            QTest::addRow("%s, replies split", link)
+                << serial << "split 4" << QStringList{"routing"} << 0
+                << QByteArray("A 1\nB 2\nC 3\nD 4\n");
+            QTest::addRow("%s, replies merged", link)
+                << serial << "merge 1" << QStringList{"routing"} << 0
+                << QByteArray("A 1\nB 2\nC 3\nD 4\n");
+            QTest::addRow("%s, checksum wrong", link)
+                << serial << "corrupt 1" << QStringList{"route", "B", "1"} << 0
+                << QByteArray("B 1\n");
+            QTest::addRow("%s, refused", link)
+                << serial << "copy-refused on" << QStringList{"edid", "copy", "B", "3"} << 1
+                << QByteArray();
+        }
+    }
+    void faultSlice()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QString, fault);
+        QFETCH(QStringList, command);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QTemporaryDir dir;
+        const QString tty = dir.filePath(QStringLiteral("matrix-tty"));
+        SimProcess sim({"--no-udp", "--pty-link", tty, "--fault", fault});
+        QVERIFY(sim.Started());
+        const QStringList link =
+            serial ? QStringList{"--serial", tty} : QStringList{"--tcp", sim.Address()};
+        const CtlResult result = RunCtl(link + command);
+        QCOMPARE(result.exitCode, exitCode);
+        QCOMPARE(result.out, out);
+        if (exitCode != 0)
+            QVERIFY2(result.err.startsWith("matrixctl: ") && result.err.count('\n') == 1,
+                     result.err.constData());
+    }
+
+    // What a failure says, in one lower-case line.
+    void failuresSayWhy()
     {
         SimProcess sim({"--no-udp"});
         QVERIFY(sim.Started());
         const QStringList link{"--tcp", sim.Address()};
-        QVERIFY(sim.Control("drop 02 03 1"));
-        const CtlResult resent = RunCtl(link + QStringList{"route", "A", "3"});
-        QCOMPARE(resent.exitCode, 0);
-        QCOMPARE(resent.out, QByteArray("A 3\n"));
         QVERIFY(sim.Control("drop 02 03 2"));
-        const CtlResult lost = RunCtl(link + QStringList{"route", "A", "4"});
-        QCOMPARE(lost.exitCode, 1);
-        QVERIFY2(
-            lost.err.contains("no reply from " + sim.Address().toUtf8() + ":8000 after 2 tries"),
-            lost.err.constData());
-        // A refusal is exit 1, said in one lower-case line.
+        QCOMPARE(RunCtl(link + QStringList{"route", "A", "4"}).err,
+                 "matrixctl: no reply from " + sim.Address().toUtf8() + ":8000 after 2 tries\n");
         QVERIFY(sim.Control("copy-refused on"));
-        const CtlResult refused = RunCtl(link + QStringList{"edid", "copy", "B", "3"});
-        QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(refused.err, QByteArray("matrixctl: the matrix refused the copy\n"));
-        QVERIFY(refused.out.isEmpty());
+        QCOMPARE(RunCtl(link + QStringList{"edid", "copy", "B", "3"}).err,
+                 QByteArray("matrixctl: the matrix refused the copy\n"));
     }
 
     // The matrix, played here, answers output A's query only once it was

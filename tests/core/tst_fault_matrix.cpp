@@ -1,0 +1,330 @@
+#include "../support/EdidBytes.h"
+#include "../support/ModelLink.h"
+#include "EdidEngine.h"
+#include "FirmwareImage.h"
+#include "GeneralEngine.h"
+#include "MatrixEngine.h"
+#include "UpgradeEngine.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// Every operation against every fault the line can show, on virtual time:
+// each ends in exactly one outcome, the one expected, within the bound its
+// resends and time-outs give; a failed operation never ends as done.
+namespace {
+
+// Popups without windows: they close on their own timers, as on screen.
+class SilentPopups : public PopupHost {
+public:
+    using PopupHost::PopupHost;
+
+protected:
+    void OpenMessageWindow(const QString&) override {}
+    void HideMessageWindow() override {}
+    void OpenWaitWindow(const QString&) override {}
+    void RefreshWaitWindow(const QString&) override {}
+    void HideWaitWindow() override {}
+};
+
+struct Bench {
+    VirtualClock clock;
+    LinkState state;
+    PopupState popupState;
+    ProgramSettings settings;
+    MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
+    std::unique_ptr<ModelLink> link;
+    std::unique_ptr<SilentPopups> popups;
+    std::unique_ptr<PageContext> context;
+    // Told of the engine before the operation starts.
+    std::function<void(PageEngine*)> made;
+};
+
+// What an operation is: how it starts on a bench, and its longest run when
+// every wait runs out.
+struct Operation {
+    const char* name;
+    std::function<std::unique_ptr<PageEngine>(Bench&)> start;
+    int boundMs;
+    // The matrix can refuse it: set up the refusal on the model.
+    std::function<void(MatrixModel&)> refuse;
+};
+
+template <typename Engine> Engine* Make(Bench& bench, PageId page)
+{
+    auto* engine = new Engine(*bench.context);
+    bench.state.currentPage = page;
+    bench.link->SetReceiver(engine);
+    bench.made(engine);
+    return engine;
+}
+
+std::vector<std::uint8_t> SmallFirmware()
+{
+    std::vector<std::uint8_t> image{0xA4, 0x5B};
+    for (int i = 0; i < 700; ++i)
+        image.push_back(std::uint8_t(i % 251));
+    return image;
+}
+
+const std::vector<Operation>& Operations()
+{
+    using E = EdidEngine;
+    using U = UpgradeEngine;
+    static const std::vector<Operation> operations{
+        {"route",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* matrix = Make<MatrixEngine>(b, PageId::Matrix);
+             matrix->matrixRxEnabled = true;
+             matrix->SelectInput(3, 2);
+             return std::unique_ptr<PageEngine>(matrix);
+         },
+         MatrixEngine::kSwitchFirstMs + MatrixEngine::kSwitchFinalMs,
+         {}},
+        {"routing",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* matrix = Make<MatrixEngine>(b, PageId::Matrix);
+             matrix->ActivatePage();
+             return std::unique_ptr<PageEngine>(matrix);
+         },
+         MatrixEngine::kFirstQueryMs + 3 * MatrixEngine::kNextQueryMs +
+             4 * MatrixEngine::kQueryFinalMs,
+         {}},
+        {"status",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* general = Make<GeneralEngine>(b, PageId::General);
+             general->StartStatusSequence(b.state.comPortName, b.state.matrixIp);
+             return std::unique_ptr<PageEngine>(general);
+         },
+         GeneralEngine::kStatusStartDelayMs + 16 * GeneralEngine::kStatusWaitMs,
+         {}},
+        {"EDID preset",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* edid = Make<E>(b, PageId::Edid);
+             edid->edid.presetIndex = 4;
+             edid->edid.setInput = 1;
+             edid->SetEdidMode();
+             return std::unique_ptr<PageEngine>(edid);
+         },
+         6 * E::kStepWaitMs,
+         [](MatrixModel& model) { model.State().edidSetting = 0x0F; }},
+        {"EDID default",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* edid = Make<E>(b, PageId::Edid);
+             edid->edid.presetIndex = E::kDefaultEdidIndex;
+             edid->edid.setInput = edid->edid.inputCount;
+             edid->SetEdidMode();
+             return std::unique_ptr<PageEngine>(edid);
+         },
+         6 * E::kStepWaitMs,
+         {}},
+        {"EDID copy",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* edid = Make<E>(b, PageId::Edid);
+             edid->edid.copyOutput = 1;
+             edid->edid.copyInput = 2;
+             edid->CopyEdid();
+             return std::unique_ptr<PageEngine>(edid);
+         },
+         7 * E::kStepWaitMs,
+         [](MatrixModel& model) { model.Faults().copyRefused = true; }},
+        {"EDID file",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* edid = Make<E>(b, PageId::Edid);
+             edid->edid.edidImage = *EdidFromFile(AsBytes(MakeEdid(true)));
+             edid->edid.edidPath = QStringLiteral("display.bin");
+             edid->edid.downloadInput = 0;
+             edid->DownloadEdid();
+             return std::unique_ptr<PageEngine>(edid);
+         },
+         7 * E::kStepWaitMs + E::kBlockDelayMs,
+         [](MatrixModel& model) { model.Faults().downloadFails = true; }},
+        {"beep",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* general = Make<GeneralEngine>(b, PageId::General);
+             general->ToggleBeep();
+             return std::unique_ptr<PageEngine>(general);
+         },
+         GeneralEngine::kBeepWaitMs,
+         {}},
+        {"info",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* upgrade = Make<UpgradeEngine>(b, PageId::Upgrade);
+             upgrade->ActivatePage();
+             return std::unique_ptr<PageEngine>(upgrade);
+         },
+         3 * UpgradeEngine::kDeviceAnswerMs,
+         {}},
+        {"factory reset",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* general = Make<GeneralEngine>(b, PageId::General);
+             general->StartFactoryReset();
+             return std::unique_ptr<PageEngine>(general);
+         },
+         14 * GeneralEngine::kResetWaitMs,
+         {}},
+        {"upgrade",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* upgrade = Make<U>(b, PageId::Upgrade);
+             upgrade->upgrade.image = SmallFirmware();
+             upgrade->StartUpgrade();
+             return std::unique_ptr<PageEngine>(upgrade);
+         },
+         // Start, handshake and confirmation, three packets, the completion
+         // and the reboot, each waited out in full.
+         2 * U::kStartWaitMs + 2 * (U::kStartWaitMs + U::kHandshakeDelayMs) +
+             2 * U::kConfirmWaitMs + 3 * (U::kPacketWaitMs + U::kPacketFinalWaitMs) +
+             U::kPacketFinalWaitMs + U::kRebootPolls * U::kRebootPollMs,
+         [](MatrixModel& model) { model.Faults().refusedParts = {1, 2, 3}; }},
+    };
+    return operations;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LineFault)
+Q_DECLARE_METATYPE(OutcomeKind)
+
+class TestFaultMatrix : public QObject {
+    Q_OBJECT
+private slots:
+    void everyOperationEndsOnce_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<LineFault>("fault");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<OutcomeKind>("expected");
+        const struct {
+            const char* name;
+            LineFault fault;
+            OutcomeKind expected;
+        } faults[] = {
+            {"no fault", LineFault::None, OutcomeKind::Done},
+            {"no reply", LineFault::NoReply, OutcomeKind::TimedOut},
+            {"first reply lost", LineFault::FirstReplyLost, OutcomeKind::Done},
+            {"reply after the resend", LineFault::ReplyAfterResend, OutcomeKind::Done},
+            {"every reply 7.95 s late", LineFault::ReplyJustInTime, OutcomeKind::Done},
+            {"reply after the time-out", LineFault::ReplyAfterTimeOut, OutcomeKind::TimedOut},
+            {"replies merged", LineFault::Merged, OutcomeKind::Done},
+            {"replies split", LineFault::Split, OutcomeKind::Done},
+            {"garbage first", LineFault::GarbageFirst, OutcomeKind::Done},
+            {"standby during the wait", LineFault::StandbyDuringWait, OutcomeKind::Standby},
+            {"link lost", LineFault::LinkLost, OutcomeKind::LinkDown},
+            {"write refused", LineFault::WriteFails, OutcomeKind::LinkDown},
+        };
+        const auto& operations = Operations();
+        for (int op = 0; op < int(operations.size()); ++op) {
+            for (Transport transport : {Transport::Tcp, Transport::Serial}) {
+                const char* link = transport == Transport::Tcp ? "TCP" : "serial";
+                for (const auto& fault : faults)
+                    QTest::addRow("%s, %s, %s", operations[op].name, link, fault.name)
+                        << op << transport << fault.fault << false
+                        << Expected(operations[op].name, transport, fault.fault, fault.expected);
+                if (operations[op].refuse)
+                    QTest::addRow("%s, %s, refused", operations[op].name, link)
+                        << op << transport << LineFault::None << true
+                        << Refusal(operations[op].name, transport);
+            }
+        }
+    }
+
+    void everyOperationEndsOnce()
+    {
+        QFETCH(int, operation);
+        QFETCH(Transport, transport);
+        QFETCH(LineFault, fault);
+        QFETCH(bool, refused);
+        QFETCH(OutcomeKind, expected);
+        const Operation& op = Operations()[std::size_t(operation)];
+
+        Bench bench;
+        bench.link = std::make_unique<ModelLink>(bench.state, bench.clock, bench.model, fault);
+        bench.popups = std::make_unique<SilentPopups>(bench.popupState, bench.clock);
+        bench.context = std::make_unique<PageContext>(
+            PageContext{*bench.link, *bench.popups, bench.clock, bench.settings});
+        bench.state.transport = transport;
+        if (transport == Transport::Tcp) {
+            bench.state.matrixIp = QStringLiteral("127.0.0.1");
+            bench.state.tcpLinkOpen = bench.state.sockConnected = true;
+        } else {
+            bench.state.comConnected = true;
+            bench.state.comPortName = QStringLiteral("ttyUSB0");
+            bench.link->OpenSerial(bench.state.comPortName);
+        }
+        if (refused)
+            op.refuse(bench.model);
+
+        QList<std::pair<OutcomeKind, std::int64_t>> outcomes;
+        // An outcome may come while the operation starts: listen first.
+        bench.made = [&](PageEngine* engine) {
+            connect(engine, &PageEngine::operationEnded, this, [&](const Outcome& outcome) {
+                outcomes.append({outcome.kind, bench.clock.Now()});
+            });
+        };
+        const std::unique_ptr<PageEngine> engine = op.start(bench);
+        // Long enough for every late reply to have come and gone.
+        const std::int64_t end = op.boundMs + 2 * ModelLink::kLateMs;
+        while (bench.clock.Now() < end) {
+            bench.clock.Advance(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+        QVERIFY2(!outcomes.isEmpty(), "the operation never ended");
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes[0].first, expected);
+        QVERIFY2(outcomes[0].second <= op.boundMs,
+                 qPrintable(QStringLiteral("ended after %1 ms, bound %2 ms")
+                                .arg(outcomes[0].second)
+                                .arg(op.boundMs)));
+    }
+
+private:
+    // Where an operation's own rules make a fault end otherwise.
+    static OutcomeKind Expected(const QString& operation, Transport transport, LineFault fault,
+                                OutcomeKind usual)
+    {
+        const bool serial = transport == Transport::Serial;
+        const bool edid = operation.startsWith(QStringLiteral("EDID"));
+        if (fault == LineFault::StandbyDuringWait) {
+            // The EDID switch query (serial only) and the factory reset run
+            // on through a standby; the upgrade over TCP heeds none before
+            // the device query.
+            if ((edid && serial) || operation == QStringLiteral("factory reset") ||
+                (operation == QStringLiteral("upgrade") && !serial))
+                return OutcomeKind::Done;
+        }
+        // The beep setting and the device questions are sent once, never again.
+        const bool sentOnce =
+            operation == QStringLiteral("beep") || operation == QStringLiteral("info");
+        if (sentOnce && (fault == LineFault::FirstReplyLost || fault == LineFault::ReplyAfterResend ||
+                         fault == LineFault::ReplyJustInTime))
+            return OutcomeKind::TimedOut;
+        // Whether a display is on the output is asked once, without a resend;
+        // so is the EDID block sent once.
+        if (operation == QStringLiteral("EDID copy") &&
+            (fault == LineFault::ReplyAfterResend || (fault == LineFault::FirstReplyLost && !serial)))
+            return OutcomeKind::TimedOut;
+        if (operation == QStringLiteral("EDID file") && fault == LineFault::ReplyAfterResend)
+            return OutcomeKind::TimedOut;
+        // Waits shorter than 7.95 s: the output check and the EDID block (5 s
+        // once), the firmware part's start (3 s twice).
+        if (fault == LineFault::ReplyJustInTime &&
+            (operation == QStringLiteral("EDID copy") || operation == QStringLiteral("EDID file") ||
+             operation == QStringLiteral("upgrade")))
+            return OutcomeKind::TimedOut;
+        return usual;
+    }
+    static OutcomeKind Refusal(const QString& operation, Transport transport)
+    {
+        // The EDID switch is asked over the serial link only.
+        if (operation == QStringLiteral("EDID preset") && transport == Transport::Tcp)
+            return OutcomeKind::Done;
+        return OutcomeKind::Refused;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"
