@@ -37,13 +37,16 @@ QByteArray Image()
 }
 
 // What the protocol itself takes for the image: per part the start and its
-// reply, each packet's header, pacing, packet and acknowledgement, the
-// completion, and the reboot, which the matrix is asked about every 3 s.
+// reply, the pause before each packet, the packet and its acknowledgement,
+// the completion, and the reboot, which the matrix is asked about every 3 s.
+// A packet's header leaves at the start of the pause before the packet and
+// is on the line well within it (13 bytes take 7.4 ms at 19200 8N2): its
+// line time is part of the pause, not added to it.
 double MinimumMs(bool lineRate)
 {
     const int packets = kPartBytes / 256 + 1;
     const double pacing = 200 + 100.0 * (packets - 1);
-    const int bytes = 2 * 13 + packets * (13 + 257 + 13) + 13 + 2 * 13;
+    const int bytes = 2 * 13 + packets * (257 + 13) + 13 + 2 * 13;
     const double rebootWait = 3000.0 * ((kRebootMs + 2999) / 3000);
     return 2 * (pacing + (lineRate ? bytes * kByteMs : 0) + rebootWait);
 }

@@ -1,8 +1,19 @@
-// The transports as a module the controller loads after its first frame:
-// Qt Network, Qt Serial Port and udev are then not loaded before it.
+// The transports as the plug-in the controller loads after its first frame.
 #include "SystemTransports.h"
+#include "TransportsPlugin.h"
 
-extern "C" Q_DECL_EXPORT Transports* matrix_create_transports(Transports::Events* events)
-{
-    return new SystemTransports(std::move(*events));
-}
+#include <QObject>
+
+class SystemTransportsPlugin : public QObject, public TransportsPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TransportsPlugin_iid)
+    Q_INTERFACES(TransportsPlugin)
+
+public:
+    std::unique_ptr<Transports> Create(Transports::Events events) override
+    {
+        return std::make_unique<SystemTransports>(std::move(events));
+    }
+};
+
+#include "TransportsModule.moc"

@@ -109,8 +109,7 @@ const std::vector<Operation>& Operations()
              edid->SetEdidMode();
              return std::unique_ptr<PageEngine>(edid);
          },
-         6 * E::kStepWaitMs,
-         [](MatrixModel& model) { model.State().edidSetting = 0x0F; }},
+         6 * E::kStepWaitMs, [](MatrixModel& model) { model.State().edidSetting = 0x0F; }},
         {"EDID default",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* edid = Make<E>(b, PageId::Edid);
@@ -129,8 +128,7 @@ const std::vector<Operation>& Operations()
              edid->CopyEdid();
              return std::unique_ptr<PageEngine>(edid);
          },
-         7 * E::kStepWaitMs,
-         [](MatrixModel& model) { model.Faults().copyRefused = true; }},
+         7 * E::kStepWaitMs, [](MatrixModel& model) { model.Faults().copyRefused = true; }},
         {"EDID file",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* edid = Make<E>(b, PageId::Edid);
@@ -177,8 +175,10 @@ const std::vector<Operation>& Operations()
          // and the reboot, each waited out in full.
          2 * U::kStartWaitMs + 2 * (U::kStartWaitMs + U::kHandshakeDelayMs) +
              2 * U::kConfirmWaitMs + 3 * (U::kPacketWaitMs + U::kPacketFinalWaitMs) +
-             U::kPacketFinalWaitMs + U::kRebootPolls * U::kRebootPollMs,
-         [](MatrixModel& model) { model.Faults().refusedParts = {1, 2, 3}; }},
+             U::kPacketFinalWaitMs + U::kRebootPolls* U::kRebootPollMs,
+         [](MatrixModel& model) {
+             model.Faults().refusedParts = {1, 2, 3};
+         }},
     };
     return operations;
 }
@@ -299,13 +299,15 @@ private:
         // The beep setting and the device questions are sent once, never again.
         const bool sentOnce =
             operation == QStringLiteral("beep") || operation == QStringLiteral("info");
-        if (sentOnce && (fault == LineFault::FirstReplyLost || fault == LineFault::ReplyAfterResend ||
-                         fault == LineFault::ReplyJustInTime))
+        if (sentOnce &&
+            (fault == LineFault::FirstReplyLost || fault == LineFault::ReplyAfterResend ||
+             fault == LineFault::ReplyJustInTime))
             return OutcomeKind::TimedOut;
         // Whether a display is on the output is asked once, without a resend;
         // so is the EDID block sent once.
         if (operation == QStringLiteral("EDID copy") &&
-            (fault == LineFault::ReplyAfterResend || (fault == LineFault::FirstReplyLost && !serial)))
+            (fault == LineFault::ReplyAfterResend ||
+             (fault == LineFault::FirstReplyLost && !serial)))
             return OutcomeKind::TimedOut;
         if (operation == QStringLiteral("EDID file") && fault == LineFault::ReplyAfterResend)
             return OutcomeKind::TimedOut;

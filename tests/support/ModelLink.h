@@ -83,7 +83,8 @@ private:
             // Everything answered, in order, over two reads.
             QByteArray all;
             for (const Bytes& each : replies)
-                all += QByteArray(reinterpret_cast<const char*>(each.data()), qsizetype(each.size()));
+                all +=
+                    QByteArray(reinterpret_cast<const char*>(each.data()), qsizetype(each.size()));
             Later(kLineMs, all.left(5));
             Later(2 * kLineMs, all.mid(5));
             return;
