@@ -219,12 +219,11 @@ void CtlRunner::Route()
               QStringLiteral("%1 %2\n").arg(output).arg(*reported));
         Finish(kDone);
     });
-    matrix->matrixRxEnabled = true;
     connect(matrix, &MatrixEngine::inputReported, this, [this, reported](int output, int input) {
         if (output == request_.output)
             *reported = input;
     });
-    matrix->SelectInput(request_.output, request_.input);
+    matrix->Route(request_.output, request_.input);
 }
 
 void CtlRunner::Routing()
@@ -269,11 +268,9 @@ void CtlRunner::Status()
 void CtlRunner::Edid()
 {
     auto* edid = new EdidEngine(context_);
-    EdidState& state = edid->edid;
-    const int target = request_.input == 0 ? state.inputCount : request_.input - 1;
     // After the change the matrix is asked what the inputs present; the
     // command ends with that answer (the last input's), or without it.
-    const int lastInput = request_.input == 0 ? state.inputCount : request_.input;
+    const int lastInput = request_.input == 0 ? EdidState{}.inputCount : request_.input;
     auto presents = std::make_shared<QJsonObject>();
     auto printDone = [this, presents] {
         if (finished_)
@@ -292,21 +289,12 @@ void CtlRunner::Edid()
                 });
         QTimer::singleShot(kAnswerWaitMs, this, printDone);
     });
-    state.replyMask = false;
-    if (request_.command == QStringLiteral("edid set")) {
-        state.presetIndex = request_.preset;
-        state.setInput = target;
-        edid->SetEdidMode();
-    } else if (request_.command == QStringLiteral("edid copy")) {
-        state.copyOutput = request_.output - 1;
-        state.copyInput = target;
-        edid->CopyEdid();
-    } else {
-        state.edidImage = request_.edid;
-        state.edidPath = request_.path;
-        state.downloadInput = target;
-        edid->DownloadEdid();
-    }
+    if (request_.command == QStringLiteral("edid set"))
+        edid->ApplyPreset(request_.preset, request_.input);
+    else if (request_.command == QStringLiteral("edid copy"))
+        edid->CopyFromOutput(request_.output, request_.input);
+    else
+        edid->WriteEdid(request_.edid, request_.path, request_.input);
 }
 
 void CtlRunner::PrintEdidDone(const QJsonObject& presents)
@@ -404,8 +392,6 @@ void CtlRunner::Upgrade()
               QStringLiteral("upgrade done\n"));
         Finish(kDone);
     });
-    upgrade->upgrade.image = request_.firmware;
-    upgrade->upgrade.imagePath = request_.path;
     const bool terminal = isatty(STDERR_FILENO) != 0;
     auto maximum = std::make_shared<int>(1);
     auto shownTenth = std::make_shared<int>(-1);
@@ -428,7 +414,7 @@ void CtlRunner::Upgrade()
         text.remove(QLatin1Char('\r'));
         QTextStream(stderr) << (terminal ? "\r" : "") << text;
     });
-    upgrade->StartUpgrade();
+    upgrade->Upgrade(request_.firmware, request_.path);
 }
 
 void CtlRunner::Search()

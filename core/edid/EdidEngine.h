@@ -36,6 +36,12 @@ public:
     // A file the operator chose: taken when it holds an EDID a matrix can use.
     void OpenEdidFile(const QString& path);
 
+    // The same operations for a caller without the page; `input` 1..4, or
+    // 0 for every input.
+    void ApplyPreset(int preset, int input);
+    void CopyFromOutput(int output, int input);
+    void WriteEdid(const EdidImage& image, const QString& name, int input);
+
     // The names the preset list shows, in order.
     static QStringList PresetNames();
     // What an input whose status value is `value` presents.
@@ -87,6 +93,8 @@ private:
     void StartStatusChain();
     void QueryStatus(int input);
     static int TargetByte(int targetIndex) { return targetIndex + 1; }
+    // The list index of input 1..4, or of "all inputs" for 0.
+    int TargetIndex(int input) const { return input == 0 ? edid.inputCount : input - 1; }
     // The input a request names: 0 for every input.
     int InputOrAll(int targetIndex) const
     {

@@ -27,6 +27,31 @@ void EdidEngine::CopyEdid()
         StartSettingQuery();
 }
 
+void EdidEngine::ApplyPreset(int preset, int input)
+{
+    edid.replyMask = false;
+    edid.presetIndex = preset;
+    edid.setInput = TargetIndex(input);
+    SetEdidMode();
+}
+
+void EdidEngine::CopyFromOutput(int output, int input)
+{
+    edid.replyMask = false;
+    edid.copyOutput = output - 1;
+    edid.copyInput = TargetIndex(input);
+    CopyEdid();
+}
+
+void EdidEngine::WriteEdid(const EdidImage& image, const QString& name, int input)
+{
+    edid.replyMask = false;
+    edid.edidImage = image;
+    edid.edidPath = name;
+    edid.downloadInput = TargetIndex(input);
+    DownloadEdid();
+}
+
 bool EdidEngine::StartOperation(EdidOperation operation)
 {
     edid.replyMask = false;

@@ -24,6 +24,8 @@ public:
 
     // The single switch of input n to output k.
     void SelectInput(int output, int input);
+    // The same for a caller without the page: its replies are taken at once.
+    void Route(int output, int input);
     // The previous or next input of output k, cycling within 1..4.
     void StepInput(int output, bool next);
     void ShowRouting(int input, int output) { emit routingShown(input, output); }

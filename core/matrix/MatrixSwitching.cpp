@@ -9,6 +9,12 @@ void MatrixEngine::SelectInput(int output, int input)
     RequestSwitch(output, input);
 }
 
+void MatrixEngine::Route(int output, int input)
+{
+    matrixRxEnabled = true;
+    RequestSwitch(output, input);
+}
+
 void MatrixEngine::StepInput(int output, bool next)
 {
     const int current = routing.currentInput[static_cast<std::size_t>(output - 1)];

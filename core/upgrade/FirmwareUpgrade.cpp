@@ -10,6 +10,13 @@ QString UpgradeEngine::PartName() const
                               : QStringLiteral("Part_%1").arg(upgrade.stage);
 }
 
+void UpgradeEngine::Upgrade(std::vector<std::uint8_t> image, const QString& path)
+{
+    upgrade.image = std::move(image);
+    upgrade.imagePath = path;
+    StartUpgrade();
+}
+
 void UpgradeEngine::StartUpgrade()
 {
     upgrade.upgradeMode = true;

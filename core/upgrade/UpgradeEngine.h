@@ -34,6 +34,9 @@ public:
     void LoadFirmwareFile(const QString& path);
     // The Upgrade button.
     void StartUpgrade();
+    // The upgrade with a firmware image already read, for a caller without
+    // the page.
+    void Upgrade(std::vector<std::uint8_t> image, const QString& path);
 
     UpgradeState upgrade;
 

@@ -78,8 +78,7 @@ const std::vector<Operation>& Operations()
         {"route",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* matrix = Make<MatrixEngine>(b, PageId::Matrix);
-             matrix->matrixRxEnabled = true;
-             matrix->SelectInput(3, 2);
+             matrix->Route(3, 2);
              return std::unique_ptr<PageEngine>(matrix);
          },
          MatrixEngine::kSwitchFirstMs + MatrixEngine::kSwitchFinalMs,
@@ -104,18 +103,14 @@ const std::vector<Operation>& Operations()
         {"EDID preset",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* edid = Make<E>(b, PageId::Edid);
-             edid->edid.presetIndex = 4;
-             edid->edid.setInput = 1;
-             edid->SetEdidMode();
+             edid->ApplyPreset(4, 2);
              return std::unique_ptr<PageEngine>(edid);
          },
          6 * E::kStepWaitMs, [](MatrixModel& model) { model.State().edidSetting = 0x0F; }},
         {"EDID default",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* edid = Make<E>(b, PageId::Edid);
-             edid->edid.presetIndex = E::kDefaultEdidIndex;
-             edid->edid.setInput = edid->edid.inputCount;
-             edid->SetEdidMode();
+             edid->ApplyPreset(E::kDefaultEdidIndex, 0);
              return std::unique_ptr<PageEngine>(edid);
          },
          6 * E::kStepWaitMs,
@@ -123,19 +118,15 @@ const std::vector<Operation>& Operations()
         {"EDID copy",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* edid = Make<E>(b, PageId::Edid);
-             edid->edid.copyOutput = 1;
-             edid->edid.copyInput = 2;
-             edid->CopyEdid();
+             edid->CopyFromOutput(2, 3);
              return std::unique_ptr<PageEngine>(edid);
          },
          7 * E::kStepWaitMs, [](MatrixModel& model) { model.Faults().copyRefused = true; }},
         {"EDID file",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* edid = Make<E>(b, PageId::Edid);
-             edid->edid.edidImage = *EdidFromFile(AsBytes(MakeEdid(true)));
-             edid->edid.edidPath = QStringLiteral("display.bin");
-             edid->edid.downloadInput = 0;
-             edid->DownloadEdid();
+             edid->WriteEdid(*EdidFromFile(AsBytes(MakeEdid(true))), QStringLiteral("display.bin"),
+                             0);
              return std::unique_ptr<PageEngine>(edid);
          },
          7 * E::kStepWaitMs + E::kBlockDelayMs,
@@ -167,8 +158,7 @@ const std::vector<Operation>& Operations()
         {"upgrade",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* upgrade = Make<U>(b, PageId::Upgrade);
-             upgrade->upgrade.image = SmallFirmware();
-             upgrade->StartUpgrade();
+             upgrade->Upgrade(SmallFirmware(), QStringLiteral("small.fw"));
              return std::unique_ptr<PageEngine>(upgrade);
          },
          // Start, handshake and confirmation, three packets, the completion
