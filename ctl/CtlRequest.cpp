@@ -13,31 +13,6 @@
 
 namespace {
 
-struct CommandHelp {
-    const char* name;
-    const char* usage;
-    const char* text;
-};
-
-const CommandHelp kCommands[] = {
-    {"route", "route OUTPUT INPUT", "Route INPUT (1..4) to OUTPUT (A..D)."},
-    {"routing", "routing", "Print which input each output shows."},
-    {"status", "status", "Print which inputs and outputs have a device connected."},
-    {"edid set", "edid set TARGET PRESET",
-     "Set an EDID preset (see below) or 'default' on input TARGET (1..4 or all)."},
-    {"edid copy", "edid copy OUTPUT TARGET",
-     "Copy the EDID of the display on OUTPUT (A..D) to TARGET (1..4 or all)."},
-    {"edid load", "edid load FILE TARGET", "Write the EDID in FILE (128 or 256 bytes) to TARGET."},
-    {"edid status", "edid status", "Print what EDID each input presents."},
-    {"beep", "beep on|off", "Switch the key beep on or off."},
-    {"factory-reset", "factory-reset --yes", "Reset the matrix to its factory settings."},
-    {"info", "info", "Print the matrix's type, size and firmware version."},
-    {"upgrade", "upgrade FILE", "Write the firmware in FILE into the matrix."},
-    {"search", "search [--broadcast ADDR] [--wait MS]", "List the matrices that answer."},
-    {"netconfig", "netconfig MAC --dhcp | --static IP [--new-mac MAC] [--broadcast ADDR]",
-     "Give the matrix with MAC automatic or static addressing (and a new MAC)."},
-};
-
 CtlParse Refuse(const QString& why)
 {
     return {std::nullopt, kBadUsage, CtlErrorLine(why)};
@@ -72,11 +47,184 @@ int TargetOf(const QString& text)
     return text.compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0 ? 0 : InputOf(text);
 }
 
+// The options a command's own words may need.
+struct CtlFlags {
+    bool yes = false;
+    bool dhcp = false;
+    std::optional<QString> fixed;
+    std::optional<QString> newMac;
+};
+
+// Takes a command's words into the request: an empty text when they are
+// right, else why not.
+using WordsParser = QString (*)(const QStringList& words, const CtlFlags& flags,
+                                CtlRequest& request);
+
+QString TakesNothing(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    return words.isEmpty() ? QString()
+                           : QStringLiteral("%1 takes no arguments").arg(request.command);
+}
+
+QString ParseRoute(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    if (words.size() != 2)
+        return QStringLiteral("route needs an output A..D and an input 1..4");
+    if (!(request.output = OutputOf(words[0])))
+        return QStringLiteral("output must be A..D, not '%1'").arg(words[0]);
+    if ((request.input = InputOf(words[1])) < 1)
+        return QStringLiteral("input must be 1..4, not '%1'").arg(words[1]);
+    return {};
+}
+
+QString ParseEdidSet(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    request.preset = static_cast<int>(CtlPresetNames().indexOf(words.value(1).toLower()));
+    bool numbered = false;
+    const int number = words.value(1).toInt(&numbered);
+    if (numbered && number >= 1 && number <= 15)
+        request.preset = number - 1;
+    if (words.size() != 2 || (request.input = TargetOf(words[0])) < 0 || request.preset < 0)
+        return QStringLiteral("edid set needs a target 1..4 or all and a preset (%1)")
+            .arg(CtlPresetNames().join(QStringLiteral(", ")));
+    return {};
+}
+
+QString ParseEdidCopy(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    if (words.size() != 2 || !(request.output = OutputOf(words[0])) ||
+        (request.input = TargetOf(words[1])) < 0)
+        return QStringLiteral("edid copy needs an output A..D and a target 1..4 or all");
+    return {};
+}
+
+QString ParseEdidLoad(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    if (words.size() != 2 || (request.input = TargetOf(words[1])) < 0)
+        return QStringLiteral("edid load needs a file and a target 1..4 or all");
+    const RegularFile file = ReadRegularFile(words[0], qint64(kEdidImageSize) + 1);
+    if (!file.problem.isEmpty())
+        return QStringLiteral("%1: %2").arg(file.problem, words[0]);
+    const auto image = EdidFromFile(AsBytes(file.bytes));
+    if (!image)
+        return QStringLiteral("%1 is not an EDID a matrix can take").arg(words[0]);
+    request.edid = *image;
+    request.path = words[0];
+    return {};
+}
+
+QString ParseBeep(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    if (words.size() != 1 ||
+        (words[0] != QStringLiteral("on") && words[0] != QStringLiteral("off")))
+        return QStringLiteral("beep needs on or off");
+    request.beepOn = words[0] == QStringLiteral("on");
+    return {};
+}
+
+QString ParseFactoryReset(const QStringList& words, const CtlFlags& flags, CtlRequest&)
+{
+    if (!words.isEmpty() || !flags.yes)
+        return QStringLiteral("factory-reset changes every setting: confirm with --yes");
+    return {};
+}
+
+QString ParseUpgrade(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    if (words.size() != 1)
+        return QStringLiteral("upgrade needs a firmware file");
+    const RegularFile file = ReadRegularFile(words[0], qint64(kFirmwareCapacity));
+    if (!file.problem.isEmpty())
+        return QStringLiteral("%1: %2").arg(file.problem, words[0]);
+    if (file.size == 0 || file.size > qint64(kFirmwareCapacity))
+        return QStringLiteral("upgrade needs a firmware file of 1 to %1 bytes")
+            .arg(kFirmwareCapacity);
+    request.firmware = ScrambleFirmware(AsBytes(file.bytes));
+    for (std::size_t offset = 0; offset < request.firmware.size();) {
+        const FirmwarePart part = PartAt(request.firmware, offset);
+        if (part.number == 0 && offset == 0)
+            return QStringLiteral("%1 holds no firmware part").arg(words[0]);
+        if (part.number == 0)
+            break;
+        if (part.LastPacket() + 1 > kMaxPacketsPerPart)
+            return QStringLiteral("part %1 of %2 is too long").arg(part.number).arg(words[0]);
+        offset = part.end;
+    }
+    request.path = words[0];
+    return {};
+}
+
+QString ParseNetConfig(const QStringList& words, const CtlFlags& flags, CtlRequest& request)
+{
+    const auto mac = ParseMac(words.value(0).toStdString());
+    if (words.size() != 1 || !mac || flags.dhcp == flags.fixed.has_value())
+        return QStringLiteral("netconfig needs a MAC (02:4D:58:53:00:01 or 024D58530001) and "
+                              "--dhcp or --static IP");
+    NetConfigForm form;
+    form.matrixMac = MacDigits(*mac);
+    form.automatic = flags.dhcp;
+    const QStringList octets = flags.fixed.value_or(QString()).split(QLatin1Char('.'));
+    for (std::size_t i = 0; i < form.octets.size(); ++i)
+        form.octets[i] = octets.size() == 4 ? octets[int(i)].toStdString() : std::string();
+    const auto given = flags.newMac ? ParseMac(flags.newMac->toStdString()) : mac;
+    if (!given)
+        return QStringLiteral("--new-mac needs six hex bytes like 02:4D:58:53:00:01");
+    const std::string digits = MacDigits(*given);
+    for (std::size_t i = 0; i < form.macBytes.size(); ++i)
+        form.macBytes[i] = digits.substr(2 * i, 2);
+    form.allowLoopback = IsLoopbackIpv4(request.broadcast);
+    const NetConfigCheck check = CheckNetConfig(form);
+    if (!check.request)
+        return QString::fromStdString(check.error);
+    request.configuration = form;
+    request.target = *mac;
+    return {};
+}
+
+// Every command: its name, usage, one line of help, and its words.
+struct CommandSpec {
+    const char* name;
+    const char* usage;
+    const char* text;
+    WordsParser parse;
+};
+
+const CommandSpec kCommands[] = {
+    {"route", "route OUTPUT INPUT", "Route INPUT (1..4) to OUTPUT (A..D).", ParseRoute},
+    {"routing", "routing", "Print which input each output shows.", TakesNothing},
+    {"status", "status", "Print which inputs and outputs have a device connected.", TakesNothing},
+    {"edid set", "edid set TARGET PRESET",
+     "Set an EDID preset (see below) or 'default' on input TARGET (1..4 or all).", ParseEdidSet},
+    {"edid copy", "edid copy OUTPUT TARGET",
+     "Copy the EDID of the display on OUTPUT (A..D) to TARGET (1..4 or all).", ParseEdidCopy},
+    {"edid load", "edid load FILE TARGET", "Write the EDID in FILE (128 or 256 bytes) to TARGET.",
+     ParseEdidLoad},
+    {"edid status", "edid status", "Print what EDID each input presents.", TakesNothing},
+    {"beep", "beep on|off", "Switch the key beep on or off.", ParseBeep},
+    {"factory-reset", "factory-reset --yes", "Reset the matrix to its factory settings.",
+     ParseFactoryReset},
+    {"info", "info", "Print the matrix's type, size and firmware version.", TakesNothing},
+    {"upgrade", "upgrade FILE", "Write the firmware in FILE into the matrix.", ParseUpgrade},
+    {"search", "search [--broadcast ADDR] [--wait MS]", "List the matrices that answer.",
+     TakesNothing},
+    {"netconfig", "netconfig MAC --dhcp | --static IP [--new-mac MAC] [--broadcast ADDR]",
+     "Give the matrix with MAC automatic or static addressing (and a new MAC).", ParseNetConfig},
+};
+
+const CommandSpec* SpecOf(const QString& command)
+{
+    for (const CommandSpec& spec : kCommands) {
+        if (command == QLatin1String(spec.name))
+            return &spec;
+    }
+    return nullptr;
+}
+
 QString Help(const QString& command)
 {
     QString text =
         QStringLiteral("Usage: matrixctl [--tcp ADDR | --serial PATH] [--json] [--trace] ");
-    for (const CommandHelp& help : kCommands) {
+    for (const CommandSpec& help : kCommands) {
         if (command == QLatin1String(help.name))
             return text + QLatin1String(help.usage) + QStringLiteral("\n\n") +
                    QLatin1String(help.text) +
@@ -89,7 +237,7 @@ QString Help(const QString& command)
     text +=
         QStringLiteral("COMMAND ...\n\nControls one 4x4 HDMI matrix over TCP port 8000 or a serial "
                        "port.\n\nCommands:\n");
-    for (const CommandHelp& help : kCommands)
+    for (const CommandSpec& help : kCommands)
         text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
     text += QStringLiteral(
         "\nExit codes: 0 done, 1 the matrix refused or did not answer, 2 bad usage or input, "
@@ -185,102 +333,13 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
                               .arg(request.tcpAddress));
     }
 
-    const QString& command = request.command;
-    auto wantWords = [&](int count) { return words.size() == count; };
-    if (command == QStringLiteral("routing") || command == QStringLiteral("status") ||
-        command == QStringLiteral("info") || command == QStringLiteral("edid status") ||
-        command == QStringLiteral("search")) {
-        if (!wantWords(0))
-            return Refuse(QStringLiteral("%1 takes no arguments").arg(command));
-    } else if (command == QStringLiteral("route")) {
-        if (!wantWords(2))
-            return Refuse(QStringLiteral("route needs an output A..D and an input 1..4"));
-        if (!(request.output = OutputOf(words[0])))
-            return Refuse(QStringLiteral("output must be A..D, not '%1'").arg(words[0]));
-        if ((request.input = InputOf(words[1])) < 1)
-            return Refuse(QStringLiteral("input must be 1..4, not '%1'").arg(words[1]));
-    } else if (command == QStringLiteral("edid set")) {
-        request.preset = static_cast<int>(CtlPresetNames().indexOf(words.value(1).toLower()));
-        bool numbered = false;
-        const int number = words.value(1).toInt(&numbered);
-        if (numbered && number >= 1 && number <= 15)
-            request.preset = number - 1;
-        if (!wantWords(2) || (request.input = TargetOf(words[0])) < 0 || request.preset < 0)
-            return Refuse(QStringLiteral("edid set needs a target 1..4 or all and a preset (%1)")
-                              .arg(CtlPresetNames().join(QStringLiteral(", "))));
-    } else if (command == QStringLiteral("edid copy")) {
-        if (!wantWords(2) || !(request.output = OutputOf(words[0])) ||
-            (request.input = TargetOf(words[1])) < 0)
-            return Refuse(
-                QStringLiteral("edid copy needs an output A..D and a target 1..4 or all"));
-    } else if (command == QStringLiteral("edid load")) {
-        if (!wantWords(2) || (request.input = TargetOf(words[1])) < 0)
-            return Refuse(QStringLiteral("edid load needs a file and a target 1..4 or all"));
-        const RegularFile file = ReadRegularFile(words[0], qint64(kEdidImageSize) + 1);
-        if (!file.problem.isEmpty())
-            return Refuse(QStringLiteral("%1: %2").arg(file.problem, words[0]));
-        const auto image = EdidFromFile(AsBytes(file.bytes));
-        if (!image)
-            return Refuse(QStringLiteral("%1 is not an EDID a matrix can take").arg(words[0]));
-        request.edid = *image;
-        request.path = words[0];
-    } else if (command == QStringLiteral("beep")) {
-        if (!wantWords(1) ||
-            (words[0] != QStringLiteral("on") && words[0] != QStringLiteral("off")))
-            return Refuse(QStringLiteral("beep needs on or off"));
-        request.beepOn = words[0] == QStringLiteral("on");
-    } else if (command == QStringLiteral("factory-reset")) {
-        if (!wantWords(0) || !parser.isSet(yes))
-            return Refuse(
-                QStringLiteral("factory-reset changes every setting: confirm with --yes"));
-    } else if (command == QStringLiteral("upgrade")) {
-        if (!wantWords(1))
-            return Refuse(QStringLiteral("upgrade needs a firmware file"));
-        const RegularFile file = ReadRegularFile(words[0], qint64(kFirmwareCapacity));
-        if (!file.problem.isEmpty())
-            return Refuse(QStringLiteral("%1: %2").arg(file.problem, words[0]));
-        if (file.size == 0 || file.size > qint64(kFirmwareCapacity))
-            return Refuse(QStringLiteral("upgrade needs a firmware file of 1 to %1 bytes")
-                              .arg(kFirmwareCapacity));
-        request.firmware = ScrambleFirmware(AsBytes(file.bytes));
-        for (std::size_t offset = 0; offset < request.firmware.size();) {
-            const FirmwarePart part = PartAt(request.firmware, offset);
-            if (part.number == 0 && offset == 0)
-                return Refuse(QStringLiteral("%1 holds no firmware part").arg(words[0]));
-            if (part.number == 0)
-                break;
-            if (part.LastPacket() + 1 > kMaxPacketsPerPart)
-                return Refuse(
-                    QStringLiteral("part %1 of %2 is too long").arg(part.number).arg(words[0]));
-            offset = part.end;
-        }
-        request.path = words[0];
-    } else if (command == QStringLiteral("netconfig")) {
-        const auto mac = ParseMac(words.value(0).toStdString());
-        if (!wantWords(1) || !mac || parser.isSet(dhcp) == parser.isSet(fixed))
-            return Refuse(QStringLiteral("netconfig needs a MAC (02:4D:58:53:00:01 or "
-                                         "024D58530001) and --dhcp or --static IP"));
-        NetConfigForm form;
-        form.matrixMac = MacDigits(*mac);
-        form.automatic = parser.isSet(dhcp);
-        const QStringList octets = parser.value(fixed).split(QLatin1Char('.'));
-        for (std::size_t i = 0; i < form.octets.size(); ++i)
-            form.octets[i] = octets.size() == 4 ? octets[int(i)].toStdString() : std::string();
-        const auto given =
-            parser.isSet(newMac) ? ParseMac(parser.value(newMac).toStdString()) : mac;
-        if (!given)
-            return Refuse(QStringLiteral("--new-mac needs six hex bytes like 02:4D:58:53:00:01"));
-        const std::string digits = MacDigits(*given);
-        for (std::size_t i = 0; i < form.macBytes.size(); ++i)
-            form.macBytes[i] = digits.substr(2 * i, 2);
-        form.allowLoopback = IsLoopbackIpv4(request.broadcast);
-        const NetConfigCheck check = CheckNetConfig(form);
-        if (!check.request)
-            return Refuse(QString::fromStdString(check.error));
-        request.configuration = form;
-        request.target = *mac;
-    } else {
-        return Refuse(QStringLiteral("unknown command '%1'; see --help").arg(command));
-    }
+    const CommandSpec* spec = SpecOf(request.command);
+    if (!spec)
+        return Refuse(QStringLiteral("unknown command '%1'; see --help").arg(request.command));
+    const CtlFlags flags{parser.isSet(yes), parser.isSet(dhcp),
+                         parser.isSet(fixed) ? std::optional(parser.value(fixed)) : std::nullopt,
+                         parser.isSet(newMac) ? std::optional(parser.value(newMac)) : std::nullopt};
+    if (const QString why = spec->parse(words, flags, request); !why.isEmpty())
+        return Refuse(why);
     return {request, kDone, {}};
 }

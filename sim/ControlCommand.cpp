@@ -89,6 +89,162 @@ ControlResult Fail(const std::string& message)
     return {false, message, ServerAction::None, {}};
 }
 
+// One control verb: reads its words from `in` and applies them.
+using VerbHandler = ControlResult (*)(const std::string& verb, std::istringstream& in,
+                                      MatrixModel& model);
+
+ControlResult Drop(const std::string&, std::istringstream& in, MatrixModel& model)
+{
+    int group = 0;
+    int command = 0;
+    int count = 0;
+    if (!ReadHex(in, group) || !ReadHex(in, command) || !ReadCount(in, count, 1, kMaxCount) ||
+        count < 1 || !AtEnd(in))
+        return Fail("usage: drop GG CC [N] (N 1.." + std::to_string(kMaxCount) + ")");
+    AddCount(model.Faults().dropReplies[CommandKey(static_cast<std::uint8_t>(group),
+                                                   static_cast<std::uint8_t>(command))],
+             count);
+    return {};
+}
+
+// corrupt, split, merge: a count of next replies.
+ControlResult NextReplies(const std::string& verb, std::istringstream& in, MatrixModel& model)
+{
+    FaultPlan& plan = model.Faults();
+    int& field = verb == "corrupt" ? plan.corruptNext
+                 : verb == "split" ? plan.splitNext
+                                   : plan.mergeNext;
+    int count = 0;
+    if (!ReadCount(in, count, 1, kMaxCount) || count < 1 || !AtEnd(in))
+        return Fail("usage: " + verb + " [N] (N 1.." + std::to_string(kMaxCount) + ")");
+    AddCount(field, count);
+    return {};
+}
+
+// delay, reboot-ms: a time in milliseconds.
+ControlResult Milliseconds(const std::string& verb, std::istringstream& in, MatrixModel& model)
+{
+    int ms = 0;
+    if (!ReadCount(in, ms, -1, 600000) || ms < 0 || !AtEnd(in))
+        return Fail("usage: " + verb + " MS");
+    (verb == "delay" ? model.Faults().delayMs : model.Faults().rebootMs) = ms;
+    return {};
+}
+
+ControlResult Route(const std::string&, std::istringstream& in, MatrixModel& model)
+{
+    int input = 0;
+    int output = 0;
+    if (!ReadCount(in, input, -1, kMatrixPorts) || input < 1 ||
+        !ReadCount(in, output, -1, kMatrixPorts) || output < 1 || !AtEnd(in))
+        return Fail("usage: route I O (1..8)");
+    model.State().routing[static_cast<std::size_t>(output - 1)] = static_cast<std::uint8_t>(input);
+    return {};
+}
+
+// refuse-part, accept-part.
+ControlResult Part(const std::string& verb, std::istringstream& in, MatrixModel& model)
+{
+    int part = 0;
+    if (!ReadCount(in, part, -1, 4) || part < 1 || !AtEnd(in))
+        return Fail("usage: " + verb + " P (1..4)");
+    if (verb == "refuse-part")
+        model.Faults().refusedParts.insert(part);
+    else
+        model.Faults().refusedParts.erase(part);
+    return {};
+}
+
+ControlResult EdidSetting(const std::string&, std::istringstream& in, MatrixModel& model)
+{
+    int value = 0;
+    if (!ReadHex(in, value) || !AtEnd(in))
+        return Fail("usage: edid-setting HH");
+    model.State().edidSetting = static_cast<std::uint8_t>(value);
+    return {};
+}
+
+// input, output: whether a device is connected to port K.
+ControlResult Port(const std::string& verb, std::istringstream& in, MatrixModel& model)
+{
+    int port = 0;
+    bool on = false;
+    if (!ReadCount(in, port, -1, kMatrixPorts) || port < 1 || !ReadSwitch(in, on) || !AtEnd(in))
+        return Fail("usage: " + verb + " K on|off");
+    auto& ports = verb == "input" ? model.State().inputConnected : model.State().outputConnected;
+    ports[static_cast<std::size_t>(port - 1)] = on;
+    return {};
+}
+
+// beep, copy-refused, download-fails: on or off.
+ControlResult Switch(const std::string& verb, std::istringstream& in, MatrixModel& model)
+{
+    bool on = false;
+    if (!ReadSwitch(in, on) || !AtEnd(in))
+        return Fail("usage: " + verb + " on|off");
+    bool& field = verb == "beep"           ? model.State().beep
+                  : verb == "copy-refused" ? model.Faults().copyRefused
+                                           : model.Faults().downloadFails;
+    field = on;
+    return {};
+}
+
+// standby, close-tcp, close-pty, help: what the servers do, or the help.
+ControlResult ServerVerb(const std::string& verb, std::istringstream& in, MatrixModel&)
+{
+    if (!AtEnd(in))
+        return Fail("usage: " + verb + " (no arguments)");
+    if (verb == "help")
+        return {true, kControlHelp, ServerAction::None, {}};
+    return {true,
+            {},
+            verb == "standby"     ? ServerAction::Standby
+            : verb == "close-tcp" ? ServerAction::CloseTcp
+                                  : ServerAction::ClosePty,
+            {}};
+}
+
+ControlResult DumpEdid(const std::string&, std::istringstream& in, MatrixModel&)
+{
+    int input = 0;
+    std::string path;
+    if (!ReadCount(in, input, -1, kMatrixPorts) || input < 1 || !(in >> path) || !AtEnd(in))
+        return Fail("usage: dump-edid K PATH");
+    return {true, {}, ServerAction::DumpEdid, path, input};
+}
+
+ControlResult DumpFirmware(const std::string&, std::istringstream& in, MatrixModel&)
+{
+    std::string path;
+    if (!(in >> path) || !AtEnd(in))
+        return Fail("usage: dump-firmware PATH");
+    return {true, {}, ServerAction::DumpFirmware, path};
+}
+
+const std::pair<const char*, VerbHandler> kVerbs[] = {
+    {"drop", Drop},
+    {"corrupt", NextReplies},
+    {"split", NextReplies},
+    {"merge", NextReplies},
+    {"delay", Milliseconds},
+    {"reboot-ms", Milliseconds},
+    {"route", Route},
+    {"refuse-part", Part},
+    {"accept-part", Part},
+    {"edid-setting", EdidSetting},
+    {"input", Port},
+    {"output", Port},
+    {"beep", Switch},
+    {"copy-refused", Switch},
+    {"download-fails", Switch},
+    {"standby", ServerVerb},
+    {"close-tcp", ServerVerb},
+    {"close-pty", ServerVerb},
+    {"help", ServerVerb},
+    {"dump-edid", DumpEdid},
+    {"dump-firmware", DumpFirmware},
+};
+
 } // namespace
 
 ControlResult ApplyControlLine(const std::string& line, MatrixModel& model)
@@ -97,93 +253,11 @@ ControlResult ApplyControlLine(const std::string& line, MatrixModel& model)
     std::string verb;
     if (!(in >> verb) || verb[0] == '#')
         return {};
-    FaultPlan& plan = model.Faults();
-    MatrixState& state = model.State();
-    int a = 0;
-    int b = 0;
-    bool on = false;
-    if (verb == "drop") {
-        int count = 0;
-        if (!ReadHex(in, a) || !ReadHex(in, b) || !ReadCount(in, count, 1, kMaxCount) ||
-            count < 1 || !AtEnd(in))
-            return Fail("usage: drop GG CC [N] (N 1.." + std::to_string(kMaxCount) + ")");
-        AddCount(plan.dropReplies[CommandKey(static_cast<std::uint8_t>(a),
-                                             static_cast<std::uint8_t>(b))],
-                 count);
-    } else if (verb == "corrupt") {
-        if (!ReadCount(in, a, 1, kMaxCount) || a < 1 || !AtEnd(in))
-            return Fail("usage: corrupt [N] (N 1.." + std::to_string(kMaxCount) + ")");
-        AddCount(plan.corruptNext, a);
-    } else if (verb == "delay") {
-        if (!ReadCount(in, a, -1, 600000) || a < 0 || !AtEnd(in))
-            return Fail("usage: delay MS");
-        plan.delayMs = a;
-    } else if (verb == "split") {
-        if (!ReadCount(in, a, 1, kMaxCount) || a < 1 || !AtEnd(in))
-            return Fail("usage: split [N] (N 1.." + std::to_string(kMaxCount) + ")");
-        AddCount(plan.splitNext, a);
-    } else if (verb == "merge") {
-        if (!ReadCount(in, a, 1, kMaxCount) || a < 1 || !AtEnd(in))
-            return Fail("usage: merge [N] (N 1.." + std::to_string(kMaxCount) + ")");
-        AddCount(plan.mergeNext, a);
-    } else if (verb == "route") {
-        if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !ReadCount(in, b, -1, kMatrixPorts) ||
-            b < 1 || !AtEnd(in))
-            return Fail("usage: route I O (1..8)");
-        state.routing[static_cast<std::size_t>(b - 1)] = static_cast<std::uint8_t>(a);
-    } else if (verb == "refuse-part" || verb == "accept-part") {
-        if (!ReadCount(in, a, -1, 4) || a < 1 || !AtEnd(in))
-            return Fail("usage: " + verb + " P (1..4)");
-        if (verb == "refuse-part")
-            plan.refusedParts.insert(a);
-        else
-            plan.refusedParts.erase(a);
-    } else if (verb == "edid-setting") {
-        if (!ReadHex(in, a) || !AtEnd(in))
-            return Fail("usage: edid-setting HH");
-        state.edidSetting = static_cast<std::uint8_t>(a);
-    } else if (verb == "input" || verb == "output") {
-        if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !ReadSwitch(in, on) || !AtEnd(in))
-            return Fail("usage: " + verb + " K on|off");
-        auto& ports = verb == "input" ? state.inputConnected : state.outputConnected;
-        ports[static_cast<std::size_t>(a - 1)] = on;
-    } else if (verb == "beep") {
-        if (!ReadSwitch(in, on) || !AtEnd(in))
-            return Fail("usage: beep on|off");
-        state.beep = on;
-    } else if (verb == "copy-refused" || verb == "download-fails") {
-        if (!ReadSwitch(in, on) || !AtEnd(in))
-            return Fail("usage: " + verb + " on|off");
-        (verb == "copy-refused" ? plan.copyRefused : plan.downloadFails) = on;
-    } else if (verb == "reboot-ms") {
-        if (!ReadCount(in, a, -1, 600000) || a < 0 || !AtEnd(in))
-            return Fail("usage: reboot-ms MS");
-        plan.rebootMs = a;
-    } else if (verb == "standby" || verb == "close-tcp" || verb == "close-pty" || verb == "help") {
-        if (!AtEnd(in))
-            return Fail("usage: " + verb + " (no arguments)");
-        if (verb == "help")
-            return {true, kControlHelp, ServerAction::None, {}};
-        return {true,
-                {},
-                verb == "standby"     ? ServerAction::Standby
-                : verb == "close-tcp" ? ServerAction::CloseTcp
-                                      : ServerAction::ClosePty,
-                {}};
-    } else if (verb == "dump-edid") {
-        std::string path;
-        if (!ReadCount(in, a, -1, kMatrixPorts) || a < 1 || !(in >> path) || !AtEnd(in))
-            return Fail("usage: dump-edid K PATH");
-        return {true, {}, ServerAction::DumpEdid, path, a};
-    } else if (verb == "dump-firmware") {
-        std::string path;
-        if (!(in >> path) || !AtEnd(in))
-            return Fail("usage: dump-firmware PATH");
-        return {true, {}, ServerAction::DumpFirmware, path};
-    } else {
-        return Fail("unknown control command '" + verb + "' (try help)");
+    for (const auto& [name, handler] : kVerbs) {
+        if (verb == name)
+            return handler(verb, in, model);
     }
-    return {};
+    return Fail("unknown control command '" + verb + "' (try help)");
 }
 
 bool WriteEdidDump(const MatrixModel& model, int input, const std::string& path)
