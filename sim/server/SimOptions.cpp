@@ -38,8 +38,8 @@ const OptionText kOptions[] = {
     {"pty-link", "Link PATH to matrix 1's pseudo-terminal.", "PATH", ""},
     {"line-rate", "Pace the pseudo-terminal at 19200 8N2.", "", ""},
     {"no-udp", "No discovery or configuration.", "", ""},
-    {"udp-address", "Loopback address to receive discovery on (default 127.255.255.255).",
-     "ADDR", "127.255.255.255"},
+    {"udp-address", "Loopback address to receive discovery on (default 127.255.255.255).", "ADDR",
+     "127.255.255.255"},
     {"fault", "A control line applied at start (repeatable).", "LINE", ""},
     {"dump-firmware", "Keep PATH updated with the firmware received.", "PATH", ""},
     {"mac",
@@ -72,8 +72,8 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments, QString&
     options.firstAddress = QHostAddress(tcpText.left(colon));
     bool portOk = false;
     const uint port = tcpText.mid(colon + 1).toUInt(&portOk);
-    if (colon < 0 || options.firstAddress.protocol() != QAbstractSocket::IPv4Protocol ||
-        !portOk || port > 65535) {
+    if (colon < 0 || options.firstAddress.protocol() != QAbstractSocket::IPv4Protocol || !portOk ||
+        port > 65535) {
         problem = QStringLiteral("--tcp needs IPv4ADDR:PORT, not '%1'").arg(tcpText);
         return std::nullopt;
     }

@@ -310,14 +310,8 @@ private slots:
         f.StartStatus();
         f.Feed(kStandby);
         QVERIFY(!f.popups.Wait().isVisible());
-        QCOMPARE(f.messageText(), QStringLiteral("Matrix is in standby mode!"));
-        f.clock.Advance(2499);
-        QVERIFY(f.messageShown());
-        f.clock.Advance(1);
-        QVERIFY(!f.messageShown());
-        f.clock.Advance(20000);
         QCOMPARE(f.Sent().size(), 1);
-        QVERIFY(!f.messageShown());
+        f.ExpectStandbyNoticeAlone();
     }
 
     // The box shows the matrix's beep: read after each connect, changed only

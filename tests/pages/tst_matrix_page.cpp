@@ -412,15 +412,9 @@ private slots:
         f.Feed(ReplyFrame({0x88, 0x88}));
         QVERIFY(f.engine.AllowsTabChange());
         QVERIFY(!f.popups.Wait().isVisible());
-        QCOMPARE(f.messageText(), QStringLiteral("Matrix is in standby mode!"));
-        f.clock.Advance(2499);
-        QVERIFY(f.messageShown());
-        f.clock.Advance(1);
-        QVERIFY(!f.messageShown());
-        // No resend and no time-out follow.
-        f.clock.Advance(20000);
         QCOMPARE(f.Sent().size(), 2);
-        QVERIFY(!f.messageShown());
+        // No resend and no time-out follow.
+        f.ExpectStandbyNoticeAlone();
     }
 
     void switchReplyWithoutPendingSwitchCompletesThatOutput()

@@ -49,6 +49,20 @@ struct PageFixture {
         else
             link.FeedSerial(bytes);
     }
+    // The standby notice shows for its 2.5 s and closes; in the 20 s after,
+    // nothing more is sent and nothing shows.
+    void ExpectStandbyNoticeAlone()
+    {
+        QCOMPARE(messageText(), QStringLiteral("Matrix is in standby mode!"));
+        const auto sent = link.sent.size();
+        clock.Advance(PageEngine::kStandbyMessageMs - 1);
+        QVERIFY(messageShown());
+        clock.Advance(1);
+        QVERIFY(!messageShown());
+        clock.Advance(20000);
+        QCOMPARE(link.sent.size(), sent);
+        QVERIFY(!messageShown());
+    }
     // Everything sent, in order.
     QList<QByteArray> Sent() const
     {
