@@ -337,7 +337,7 @@ void MainWindow::ShowPage(PageId page)
 
     if (state.IsTcp()) {
         if (!state.tcpLinkOpen) {
-            popups_->ShowMessage(UserTexts::kConnectToMatrixFailed);
+            popups_->ShowMessage(NoticeKind::ConnectToMatrixFailed);
             return;
         }
         shown.Engine().RebindSocket();

@@ -46,7 +46,7 @@ int WriteScreenshots(MainWindow& window, const QString& dir)
     window.SelectTab(PageId::General);
 
     ShellPopups& popups = window.Popups();
-    popups.ShowMessage(UserTexts::kConnectToMatrixFailed);
+    popups.ShowMessage(NoticeKind::ConnectToMatrixFailed);
     ok = Save(popups.Message(), target, QStringLiteral("popup-message.png")) && ok;
     popups.CloseMessage();
     popups.OpenWait(WaitFamily::PleaseWait);

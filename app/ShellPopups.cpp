@@ -1,5 +1,7 @@
 #include "ShellPopups.h"
 
+#include "NoticeTexts.h"
+
 ShellPopups::ShellPopups(PopupState& state, TimerHostFactory& timers, QWidget* parent)
     : PopupHost(state, timers), timers_(timers), parent_(parent)
 {
@@ -28,9 +30,9 @@ ConfigProgressDialog& ShellPopups::Config()
     return *config_;
 }
 
-void ShellPopups::OpenMessageWindow(const QString& text)
+void ShellPopups::OpenMessageWindow(const Notice& notice)
 {
-    Message().Open(text, State().mainClientRect);
+    Message().Open(NoticeText(notice), State().mainClientRect);
 }
 
 void ShellPopups::HideMessageWindow()

@@ -19,7 +19,7 @@ public:
     ConfigProgressDialog& Config();
 
 protected:
-    void OpenMessageWindow(const QString& text) override;
+    void OpenMessageWindow(const Notice& notice) override;
     void HideMessageWindow() override;
     void OpenWaitWindow(const QString& text) override;
     void RefreshWaitWindow(const QString& text) override { Wait().Refresh(text); }

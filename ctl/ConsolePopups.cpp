@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-void ConsolePopups::OpenMessageWindow(const QString&)
+void ConsolePopups::OpenMessageWindow(const Notice&)
 {
     // Closed behind the handler that showed it, as the shortest message would.
     QTimer::singleShot(0, &closer_, [this] {

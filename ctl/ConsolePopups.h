@@ -12,7 +12,7 @@ public:
     using PopupHost::PopupHost;
 
 protected:
-    void OpenMessageWindow(const QString& text) override;
+    void OpenMessageWindow(const Notice& notice) override;
     void HideMessageWindow() override {}
     void OpenWaitWindow(const QString&) override {}
     void RefreshWaitWindow(const QString&) override {}

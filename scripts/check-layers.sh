@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when code outside protocol/ reads or writes a frame byte by its
 # position or spells a command code: only protocol/ knows the frame layout.
-# Also fails when a matrixctl source names a text the desktop shows.
+# Also fails when the engines or matrixctl name a text the desktop's popups
+# show: engines name a notice, the desktop words it in app/NoticeTexts.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -14,6 +15,10 @@ if grep -nE '\b(frame|f|reply|request|result|ack|complete)\[[0-9]+\]|case 0x[0-9
 fi
 if grep -nE 'UserTexts|FailureReasons::k|"[A-Z][a-z]+ (successfully|failed)!"' ctl/*.cpp ctl/*.h; then
     echo "matrixctl reads a desktop text: map the outcome in ctl/CtlOutcomes.cpp" >&2
+    status=1
+fi
+if grep -rnE 'UserTexts|Q(String|Latin1)[A-Za-z]*\("[^"]*!"\)' core/; then
+    echo "an engine words a popup: give it a NoticeKind, worded in app/NoticeTexts.cpp" >&2
     status=1
 fi
 exit $status

@@ -3,7 +3,6 @@
 #include "ByteView.h"
 #include "FailureReasons.h"
 #include "Trace.h"
-#include "UserTexts.h"
 
 #include <algorithm>
 #include <utility>
@@ -62,7 +61,7 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
             ready();
             return;
         }
-        ShowMessage(UserTexts::kOpenComFailed);
+        ShowMessage(NoticeKind::OpenComFailed);
         ConcludeLinkDown();
         return;
     }
@@ -75,7 +74,7 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
         waitingForLink_ = std::move(ready);
         return;
     }
-    ShowMessage(UserTexts::kConnectToMatrixFailed);
+    ShowMessage(NoticeKind::ConnectToMatrixFailed);
     ConcludeLinkDown();
 }
 
@@ -120,7 +119,7 @@ void PageEngine::FinishLinkWait(bool connected)
         ready();
         return;
     }
-    ShowMessage(UserTexts::kConnectToMatrixFailed);
+    ShowMessage(NoticeKind::ConnectToMatrixFailed);
     const QString reason = FailureReasons::kNoTcpConnection.arg(State().matrixIp);
     Explain(reason);
     Conclude(OutcomeKind::LinkDown, reason);
@@ -154,9 +153,9 @@ void PageEngine::Send(const CommandFrame& frame)
     link_.SendFrame(frame);
 }
 
-void PageEngine::ShowMessage(const QString& text, int ms, std::function<void()> afterClose)
+void PageEngine::ShowMessage(const Notice& notice, int ms, std::function<void()> afterClose)
 {
-    popups_.ShowMessage(text, ms, std::move(afterClose));
+    popups_.ShowMessage(notice, ms, std::move(afterClose));
 }
 
 void PageEngine::ShowStandby()
@@ -165,7 +164,7 @@ void PageEngine::ShowStandby()
     CloseWaitPopup();
     if (popups_.State().popupShown)
         popups_.CloseMessage();
-    ShowMessage(UserTexts::kStandby, kStandbyMessageMs);
+    ShowMessage(NoticeKind::Standby, kStandbyMessageMs);
     Explain(FailureReasons::kStandby);
     // An exchange made to survive standby carries its operation on.
     const bool goesOn = std::any_of(exchanges_.begin(), exchanges_.end(),

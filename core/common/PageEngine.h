@@ -69,7 +69,7 @@ protected:
     // Sends on the selected link.
     void Send(const CommandFrame& frame);
 
-    void ShowMessage(const QString& text, int ms = PopupHost::kMessageMs,
+    void ShowMessage(const Notice& notice, int ms = PopupHost::kMessageMs,
                      std::function<void()> afterClose = {});
     void Explain(const QString& reason) { popups_.Explain(reason); }
     // Ends the operation: tells whoever drives the engine how it went.

@@ -9,14 +9,14 @@ PopupHost::PopupHost(PopupState& state, TimerHostFactory& timers)
 
 PopupHost::~PopupHost() = default;
 
-void PopupHost::ShowMessage(const QString& text, int ms, std::function<void()> afterClose)
+void PopupHost::ShowMessage(const Notice& notice, int ms, std::function<void()> afterClose)
 {
     if (afterClose)
         afterMessage_.push_back(std::move(afterClose));
     messageClose_.Start(ms);
-    state_.popupText = text;
+    state_.notice = notice;
     state_.popupShown = true;
-    OpenMessageWindow(text);
+    OpenMessageWindow(notice);
 }
 
 void PopupHost::CloseMessage()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Notice.h"
 #include "TimerHost.h"
 #include "WaitText.h"
 
@@ -12,7 +13,7 @@
 
 // What every window shares about the popups.
 struct PopupState {
-    QString popupText;
+    Notice notice;
     bool popupShown = false;
     QString animText;
     int animStep = 0; // shared by every page's wait animation
@@ -41,7 +42,7 @@ public:
     // already open keeps the text it opened with and closes `ms` after this
     // call. `afterClose` joins the actions that run, in order, once the popup
     // has closed.
-    void ShowMessage(const QString& text, int ms = kMessageMs,
+    void ShowMessage(const Notice& notice, int ms = kMessageMs,
                      std::function<void()> afterClose = {});
     // Closes the message popup now and runs the actions waiting for its close.
     void CloseMessage();
@@ -60,7 +61,7 @@ public:
     }
 
 protected:
-    virtual void OpenMessageWindow(const QString& text) = 0;
+    virtual void OpenMessageWindow(const Notice& notice) = 0;
     virtual void HideMessageWindow() = 0;
     virtual void OpenWaitWindow(const QString& text) = 0;
     virtual void RefreshWaitWindow(const QString& text) = 0;

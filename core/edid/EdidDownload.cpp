@@ -4,7 +4,6 @@
 #include "FailureReasons.h"
 #include "RegularFile.h"
 #include "Requests.h"
-#include "UserTexts.h"
 
 void EdidEngine::OpenEdidFile(const QString& path)
 {
@@ -19,7 +18,7 @@ void EdidEngine::OpenEdidFile(const QString& path)
         problem = QStringLiteral("its header or a checksum is wrong");
     if (!image) {
         // The image and the path taken before stay in force.
-        ShowMessage(UserTexts::kWrongEdidFile);
+        ShowMessage(NoticeKind::WrongEdidFile);
         const QString reason = FailureReasons::kFileRejected.arg(path, problem);
         Explain(reason);
         Conclude(OutcomeKind::InvalidInput, reason);
@@ -42,7 +41,7 @@ void EdidEngine::DownloadEdid()
     if (!StartOperation(EdidOperation::Download))
         return;
     if (edid.edidPath.isEmpty()) {
-        ShowMessage(UserTexts::kSelectTheFile);
+        ShowMessage(NoticeKind::SelectTheFile);
         Conclude(OutcomeKind::InvalidInput, QStringLiteral("No EDID file is chosen."));
         return;
     }
@@ -74,11 +73,11 @@ void EdidEngine::OnDownloadReply(const EdidFileReply& reply)
     ClosePendingWaitNotice();
     const EdidFileResult result = *reply.result;
     if (result == EdidFileResult::Refused) {
-        ShowMessage(UserTexts::kDownloadFailed);
+        ShowMessage(NoticeKind::DownloadFailed);
         Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the EDID."));
     } else if (result == EdidFileResult::Accepted) {
         Conclude(OutcomeKind::Done);
-        ShowMessage(UserTexts::kDownloadSuccessfully, PopupHost::kMessageMs, [this] {
+        ShowMessage(NoticeKind::DownloadSuccessfully, PopupHost::kMessageMs, [this] {
             if (AllInputs(edid.downloadInput)) {
                 edid.operation = EdidOperation::Refresh;
                 StartStatusChain();
@@ -101,7 +100,7 @@ void EdidEngine::SendDataBlock()
         edid.busy = false;
         CloseWaitPopup();
         emit tabLockChanged(false);
-        ShowMessage(UserTexts::kConnectToMatrixFailed);
+        ShowMessage(NoticeKind::ConnectToMatrixFailed);
         ConcludeLinkDown();
         return;
     }

@@ -1,7 +1,6 @@
 #include "EdidEngine.h"
 
 #include "Replies.h"
-#include "UserTexts.h"
 
 EdidEngine::EdidEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::Edid, parent),

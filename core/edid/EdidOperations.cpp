@@ -2,7 +2,6 @@
 
 #include "FailureReasons.h"
 #include "Requests.h"
-#include "UserTexts.h"
 
 void EdidEngine::SetEdidMode()
 {
@@ -56,7 +55,7 @@ bool EdidEngine::StartOperation(EdidOperation operation)
 {
     edid.replyMask = false;
     if (edid.busy) {
-        ShowMessage(UserTexts::kPleaseWaitNotice);
+        ShowMessage(NoticeKind::PleaseWait);
         Conclude(OutcomeKind::Busy, QStringLiteral("An EDID operation is still running."));
         return false;
     }
@@ -67,12 +66,12 @@ bool EdidEngine::StartOperation(EdidOperation operation)
 bool EdidEngine::LinkReady()
 {
     if (State().IsTcp() && !State().sockConnected) {
-        ShowMessage(UserTexts::kConnectToMatrixFailed);
+        ShowMessage(NoticeKind::ConnectToMatrixFailed);
         ConcludeLinkDown();
         return false;
     }
     if (!State().IsTcp() && !PageLink().IsSerialOpen()) {
-        ShowMessage(UserTexts::kOpenComFailed);
+        ShowMessage(NoticeKind::OpenComFailed);
         ConcludeLinkDown();
         return false;
     }
@@ -98,7 +97,7 @@ void EdidEngine::OnSettingReply(bool setForProgram)
     CloseWaitPopup();
     if (Popups().State().popupShown)
         Popups().CloseMessage();
-    ShowMessage(UserTexts::kSetEdid1111, kEdidMessageMs);
+    ShowMessage(NoticeKind::SetEdid1111, kEdidMessageMs);
     Conclude(OutcomeKind::Refused,
              QStringLiteral("The matrix's EDID switch is not at 1111: the matrix keeps its own."));
 }
@@ -136,7 +135,7 @@ void EdidEngine::OnOutputReply(bool connected)
     stage_ = Stage::None;
     CloseWaitPopup();
     const QChar output('A' + edid.copyOutput);
-    ShowMessage(QStringLiteral("HDMI OUT %1 is not connected!").arg(output));
+    ShowMessage(Notice(NoticeKind::OutputNotConnected, output));
     Conclude(OutcomeKind::Refused,
              QStringLiteral("No display is connected to HDMI OUT %1: there is no EDID to copy.")
                  .arg(output));
@@ -226,7 +225,7 @@ void EdidEngine::FinishSet(bool allInputs, bool withMessage)
         }
     };
     if (withMessage)
-        ShowMessage(UserTexts::kSetSuccessfully, PopupHost::kMessageMs, refresh);
+        ShowMessage(NoticeKind::SetSuccessfully, PopupHost::kMessageMs, refresh);
     else
         refresh();
 }
@@ -244,7 +243,7 @@ void EdidEngine::FinishCopy(bool allInputs, bool refused)
         Conclude(OutcomeKind::Done);
     if (allInputs) {
         emit tabLockChanged(false);
-        ShowMessage(UserTexts::kCopySuccessfully, PopupHost::kMessageMs, [this] {
+        ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
             edid.operation = EdidOperation::Refresh;
             StartStatusChain();
         });
@@ -253,11 +252,11 @@ void EdidEngine::FinishCopy(bool allInputs, bool refused)
     if (Popups().State().popupShown)
         return;
     if (refused) {
-        ShowMessage(UserTexts::kCopyFailed);
+        ShowMessage(NoticeKind::CopyFailed);
         Explain(FailureReasons::kCopyRefused);
         return;
     }
-    ShowMessage(UserTexts::kCopySuccessfully, PopupHost::kMessageMs, [this] {
+    ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
         if (!AllInputs(edid.copyInput))
             QueryStatus(TargetByte(edid.copyInput));
     });
@@ -270,10 +269,10 @@ void EdidEngine::EndOperationWithTimeOut()
     CloseWaitPopup();
     // A "Please wait..." notice up at that moment closes instead.
     const PopupState& popups = Popups().State();
-    if (popups.popupShown && popups.popupText == UserTexts::kPleaseWaitNotice)
+    if (popups.popupShown && popups.notice.kind == NoticeKind::PleaseWait)
         Popups().CloseMessage();
     else
-        ShowMessage(UserTexts::kTimeOut);
+        ShowMessage(NoticeKind::TimeOut);
     ConcludeNoAnswer(QStringLiteral("the EDID command"));
     emit tabLockChanged(false);
 }
@@ -284,13 +283,13 @@ void EdidEngine::EndWithSimpleTimeOut(bool clearBusy)
     CloseWaitPopup();
     if (clearBusy)
         edid.busy = false;
-    ShowMessage(UserTexts::kTimeOut);
+    ShowMessage(NoticeKind::TimeOut);
     ConcludeNoAnswer(QStringLiteral("the EDID query"));
 }
 
 void EdidEngine::ClosePendingWaitNotice()
 {
     const PopupState& popups = Popups().State();
-    if (popups.popupShown && popups.popupText == UserTexts::kPleaseWaitNotice)
+    if (popups.popupShown && popups.notice.kind == NoticeKind::PleaseWait)
         Popups().CloseMessage();
 }

@@ -2,7 +2,6 @@
 
 #include "FailureReasons.h"
 #include "Requests.h"
-#include "UserTexts.h"
 
 void GeneralEngine::ScanComPorts()
 {
@@ -21,12 +20,12 @@ void GeneralEngine::ToggleComLink(const QString& portName)
     }
     State().lineSettings = LineSettings{};
     if (portName.isEmpty()) {
-        ShowMessage(UserTexts::kOpenComFailed);
+        ShowMessage(NoticeKind::OpenComFailed);
         return;
     }
     State().comPortName = portName;
     if (!PageLink().OpenSerial(portName)) {
-        ShowMessage(UserTexts::kOpenComFailed);
+        ShowMessage(NoticeKind::OpenComFailed);
         if (const QString advice = PageLink().SerialOpenProblem(); !advice.isEmpty())
             emit comProblemShown(advice);
         return;
@@ -77,7 +76,7 @@ void GeneralEngine::FinishTcpConnect(bool connected)
     State().tcpLinkOpen = connected;
     emit tcpLinkShown(connected);
     if (!connected) {
-        ShowMessage(UserTexts::kConnectToMatrixFailed, kTcpFailedMessageMs);
+        ShowMessage(NoticeKind::ConnectToMatrixFailed, kTcpFailedMessageMs);
         if (forStatus)
             Conclude(OutcomeKind::LinkDown, FailureReasons::kNoTcpConnection.arg(State().matrixIp));
         return;

@@ -2,7 +2,6 @@
 
 #include "Replies.h"
 #include "Requests.h"
-#include "UserTexts.h"
 
 namespace {
 constexpr int kResetSteps = 7;
@@ -13,12 +12,12 @@ constexpr int kResetEdidPreset = 3;
 bool GeneralEngine::LinkReadyForSetting()
 {
     if (State().IsTcp() && !State().sockConnected) {
-        ShowMessage(UserTexts::kConnectToMatrixFailed);
+        ShowMessage(NoticeKind::ConnectToMatrixFailed);
         ConcludeLinkDown();
         return false;
     }
     if (!State().IsTcp() && !State().comConnected) {
-        ShowMessage(UserTexts::kOpenComFailed);
+        ShowMessage(NoticeKind::OpenComFailed);
         ConcludeLinkDown();
         return false;
     }
@@ -136,7 +135,7 @@ void GeneralEngine::OnResetReply(int step)
     resetStepNumber_ = 0;
     CloseWaitPopup();
     Conclude(OutcomeKind::Done);
-    ShowMessage(UserTexts::kSetSuccessfully, PopupHost::kMessageMs, [this] {
+    ShowMessage(NoticeKind::SetSuccessfully, PopupHost::kMessageMs, [this] {
         beepOn_ = true;
         emit beepShown(true);
     });
@@ -149,5 +148,5 @@ void GeneralEngine::EndResetWithTimeOut()
     factoryResetRunning = false;
     resetStepNumber_ = 0;
     CloseWaitPopup();
-    ShowMessage(UserTexts::kTimeOut, kTimeOutMessageMs);
+    ShowMessage(NoticeKind::TimeOut, kTimeOutMessageMs);
 }

@@ -2,7 +2,6 @@
 
 #include "FailureReasons.h"
 #include "Requests.h"
-#include "UserTexts.h"
 
 namespace {
 // Step 1..8 asks for input 1, output 1, input 2, ... output 4.
@@ -46,7 +45,7 @@ void GeneralEngine::StartStatusSequence(const QString& portName, const QString& 
             ToggleComLink(portName);
         } else if (reopen && !PageLink().IsSerialOpen() &&
                    !PageLink().OpenSerial(State().comPortName)) {
-            ShowMessage(UserTexts::kOpenComFailed);
+            ShowMessage(NoticeKind::OpenComFailed);
             Conclude(OutcomeKind::LinkDown,
                      FailureReasons::kComPortClosed.arg(State().comPortName));
             return;
@@ -115,7 +114,7 @@ void GeneralEngine::EndStatusWithTimeOut()
     ConcludeNoAnswer(QStringLiteral("status query %1 of 8").arg(statusStep_));
     statusStep_ = 0;
     CloseWaitPopup();
-    ShowMessage(UserTexts::kTimeOut, kTimeOutMessageMs);
+    ShowMessage(NoticeKind::TimeOut, kTimeOutMessageMs);
     emit tabLockChanged(false);
 }
 
@@ -124,7 +123,7 @@ void GeneralEngine::EndStatusWithLostLink()
     statusQuery_.Cancel();
     statusStep_ = 0;
     CloseWaitPopup();
-    ShowMessage(UserTexts::kConnectToMatrixFailed, kTcpFailedMessageMs);
+    ShowMessage(NoticeKind::ConnectToMatrixFailed, kTcpFailedMessageMs);
     emit tabLockChanged(false);
     Conclude(OutcomeKind::LinkDown, FailureReasons::kNoTcpConnection.arg(State().matrixIp));
 }

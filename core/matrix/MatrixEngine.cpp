@@ -1,7 +1,6 @@
 #include "MatrixEngine.h"
 
 #include "Replies.h"
-#include "UserTexts.h"
 
 namespace {
 QChar OutputLetter(int output)
@@ -53,7 +52,7 @@ void MatrixEngine::EndWithTimeOut(const QString& what)
 {
     CloseWaitPopup();
     ConcludeNoAnswer(what);
-    ShowMessage(UserTexts::kTimeOut, PopupHost::kMessageMs, [this] {
+    ShowMessage(NoticeKind::TimeOut, PopupHost::kMessageMs, [this] {
         routing.busy = false;
         emit tabLockChanged(false);
     });

@@ -2,7 +2,6 @@
 
 #include "Requests.h"
 #include "Trace.h"
-#include "UserTexts.h"
 
 void MatrixEngine::SelectInput(int output, int input)
 {
@@ -38,8 +37,8 @@ void MatrixEngine::RequestSwitch(int output, int input)
     }
     const bool linkUp = State().IsTcp() ? State().tcpLinkOpen : PageLink().IsSerialOpen();
     if (!linkUp) {
-        ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
-                                    : UserTexts::kOpenComFailed);
+        ShowMessage(State().IsTcp() ? NoticeKind::ConnectToMatrixFailed
+                                    : NoticeKind::OpenComFailed);
         ConcludeLinkDown();
         return;
     }

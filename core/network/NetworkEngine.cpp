@@ -1,7 +1,6 @@
 #include "NetworkEngine.h"
 
 #include "ByteView.h"
-#include "UserTexts.h"
 
 NetworkEngine::NetworkEngine(Link& link, PopupHost& popups, const ProgramSettings& settings,
                              QObject* parent)
@@ -14,7 +13,7 @@ void NetworkEngine::SearchMatrix()
 {
     found_.clear();
     if (!link_.Broadcast(kSearchPort, QByteArray(1, char(kSearchRequestByte)))) {
-        popups_.ShowMessage(UserTexts::kSearchFailed);
+        popups_.ShowMessage(NoticeKind::SearchFailed);
         emit operationEnded(
             Outcome{OutcomeKind::LinkDown,
                     QStringLiteral("The UDP socket for the search could not be made.")});

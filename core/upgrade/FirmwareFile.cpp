@@ -14,7 +14,7 @@ void UpgradeEngine::LoadFirmwareFile(const QString& path)
     else if (problem.isEmpty() && file.size > qint64(kFirmwareCapacity))
         problem = QStringLiteral("over %1 bytes").arg(kFirmwareCapacity);
     if (!problem.isEmpty()) {
-        ShowMessage(QStringLiteral("This file is no firmware the matrix can take."));
+        ShowMessage(NoticeKind::NotFirmware);
         emit messageAdded(QStringLiteral("%1: %2\r\n").arg(path, problem));
         Explain(FailureReasons::kFileRejected.arg(path, problem));
         return;

@@ -2,7 +2,6 @@
 
 #include "ByteView.h"
 #include "Requests.h"
-#include "UserTexts.h"
 
 QString UpgradeEngine::PartName() const
 {
@@ -25,8 +24,8 @@ void UpgradeEngine::StartUpgrade()
     deviceQuery_.Cancel();
     const bool linkUp = State().IsTcp() ? State().sockConnected : PageLink().IsSerialOpen();
     if (!linkUp) {
-        ShowMessage(State().IsTcp() ? UserTexts::kConnectToMatrixFailed
-                                    : UserTexts::kOpenComFailed);
+        ShowMessage(State().IsTcp() ? NoticeKind::ConnectToMatrixFailed
+                                    : NoticeKind::OpenComFailed);
         ConcludeLinkDown();
         return;
     }
@@ -53,7 +52,7 @@ bool UpgradeEngine::PartsFit()
                     .arg(part.DataLength())
                     .arg(kMaxPacketsPerPart);
             emit messageAdded(text);
-            ShowMessage(UserTexts::kUpgradeFailed);
+            ShowMessage(NoticeKind::UpgradeFailed);
             Conclude(OutcomeKind::InvalidInput, text.trimmed());
             return false;
         }
@@ -66,7 +65,7 @@ void UpgradeEngine::StartUpgradePart(std::size_t offset)
 {
     const FirmwarePart part = PartAt(upgrade.image, offset);
     if (part.number == 0) {
-        ShowMessage(UserTexts::kUpgradeFailed);
+        ShowMessage(NoticeKind::UpgradeFailed);
         upgrade.upgrading = false;
         emit upgradeButtonEnabled(true);
         emit tabLockChanged(false);
@@ -129,7 +128,7 @@ void UpgradeEngine::OnRefused()
     const QString refusal = QStringLiteral("Write to %1 failed").arg(PartName());
     StopExchanges();
     if (upgrade.stage == 1)
-        ShowMessage(refusal + QLatin1Char('!'));
+        ShowMessage(Notice(NoticeKind::PartWriteFailed, PartName()));
     else
         emit refusalNoticed(refusal);
     emit upgradeButtonEnabled(true);
@@ -236,7 +235,7 @@ void UpgradeEngine::Succeed()
     Conclude(OutcomeKind::Done);
 }
 
-void UpgradeEngine::Fail(const QString& messages, const QString& popup)
+void UpgradeEngine::Fail(const QString& messages, const Notice& popup)
 {
     StopExchanges();
     ShowMessage(popup);

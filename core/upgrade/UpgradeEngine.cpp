@@ -2,7 +2,6 @@
 
 #include "Requests.h"
 #include "Trace.h"
-#include "UserTexts.h"
 
 UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::Upgrade, parent), start_(Timers()), handshake_(Timers()),
@@ -15,7 +14,7 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
                                  (exchange == &start_ && upgrade.stage != 1);
             Fail(writing ? QStringLiteral("Upgrading %1 failed\r\n").arg(PartName())
                          : QStringLiteral("Write to Part_1.1.0.0 failed\r\n"),
-                 UserTexts::kTimeOut);
+                 NoticeKind::TimeOut);
             ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()));
         });
     }

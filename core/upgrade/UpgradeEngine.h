@@ -74,7 +74,7 @@ private:
     void OnPartComplete();
     void OnDeviceBack();
     void Succeed();
-    void Fail(const QString& messages, const QString& popup);
+    void Fail(const QString& messages, const Notice& popup);
     void StopExchanges();
     QString PartName() const;
 

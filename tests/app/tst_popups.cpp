@@ -23,7 +23,7 @@ private slots:
     {
         ShellFixture f;
         f.popupState.mainClientRect = QRect(100, 50, 501, 400);
-        f.popups().ShowMessage(QStringLiteral("Time out!"));
+        f.popups().ShowMessage(NoticeKind::TimeOut);
         const QWidget& popup = f.popups().Message();
         QCOMPARE(popup.x(), 100 + (501 - popup.width()) / 2);
         QCOMPARE(popup.y(), 50 + (400 - popup.height()) / 2);
@@ -37,9 +37,9 @@ private slots:
         ProbePage matrix(context, PageId::Matrix);
         ProbePage general(context, PageId::General);
         QStringList ran;
-        matrix.ShowMessage(QStringLiteral("Time out!"), 1500, [&] { ran << "matrix"; });
+        matrix.ShowMessage(NoticeKind::TimeOut, 1500, [&] { ran << "matrix"; });
         f.clock.Advance(500);
-        general.ShowMessage(QStringLiteral("Open COM failed!"), 1500, [&] { ran << "general"; });
+        general.ShowMessage(NoticeKind::OpenComFailed, 1500, [&] { ran << "general"; });
         f.clock.Advance(1499);
         QVERIFY(ran.isEmpty());
         QVERIFY(f.messageShown());
@@ -47,7 +47,7 @@ private slots:
         QVERIFY(!f.messageShown());
         QCOMPARE(ran, (QStringList{"matrix", "general"}));
         // Used up: the next close runs nothing again.
-        general.ShowMessage(QStringLiteral("Time out!"));
+        general.ShowMessage(NoticeKind::TimeOut);
         f.clock.Advance(1500);
         QCOMPARE(ran.size(), 2);
     }
@@ -56,18 +56,18 @@ private slots:
     {
         ShellFixture f;
         ProbePage page({f.link, f.popups(), f.clock, f.settings}, PageId::Edid);
-        page.ShowMessage(QStringLiteral("Open COM failed!"));
+        page.ShowMessage(NoticeKind::OpenComFailed);
         f.clock.Advance(1000);
-        page.ShowMessage(QStringLiteral("Time out!"), 2500);
+        page.ShowMessage(NoticeKind::TimeOut, 2500);
         QCOMPARE(f.messageText(), QStringLiteral("Open COM failed!"));
-        QCOMPARE(f.popupState.popupText, QStringLiteral("Time out!"));
+        QCOMPARE(f.popupState.notice.kind, NoticeKind::TimeOut);
         f.clock.Advance(2499);
         QVERIFY(f.messageShown());
         f.clock.Advance(1);
         QVERIFY(!f.messageShown());
         QVERIFY(!f.popupState.popupShown);
         // Closed, the popup takes the next text.
-        page.ShowMessage(QStringLiteral("Time out!"));
+        page.ShowMessage(NoticeKind::TimeOut);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
     }
 

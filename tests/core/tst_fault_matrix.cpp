@@ -23,7 +23,7 @@ public:
     using PopupHost::PopupHost;
 
 protected:
-    void OpenMessageWindow(const QString&) override {}
+    void OpenMessageWindow(const Notice&) override {}
     void HideMessageWindow() override {}
     void OpenWaitWindow(const QString&) override {}
     void RefreshWaitWindow(const QString&) override {}

@@ -26,4 +26,7 @@ inline const QString kConfigurationCompleted =
 inline const QString kSearchFailed = QStringLiteral("Search failed");
 inline const QString kSearchingMatrixIp = QStringLiteral("Searching Matrix IP . . .");
 inline const QString kSearchMatrixIpFailed = QStringLiteral("Search Matrix IP failed!");
+inline const QString kOutputNotConnected = QStringLiteral("HDMI OUT %1 is not connected!");
+inline const QString kPartWriteFailed = QStringLiteral("Write to %1 failed!");
+inline const QString kNotFirmware = QStringLiteral("This file is no firmware the matrix can take.");
 } // namespace UserTexts
