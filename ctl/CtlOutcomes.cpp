@@ -23,7 +23,8 @@ QString ProblemOf(const Outcome& outcome, const QString& peer)
 {
     switch (outcome.kind) {
     case OutcomeKind::TimedOut:
-        return QStringLiteral("no reply from %1 after 2 tries").arg(peer);
+        return outcome.resent ? QStringLiteral("no reply from %1 after 2 tries").arg(peer)
+                              : QStringLiteral("no reply from %1").arg(peer);
     case OutcomeKind::Standby:
         return QStringLiteral("the matrix at %1 is in standby").arg(peer);
     default:

@@ -6,6 +6,7 @@
 namespace FailureReasons {
 inline const QString kNoAnswer =
     QStringLiteral("No answer from the matrix to %1, sent again and waited for.");
+inline const QString kNoAnswerOnce = QStringLiteral("No answer from the matrix to %1.");
 inline const QString kNoComPort =
     QStringLiteral("No COM port is connected: choose one on the General page and press Connect.");
 inline const QString kComPortClosed = QStringLiteral("The COM port %1 could not be opened again.");

@@ -19,6 +19,8 @@ struct Outcome {
     OutcomeKind kind = OutcomeKind::Done;
     // Why it did not succeed, in one line; empty for Done.
     QString reason;
+    // Timed out: the request went out again before it was given up.
+    bool resent = false;
 
     bool Succeeded() const { return kind == OutcomeKind::Done; }
 };

@@ -96,7 +96,7 @@ void PageEngine::ConcludeLinkDown()
     Conclude(OutcomeKind::LinkDown, reason);
 }
 
-void PageEngine::ConcludeNoAnswer(const QString& what)
+void PageEngine::ConcludeNoAnswer(const QString& what, bool resent)
 {
     // A lost link is the reason, not the answer that can no longer come; the
     // main window has said so already.
@@ -104,9 +104,10 @@ void PageEngine::ConcludeNoAnswer(const QString& what)
         Conclude(OutcomeKind::LinkDown, lossReason_);
         return;
     }
-    const QString reason = FailureReasons::kNoAnswer.arg(what);
+    const QString reason =
+        (resent ? FailureReasons::kNoAnswer : FailureReasons::kNoAnswerOnce).arg(what);
     Explain(reason);
-    Conclude(OutcomeKind::TimedOut, reason);
+    emit operationEnded(Outcome{OutcomeKind::TimedOut, reason, resent});
 }
 
 void PageEngine::FinishLinkWait(bool connected)

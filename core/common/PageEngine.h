@@ -77,9 +77,9 @@ protected:
     // The link in use cannot carry a command now: says why, and ends the
     // operation with it.
     void ConcludeLinkDown();
-    // No answer to `what` came, though it was sent again (or the link was
-    // lost while waiting for it).
-    void ConcludeNoAnswer(const QString& what);
+    // No answer to `what` came, sent again or not (or the link was lost
+    // while waiting for it).
+    void ConcludeNoAnswer(const QString& what, bool resent = true);
     void OpenWaitPopup(WaitFamily family) { popups_.OpenWait(family); }
     void CloseWaitPopup() { popups_.CloseWait(); }
 

@@ -8,10 +8,14 @@ EdidEngine::EdidEngine(PageContext context, QObject* parent)
       settingQuery_(Timers(), Timer::Standby::Survives), outputCheck_(Timers()), step_(Timers()),
       block_(Timers())
 {
-    settingQuery_.OnTimeOut([this] { EndWithSimpleTimeOut(true); });
-    outputCheck_.OnTimeOut([this] { EndWithSimpleTimeOut(false); });
-    step_.OnTimeOut([this] { EndOperationWithTimeOut(); });
-    block_.OnTimeOut([this] { EndOperationWithTimeOut(); });
+    settingQuery_.OnTimeOut(
+        [this] { EndWithSimpleTimeOut(true, QStringLiteral("the EDID switch query"), true); });
+    outputCheck_.OnTimeOut([this] {
+        EndWithSimpleTimeOut(false, QStringLiteral("the question for the display on the output"),
+                             false);
+    });
+    step_.OnTimeOut([this] { EndOperationWithTimeOut(QStringLiteral("the EDID command"), true); });
+    block_.OnTimeOut([this] { EndOperationWithTimeOut(QStringLiteral("the EDID block"), false); });
     TrackExchanges({&settingQuery_, &outputCheck_, &step_, &block_});
 }
 

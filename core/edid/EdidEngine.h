@@ -87,8 +87,9 @@ private:
     void FinishSet(bool allInputs, bool withMessage);
     void FinishCopy(bool allInputs, bool refused);
     void SendDataBlock();
-    void EndOperationWithTimeOut();
-    void EndWithSimpleTimeOut(bool clearBusy);
+    // No answer to `what` (sent again, or sent once) ends the operation.
+    void EndOperationWithTimeOut(const QString& what, bool resent);
+    void EndWithSimpleTimeOut(bool clearBusy, const QString& what, bool resent);
     void ClosePendingWaitNotice();
     void StartStatusChain();
     void QueryStatus(int input);

@@ -262,7 +262,7 @@ void EdidEngine::FinishCopy(bool allInputs, bool refused)
     });
 }
 
-void EdidEngine::EndOperationWithTimeOut()
+void EdidEngine::EndOperationWithTimeOut(const QString& what, bool resent)
 {
     stage_ = Stage::None;
     edid.busy = false;
@@ -273,18 +273,18 @@ void EdidEngine::EndOperationWithTimeOut()
         Popups().CloseMessage();
     else
         ShowMessage(NoticeKind::TimeOut);
-    ConcludeNoAnswer(QStringLiteral("the EDID command"));
+    ConcludeNoAnswer(what, resent);
     emit tabLockChanged(false);
 }
 
-void EdidEngine::EndWithSimpleTimeOut(bool clearBusy)
+void EdidEngine::EndWithSimpleTimeOut(bool clearBusy, const QString& what, bool resent)
 {
     stage_ = Stage::None;
     CloseWaitPopup();
     if (clearBusy)
         edid.busy = false;
     ShowMessage(NoticeKind::TimeOut);
-    ConcludeNoAnswer(QStringLiteral("the EDID query"));
+    ConcludeNoAnswer(what, resent);
 }
 
 void EdidEngine::ClosePendingWaitNotice()

@@ -28,7 +28,7 @@ GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     });
     statusQuery_.OnTimeOut([this] { EndStatusWithTimeOut(); });
     resetStep_.OnTimeOut([this] { EndResetWithTimeOut(); });
-    beepSet_.OnTimeOut([this] { ConcludeNoAnswer(QStringLiteral("the beep setting")); });
+    beepSet_.OnTimeOut([this] { ConcludeNoAnswer(QStringLiteral("the beep setting"), false); });
     TrackExchanges({&statusQuery_, &beepSet_, &resetStep_});
     // A socket that refuses a write is gone: the page shows it down.
     connect(&PageLink(), &Link::linkLost, this, [this](Transport transport) {

@@ -15,11 +15,14 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
             Fail(writing ? QStringLiteral("Upgrading %1 failed\r\n").arg(PartName())
                          : QStringLiteral("Write to Part_1.1.0.0 failed\r\n"),
                  NoticeKind::TimeOut);
-            ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()));
+            // The completion of a part is waited for once; the rest is asked again.
+            ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()),
+                             exchange != &completion_);
         });
     }
-    deviceQuery_.OnTimeOut(
-        [this] { ConcludeNoAnswer(QStringLiteral("the question for the device information")); });
+    deviceQuery_.OnTimeOut([this] {
+        ConcludeNoAnswer(QStringLiteral("the question for the device information"), false);
+    });
     TrackExchanges({&start_, &handshake_, &packet_, &completion_, &reboot_, &deviceQuery_});
     // A packet sent again goes with its header again (parts 1 and 2).
     packet_.OnResend([this] {
