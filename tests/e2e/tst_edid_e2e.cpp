@@ -44,12 +44,7 @@ struct EdidSession {
 class TestEdidEndToEnd : public QObject {
     Q_OBJECT
 private slots:
-    void operationsAgainstTheSimulator_data()
-    {
-        QTest::addColumn<bool>("serial");
-        QTest::newRow("TCP") << false;
-        QTest::newRow("pseudo-terminal") << true;
-    }
+    void operationsAgainstTheSimulator_data() { AddSimulatorLinks(); }
     void operationsAgainstTheSimulator()
     {
         QFETCH(bool, serial);

@@ -50,12 +50,7 @@ struct OtherPort {
 class TestGeneralEndToEnd : public QObject {
     Q_OBJECT
 private slots:
-    void statusBeepResetAndStandby_data()
-    {
-        QTest::addColumn<bool>("serial");
-        QTest::newRow("TCP") << false;
-        QTest::newRow("pseudo-terminal") << true;
-    }
+    void statusBeepResetAndStandby_data() { AddSimulatorLinks(); }
     void statusBeepResetAndStandby()
     {
         QFETCH(bool, serial);

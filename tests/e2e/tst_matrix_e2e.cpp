@@ -24,12 +24,7 @@ QString DisplayedInput(RealController& controller, int output)
 class TestMatrixEndToEnd : public QObject {
     Q_OBJECT
 private slots:
-    void routingOverTcpAndSerial_data()
-    {
-        QTest::addColumn<bool>("serial");
-        QTest::newRow("TCP") << false;
-        QTest::newRow("pseudo-terminal") << true;
-    }
+    void routingOverTcpAndSerial_data() { AddSimulatorLinks(); }
     void routingOverTcpAndSerial()
     {
         QFETCH(bool, serial);

@@ -32,12 +32,7 @@ class TestMatrixCtl : public QObject {
     Q_OBJECT
 private slots:
     // Every command over both links, its output as the expected file says.
-    void commandsOverBothLinks_data()
-    {
-        QTest::addColumn<bool>("serial");
-        QTest::newRow("TCP") << false;
-        QTest::newRow("pseudo-terminal") << true;
-    }
+    void commandsOverBothLinks_data() { AddSimulatorLinks(); }
     void commandsOverBothLinks()
     {
         QFETCH(bool, serial);
@@ -87,12 +82,7 @@ private slots:
 
     // A change ends only once the matrix has said what the input presents
     // now, however late that answer comes.
-    void edidChangeWaitsForTheReadBack_data()
-    {
-        QTest::addColumn<bool>("serial");
-        QTest::newRow("TCP") << false;
-        QTest::newRow("pseudo-terminal") << true;
-    }
+    void edidChangeWaitsForTheReadBack_data() { AddSimulatorLinks(); }
     void edidChangeWaitsForTheReadBack()
     {
         QFETCH(bool, serial);

@@ -59,12 +59,7 @@ struct UpgradeSession {
 class TestUpgradeEndToEnd : public QObject {
     Q_OBJECT
 private slots:
-    void twoPartUpgrade_data()
-    {
-        QTest::addColumn<bool>("serial");
-        QTest::newRow("TCP") << false;
-        QTest::newRow("pseudo-terminal") << true;
-    }
+    void twoPartUpgrade_data() { AddSimulatorLinks(); }
     void twoPartUpgrade()
     {
         QFETCH(bool, serial);

@@ -156,3 +156,12 @@ struct SimLog {
         return static_cast<int>(text.count(needle));
     }
 };
+
+// The column and rows of an end-to-end test that runs over both links to
+// the simulator: TCP, and its pseudo-terminal.
+inline void AddSimulatorLinks()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("TCP") << false;
+    QTest::newRow("pseudo-terminal") << true;
+}
