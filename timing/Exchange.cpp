@@ -6,10 +6,11 @@ Exchange::Exchange(TimerHost& host, Timer::Standby standby)
 {
 }
 
-void Exchange::Start(ExchangePlan plan, Hook send)
+void Exchange::Start(ExchangePlan plan, Hook send, Matcher answers)
 {
     plan_ = std::move(plan);
     send_ = std::move(send);
+    answers_ = std::move(answers);
     sends_ = 0;
     if (plan_.delayMs > 0)
         timer_.Start(plan_.delayMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandFrame.h"
 #include "TimerHost.h"
 
 #include <functional>
@@ -19,6 +20,8 @@ struct ExchangePlan {
 class Exchange {
 public:
     using Hook = std::function<void()>;
+    // Which reply answers the request: its command and what it is about.
+    using Matcher = std::function<bool(const CommandFrame& reply)>;
 
     explicit Exchange(TimerHost& host, Timer::Standby standby = Timer::Standby::Stops);
 
@@ -31,8 +34,15 @@ public:
     void Observe(std::function<void(Event)> observer) { observer_ = std::move(observer); }
 
     // Starts over with `plan`, dropping any send still pending. An empty
-    // `send` only waits.
-    void Start(ExchangePlan plan, Hook send);
+    // `send` only waits. `answers` tells the reply that finishes it.
+    void Start(ExchangePlan plan, Hook send, Matcher answers = {});
+    // Whether `reply` answers this exchange now: it is under way and the
+    // reply is the one it waits for. A reply to one finished or given up
+    // answers nothing.
+    bool Takes(const CommandFrame& reply) const
+    {
+        return IsActive() && answers_ && answers_(reply);
+    }
     void Finish() { Stop(); }
     void Cancel() { Stop(); }
     // The link is gone, so no answer can come: the time-out runs now.
@@ -48,6 +58,7 @@ private:
     Timer timer_;
     ExchangePlan plan_;
     Hook send_;
+    Matcher answers_;
     Hook onResend_;
     Hook onTimeOut_;
     std::function<void(Event)> observer_;

@@ -34,7 +34,9 @@ void GeneralEngine::ToggleBeep()
 {
     // The box keeps showing the matrix's setting until it acknowledges.
     if (LinkReadyForSetting())
-        beepSet_.Start({{kBeepWaitMs}}, [this] { Send(Request::BeepSet(!beepOn_)); });
+        beepSet_.Start(
+            {{kBeepWaitMs}}, [this] { Send(Request::BeepSet(!beepOn_)); },
+            [](const CommandFrame& reply) { return CommandOf(reply) == Command::BeepSet; });
 }
 
 void GeneralEngine::StartFactoryReset()
@@ -93,7 +95,7 @@ void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
         } else {
             // The box follows every acknowledgement, however late; only the
             // one to the setting under way ends it.
-            const bool answers = beepSet_.IsActive();
+            const bool answers = beepSet_.Takes(frame);
             beepSet_.Finish();
             if (IsBeepSetAccepted(frame)) {
                 beepOn_ = !beepOn_;

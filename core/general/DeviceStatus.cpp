@@ -74,18 +74,24 @@ void GeneralEngine::StartStatusSequence(const QString& portName, const QString& 
 void GeneralEngine::SendStatusQuery(int step, int delayMs)
 {
     statusStep_ = step;
-    statusQuery_.Start({{kStatusWaitMs, kStatusWaitMs}, delayMs}, [this, step] {
-        // A socket that dropped since cannot carry the query: the chain ends
-        // now instead of waiting out its time-out.
-        if (State().IsTcp() && !State().sockConnected) {
-            EndStatusWithLostLink();
-            return;
-        }
-        Send(Request::PortStatus(StepIsInput(step), PortOfStep(step)));
-    });
+    statusQuery_.Start(
+        {{kStatusWaitMs, kStatusWaitMs}, delayMs},
+        [this, step] {
+            // A socket that dropped since cannot carry the query: the chain ends
+            // now instead of waiting out its time-out.
+            if (State().IsTcp() && !State().sockConnected) {
+                EndStatusWithLostLink();
+                return;
+            }
+            Send(Request::PortStatus(StepIsInput(step), PortOfStep(step)));
+        },
+        [step](const CommandFrame& reply) {
+            const auto status = DecodePortStatus(reply);
+            return status && status->input == StepIsInput(step) && status->port == PortOfStep(step);
+        });
 }
 
-void GeneralEngine::ShowPortState(const PortStatusReply& reply)
+void GeneralEngine::ShowPortState(const CommandFrame& frame, const PortStatusReply& reply)
 {
     const bool input = reply.input;
     const int port = reply.port;
@@ -94,10 +100,10 @@ void GeneralEngine::ShowPortState(const PortStatusReply& reply)
     portLines_[std::size_t(line)] = connected;
     emit portLineShown(line, connected);
 
-    const int step = 2 * port - (input ? 1 : 0);
     // A late copy of an answered step's reply moves the chain no further.
-    if (step != statusStep_)
+    if (!statusQuery_.Takes(frame))
         return;
+    const int step = statusStep_;
     statusQuery_.Finish();
     if (step < kStatusLines) {
         SendStatusQuery(step + 1, 0);

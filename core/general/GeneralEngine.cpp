@@ -86,5 +86,5 @@ void GeneralEngine::HandleFrame(const CommandFrame& frame)
     }
     const bool taken = State().IsTcp() ? !statusRepliesBlocked : IsFrameIntact(frame);
     if (taken)
-        ShowPortState(*status);
+        ShowPortState(frame, *status);
 }

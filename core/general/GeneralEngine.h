@@ -117,7 +117,7 @@ private:
     bool LinkReadyForSetting();
 
     void SendStatusQuery(int step, int delayMs);
-    void ShowPortState(const PortStatusReply& reply);
+    void ShowPortState(const CommandFrame& frame, const PortStatusReply& reply);
     void EndStatusWithTimeOut();
     void EndStatusWithLostLink();
 

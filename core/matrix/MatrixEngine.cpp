@@ -43,7 +43,7 @@ void MatrixEngine::HandleFrame(const CommandFrame& frame)
     }
     const auto isPort = [](int port) { return port >= 1 && port <= kRoutingPorts; };
     if (const auto reply = DecodeRoutingReply(frame); reply && isPort(reply->output))
-        OnQueryReply(reply->output, reply->input);
+        OnQueryReply(frame, reply->output, reply->input);
     else if (const auto output = DecodeSwitchedOutput(frame); output && isPort(*output))
         CompleteSwitch(*output, State().IsTcp() || IsFrameIntact(frame));
 }

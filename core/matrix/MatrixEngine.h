@@ -54,7 +54,7 @@ private:
     void RequestSwitch(int output, int input);
     void SendSwitch(int output);
     void SendQuery(int output, int firstWaitMs);
-    void OnQueryReply(int output, std::uint8_t input);
+    void OnQueryReply(const CommandFrame& frame, int output, std::uint8_t input);
     // Ends the outstanding switch or refresh with "Time out!"; the panel is
     // free again once the message has closed.
     void EndWithTimeOut(const QString& what);

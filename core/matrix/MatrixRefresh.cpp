@@ -1,6 +1,8 @@
 #include "MatrixEngine.h"
 
+#include "Replies.h"
 #include "Requests.h"
+#include "Trace.h"
 
 void MatrixEngine::ActivatePage()
 {
@@ -17,17 +19,23 @@ void MatrixEngine::ActivatePage()
 void MatrixEngine::SendQuery(int output, int firstWaitMs)
 {
     queryOutput_ = output;
-    query_.Start({{firstWaitMs, kQueryFinalMs}},
-                 [this, output] { Send(Request::RoutingQuery(output)); });
+    query_.Start(
+        {{firstWaitMs, kQueryFinalMs}}, [this, output] { Send(Request::RoutingQuery(output)); },
+        [output](const CommandFrame& reply) {
+            const auto routing = DecodeRoutingReply(reply);
+            return routing && routing->output == output;
+        });
 }
 
-void MatrixEngine::OnQueryReply(int output, std::uint8_t input)
+void MatrixEngine::OnQueryReply(const CommandFrame& frame, int output, std::uint8_t input)
 {
     // A reply answers only the query outstanding for its output. A late one,
     // to a query already answered or given up, would otherwise move the
     // chain on again and read the routing twice over.
-    if (!query_.IsActive() || output != queryOutput_)
+    if (!query_.Takes(frame)) {
+        TraceLink(State().transport, QStringLiteral("routing reply not waited for, dropped"));
         return;
+    }
     CloseWaitPopup();
     query_.Finish();
     const bool lastShown = output == kShownPorts;

@@ -65,7 +65,7 @@ void UpgradeEngine::HandleFrame(const CommandFrame& frame)
     }
     const auto device = DecodeDeviceReply(frame);
     if (device && !upgrade.upgradeMode) {
-        OnDeviceReply(*device);
+        OnDeviceReply(frame, *device);
         return;
     }
     // Over TCP the upgrade's replies count only after the Upgrade button.
@@ -76,15 +76,19 @@ void UpgradeEngine::HandleFrame(const CommandFrame& frame)
 
 void UpgradeEngine::AskDevice(Command query)
 {
-    askedDevice_ = query;
-    deviceQuery_.Start({{kDeviceAnswerMs}}, [this, query] { Send(Request::DeviceQuery(query)); });
+    deviceQuery_.Start(
+        {{kDeviceAnswerMs}}, [this, query] { Send(Request::DeviceQuery(query)); },
+        [query](const CommandFrame& reply) {
+            const auto device = DecodeDeviceReply(reply);
+            return device && device->query == query;
+        });
 }
 
-void UpgradeEngine::OnDeviceReply(const DeviceReply& reply)
+void UpgradeEngine::OnDeviceReply(const CommandFrame& frame, const DeviceReply& reply)
 {
     // Only the answer to the question asked moves the reading on; a late one
     // would start it over.
-    if (!deviceQuery_.IsActive() || reply.query != askedDevice_) {
+    if (!deviceQuery_.Takes(frame)) {
         TraceLink(State().transport, QStringLiteral("device reply not asked for, dropped"));
         return;
     }

@@ -59,7 +59,7 @@ protected:
 
 private:
     void AskDevice(Command query);
-    void OnDeviceReply(const DeviceReply& reply);
+    void OnDeviceReply(const CommandFrame& frame, const DeviceReply& reply);
     void OnUpgradeReply(const CommandFrame& frame);
 
     bool PartsFit();
@@ -84,5 +84,4 @@ private:
     Exchange completion_;
     Exchange reboot_;
     Exchange deviceQuery_;
-    Command askedDevice_ = Command::DeviceType;
 };

@@ -140,6 +140,32 @@ private slots:
         QCOMPARE(r.sends, (Times{0, 2000}));
         QCOMPARE(r.timeOuts, Times{7000});
     }
+
+    // A reply answers only the exchange under way that waits for it: not
+    // another reply, and nothing once the exchange is finished or given up.
+    void replyAnswersOnlyWhileWaitedFor()
+    {
+        Recorder r;
+        const CommandFrame awaited{kFrameStart, kFrameSecond, 0x02, 0x01, 0x03};
+        const CommandFrame other{kFrameStart, kFrameSecond, 0x02, 0x01, 0x04};
+        const auto start = [&] {
+            r.exchange.Start({{3000, 5000}}, {},
+                             [&](const CommandFrame& reply) { return reply == awaited; });
+        };
+        QVERIFY(!r.exchange.Takes(awaited));
+        start();
+        QVERIFY(r.exchange.Takes(awaited));
+        QVERIFY(!r.exchange.Takes(other));
+        r.exchange.Finish();
+        QVERIFY(!r.exchange.Takes(awaited));
+        start();
+        r.clock.Advance(8000);
+        QCOMPARE(r.timeOuts.size(), 1);
+        QVERIFY(!r.exchange.Takes(awaited));
+        // Started again without a matcher, it takes no reply at all.
+        r.exchange.Start({{3000}}, {});
+        QVERIFY(!r.exchange.Takes(awaited));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestExchange)
