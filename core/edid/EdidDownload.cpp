@@ -53,19 +53,26 @@ void EdidEngine::DownloadEdid()
         StartSettingQuery();
 }
 
-void EdidEngine::OnDownloadReply(const EdidFileReply& reply)
+void EdidEngine::OnFileReady(const EdidFileReply& reply)
 {
-    if (stage_ == Stage::Ready && reply.ready) {
-        // The matrix is ready: the data header, and the block 200 ms later.
-        step_.Finish();
-        Send(Request::EdidDataHeader(reply.command));
-        edid.busy = true;
-        stage_ = Stage::Result;
-        block_.Start({{kStepWaitMs}, kBlockDelayMs}, [this] { SendDataBlock(); });
+    if (!reply.ready)
         return;
-    }
-    if (stage_ != Stage::Result || !reply.result)
-        return;
+    // The matrix is ready: the data header, and the block 200 ms later.
+    step_.Finish();
+    Send(Request::EdidDataHeader(reply.command));
+    edid.busy = true;
+    stage_ = Stage::Result;
+    const std::uint8_t command = reply.command;
+    block_.Start(
+        {{kStepWaitMs}, kBlockDelayMs}, [this] { SendDataBlock(); },
+        [command](const CommandFrame& answer) {
+            const auto file = DecodeEdidFileReply(answer);
+            return file && file->command == command && file->result;
+        });
+}
+
+void EdidEngine::OnDownloadResult(const EdidFileReply& reply)
+{
     block_.Finish();
     stage_ = Stage::None;
     edid.busy = false;

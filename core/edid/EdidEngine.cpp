@@ -46,27 +46,34 @@ void EdidEngine::HandleFrame(const CommandFrame& frame)
     }
     // Only the reply the page waits for moves an operation on; the status
     // labels take every status reply.
-    const Command command = CommandOf(frame);
-    if (command == Command::EdidPrepare) {
-        if (stage_ == Stage::Preparation) {
-            step_.Finish();
-            edid.busy = false;
-            SendOperationCommand();
-        }
-    } else if (const auto output = DecodePortStatus(frame); output && !output->input) {
-        if (stage_ == Stage::OutputCheck && output->port == TargetByte(edid.copyOutput))
-            OnOutputReply(output->connected);
-    } else if (const auto completion = DecodeEdidCompletion(frame)) {
-        if (stage_ == Stage::Command && command == command_)
-            OnCompletion(*completion);
-    } else if (const auto file = DecodeEdidFileReply(frame)) {
-        if (command == command_)
-            OnDownloadReply(*file);
-    } else if (const auto status = DecodeEdidStatus(frame)) {
+    if (step_.Takes(frame))
+        OnStepReply(frame);
+    else if (block_.Takes(frame))
+        OnDownloadResult(*DecodeEdidFileReply(frame));
+    else if (settingQuery_.Takes(frame))
+        OnSettingReply(DecodeEdidSwitch(frame)->setForProgram);
+    else if (outputCheck_.Takes(frame))
+        OnOutputReply(DecodePortStatus(frame)->connected);
+    else if (const auto status = DecodeEdidStatus(frame))
         OnStatusReply(*status);
-    } else if (const auto edidSwitch = DecodeEdidSwitch(frame)) {
-        if (stage_ == Stage::SettingQuery)
-            OnSettingReply(edidSwitch->setForProgram);
+}
+
+void EdidEngine::OnStepReply(const CommandFrame& frame)
+{
+    switch (stage_) {
+    case Stage::Preparation:
+        step_.Finish();
+        edid.busy = false;
+        SendOperationCommand();
+        break;
+    case Stage::Command:
+        OnCompletion(*DecodeEdidCompletion(frame));
+        break;
+    case Stage::Ready:
+        OnFileReady(*DecodeEdidFileReply(frame));
+        break;
+    default:
+        break;
     }
 }
 

@@ -75,12 +75,14 @@ private:
     void StartPreparation();
     void SendOperationCommand();
     void ContinueAfterSetting();
-    void StartStep(Stage stage, Exchange::Hook send);
+    void StartStep(Stage stage, const CommandFrame& request);
+    void OnStepReply(const CommandFrame& frame);
 
     void OnSettingReply(bool setForProgram);
     void OnOutputReply(bool connected);
     void OnCompletion(const EdidCompletion& completion);
-    void OnDownloadReply(const EdidFileReply& reply);
+    void OnFileReady(const EdidFileReply& reply);
+    void OnDownloadResult(const EdidFileReply& reply);
     void OnStatusReply(const EdidStatusReply& reply);
     void OnStandby();
 
@@ -108,8 +110,6 @@ private:
     Exchange step_;
     Exchange block_;
     Stage stage_ = Stage::None;
-    // The command of the operation, once it is sent.
-    Command command_ = Command::EdidPrepare;
     // The input the running status chain expects next; 0 when none runs.
     int chainNext_ = 0;
     // The running chain is the status read itself, not a read-back.

@@ -81,7 +81,9 @@ bool EdidEngine::LinkReady()
 void EdidEngine::StartSettingQuery()
 {
     stage_ = Stage::SettingQuery;
-    settingQuery_.Start({{kStepWaitMs, kStepWaitMs}}, [this] { Send(Request::EdidSwitchQuery()); });
+    settingQuery_.Start(
+        {{kStepWaitMs, kStepWaitMs}}, [this] { Send(Request::EdidSwitchQuery()); },
+        [](const CommandFrame& reply) { return DecodeEdidSwitch(reply).has_value(); });
 }
 
 void EdidEngine::OnSettingReply(bool setForProgram)
@@ -121,8 +123,13 @@ void EdidEngine::ContinueAfterSetting()
 void EdidEngine::StartOutputCheck()
 {
     stage_ = Stage::OutputCheck;
-    outputCheck_.Start({{kStepWaitMs}},
-                       [this] { Send(Request::EdidOutputCheck(TargetByte(edid.copyOutput))); });
+    const int output = TargetByte(edid.copyOutput);
+    outputCheck_.Start(
+        {{kStepWaitMs}}, [output, this] { Send(Request::EdidOutputCheck(output)); },
+        [output](const CommandFrame& reply) {
+            const auto status = DecodePortStatus(reply);
+            return status && !status->input && status->port == output;
+        });
 }
 
 void EdidEngine::OnOutputReply(bool connected)
@@ -144,13 +151,18 @@ void EdidEngine::OnOutputReply(bool connected)
 void EdidEngine::StartPreparation()
 {
     edid.busy = true;
-    StartStep(Stage::Preparation, [this] { Send(Request::EdidPrepare()); });
+    StartStep(Stage::Preparation, Request::EdidPrepare());
 }
 
-void EdidEngine::StartStep(Stage stage, Exchange::Hook send)
+void EdidEngine::StartStep(Stage stage, const CommandFrame& request)
 {
     stage_ = stage;
-    step_.Start({{kStepWaitMs, kStepWaitMs}}, std::move(send));
+    // Every reply of the command sent is the step's; what it says is judged
+    // by the stage.
+    const Command command = CommandOf(request);
+    step_.Start(
+        {{kStepWaitMs, kStepWaitMs}}, [this, request] { Send(request); },
+        [command](const CommandFrame& reply) { return CommandOf(reply) == command; });
 }
 
 void EdidEngine::SendOperationCommand()
@@ -172,10 +184,9 @@ void EdidEngine::SendOperationCommand()
         stage_ = Stage::None;
         return;
     }
-    command_ = CommandOf(request);
     edid.busy = true;
     const Stage next = edid.operation == EdidOperation::Download ? Stage::Ready : Stage::Command;
-    StartStep(next, [this, request] { Send(request); });
+    StartStep(next, request);
 }
 
 void EdidEngine::OnCompletion(const EdidCompletion& completion)
