@@ -45,7 +45,7 @@ void MatrixEngine::HandleFrame(const CommandFrame& frame)
     if (const auto reply = DecodeRoutingReply(frame); reply && isPort(reply->output))
         OnQueryReply(frame, reply->output, reply->input);
     else if (const auto output = DecodeSwitchedOutput(frame); output && isPort(*output))
-        CompleteSwitch(*output, State().IsTcp() || IsFrameIntact(frame));
+        CompleteSwitch(frame, *output, State().IsTcp() || IsFrameIntact(frame));
 }
 
 void MatrixEngine::EndWithTimeOut(const QString& what)

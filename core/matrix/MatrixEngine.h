@@ -30,7 +30,7 @@ public:
     void StepInput(int output, bool next);
     void ShowRouting(int input, int output) { emit routingShown(input, output); }
     // A switch reply for output k; `intact` is the checksum verdict (serial).
-    void CompleteSwitch(int output, bool intact);
+    void CompleteSwitch(const CommandFrame& frame, int output, bool intact);
 
     RoutingState routing;
     // TCP data is interpreted only while set; cleared on every tab change.
@@ -53,6 +53,8 @@ protected:
 private:
     void RequestSwitch(int output, int input);
     void SendSwitch(int output);
+    // The reply that answers a switch of `output`.
+    static Exchange::Matcher SwitchReplyOf(int output);
     void SendQuery(int output, int firstWaitMs);
     void OnQueryReply(const CommandFrame& frame, int output, std::uint8_t input);
     // Ends the outstanding switch or refresh with "Time out!"; the panel is

@@ -1,5 +1,6 @@
 #include "MatrixEngine.h"
 
+#include "Replies.h"
 #include "Requests.h"
 #include "Trace.h"
 
@@ -45,7 +46,14 @@ void MatrixEngine::RequestSwitch(int output, int input)
     routing.busy = true;
     routing.requestedInput = static_cast<std::uint8_t>(input);
     switchOutput_ = output;
-    switch_.Start({{kSwitchFirstMs, kSwitchFinalMs}}, [this, output] { SendSwitch(output); });
+    switch_.Start(
+        {{kSwitchFirstMs, kSwitchFinalMs}}, [this, output] { SendSwitch(output); },
+        SwitchReplyOf(output));
+}
+
+Exchange::Matcher MatrixEngine::SwitchReplyOf(int output)
+{
+    return [output](const CommandFrame& reply) { return DecodeSwitchedOutput(reply) == output; };
 }
 
 void MatrixEngine::SendSwitch(int output)
@@ -53,11 +61,11 @@ void MatrixEngine::SendSwitch(int output)
     Send(Request::Route(output, routing.requestedInput));
 }
 
-void MatrixEngine::CompleteSwitch(int output, bool intact)
+void MatrixEngine::CompleteSwitch(const CommandFrame& frame, int output, bool intact)
 {
     // A reply for another output would otherwise show the input of the
     // switch under way there, and end it.
-    const bool answers = switch_.IsActive() && output == switchOutput_;
+    const bool answers = switch_.Takes(frame);
     if (switch_.IsActive() && !answers) {
         TraceLink(State().transport, QStringLiteral("switch reply for another output dropped"));
         return;
@@ -73,7 +81,7 @@ void MatrixEngine::CompleteSwitch(int output, bool intact)
             resend = [this, output] { SendSwitch(output); };
         routing.checksumRetried = !routing.checksumRetried;
         switchOutput_ = output;
-        switch_.Start({{kSwitchFinalMs}}, std::move(resend));
+        switch_.Start({{kSwitchFinalMs}}, std::move(resend), SwitchReplyOf(output));
         return;
     }
     emit displayChanged(output, QString::number(routing.requestedInput));
