@@ -84,15 +84,37 @@ void UpgradeEngine::StartUpgradePart(std::size_t offset)
     // Part 4 has no reply of its own, so its start ends in a time-out
     // rather than hanging.
     const int number = part.number;
-    start_.Start({{kStartWaitMs, kStartWaitMs}},
-                 [this, number] { Send(Request::FirmwareStart(number)); });
+    // Part 3 answers on part 2's command.
+    const int answering = number == 3 ? 2 : number;
+    start_.Start(
+        {{kStartWaitMs, kStartWaitMs}}, [this, number] { Send(Request::FirmwareStart(number)); },
+        [answering](const CommandFrame& frame) {
+            const auto reply = DecodeFirmwareReply(frame);
+            return reply && reply->part == answering;
+        });
+}
+
+Exchange::Matcher UpgradeEngine::PacketReplyOf(std::size_t index) const
+{
+    const int low = static_cast<int>(index & 0xFF);
+    return PartReplyOf(upgrade.stage, [low](const FirmwareReply& reply) {
+        return reply.acknowledgedPacket == low || reply.partComplete;
+    });
+}
+
+Exchange::Matcher UpgradeEngine::PartReplyOf(int part, std::function<bool(const FirmwareReply&)> is)
+{
+    return [part, is = std::move(is)](const CommandFrame& frame) {
+        const auto reply = DecodeFirmwareReply(frame);
+        return reply && reply->part == part && reply->status == 0 && is(*reply);
+    };
 }
 
 void UpgradeEngine::OnUpgradeReply(const CommandFrame& frame)
 {
-    if (const auto device = DecodeDeviceReply(frame)) {
-        // The matrix is back once it says its type is 1.
-        if (upgrade.upgradeMode && device->upAgain && reboot_.IsActive())
+    // The matrix is back once it says its type is 1.
+    if (DecodeDeviceReply(frame)) {
+        if (upgrade.upgradeMode && reboot_.Takes(frame))
             OnDeviceBack();
         return;
     }
@@ -102,6 +124,8 @@ void UpgradeEngine::OnUpgradeReply(const CommandFrame& frame)
     // Only the reply the upgrade waits for moves it on.
     const int part = reply->part;
     if (start_.IsActive()) {
+        if (!start_.Takes(frame))
+            return;
         using namespace FrameValue;
         const bool ready = upgrade.stage == 3
                                ? part == 2 && reply->status == kLast && reply->readyFlagClear
@@ -113,13 +137,11 @@ void UpgradeEngine::OnUpgradeReply(const CommandFrame& frame)
             OnRefused();
         return;
     }
-    if (part != upgrade.stage || reply->status != 0)
-        return;
-    if (handshake_.IsActive() && part == 1 && reply->plain)
+    if (handshake_.Takes(frame))
         OnHandshakeReply();
-    else if (packet_.IsActive() && reply->acknowledgedPacket == int(upgrade.packetIndex & 0xFF))
+    else if (packet_.Takes(frame) && reply->acknowledgedPacket)
         OnAcknowledged();
-    else if ((packet_.IsActive() || completion_.IsActive()) && reply->partComplete)
+    else if (packet_.Takes(frame) || completion_.Takes(frame))
         OnPartComplete();
 }
 
@@ -146,8 +168,10 @@ void UpgradeEngine::OnPartReady()
         return;
     }
     // Part 1 has a handshake of two confirmations first.
-    handshake_.Start({{kStartWaitMs, kStartWaitMs}, kHandshakeDelayMs},
-                     [this] { Send(Request::FirmwareHandshake(false)); });
+    handshake_.Start(
+        {{kStartWaitMs, kStartWaitMs}, kHandshakeDelayMs},
+        [this] { Send(Request::FirmwareHandshake(false)); },
+        PartReplyOf(1, [](const FirmwareReply& reply) { return reply.plain; }));
 }
 
 void UpgradeEngine::OnHandshakeReply()
@@ -155,8 +179,9 @@ void UpgradeEngine::OnHandshakeReply()
     handshake_.Finish();
     if (upgrade.handshakeStep == 0) {
         upgrade.handshakeStep = 1;
-        handshake_.Start({{kConfirmWaitMs, kConfirmWaitMs}},
-                         [this] { Send(Request::FirmwareHandshake(true)); });
+        handshake_.Start(
+            {{kConfirmWaitMs, kConfirmWaitMs}}, [this] { Send(Request::FirmwareHandshake(true)); },
+            PartReplyOf(1, [](const FirmwareReply& reply) { return reply.plain; }));
         return;
     }
     upgrade.handshakeStep = 0;
@@ -167,7 +192,9 @@ void UpgradeEngine::StartTransfer()
 {
     upgrade.packetIndex = 0;
     SendPacketHeader();
-    packet_.Start({{kPacketWaitMs, kPacketWaitMs}, kFirstPacketDelayMs}, [this] { SendPacket(); });
+    packet_.Start(
+        {{kPacketWaitMs, kPacketWaitMs}, kFirstPacketDelayMs}, [this] { SendPacket(); },
+        PacketReplyOf(0));
 }
 
 void UpgradeEngine::SendPacketHeader()
@@ -194,12 +221,16 @@ void UpgradeEngine::OnAcknowledged()
     ++upgrade.packetIndex;
     if (upgrade.packetIndex > upgrade.part.LastPacket()) {
         // All sent: the part's completion is due; it is not waited for forever.
-        completion_.Start({{kPacketFinalWaitMs}}, {});
+        completion_.Start({{kPacketFinalWaitMs}}, {},
+                          PartReplyOf(upgrade.stage, [](const FirmwareReply& reply) {
+                              return reply.partComplete;
+                          }));
         return;
     }
     SendPacketHeader();
-    packet_.Start({{kPacketWaitMs, kPacketFinalWaitMs}, kNextPacketDelayMs},
-                  [this] { SendPacket(); });
+    packet_.Start(
+        {{kPacketWaitMs, kPacketFinalWaitMs}, kNextPacketDelayMs}, [this] { SendPacket(); },
+        PacketReplyOf(upgrade.packetIndex));
 }
 
 void UpgradeEngine::OnPartComplete()
@@ -209,8 +240,13 @@ void UpgradeEngine::OnPartComplete()
     if (upgrade.stage == 2)
         emit messageAdded(QStringLiteral("Part_2.1.0.0 upgrading complete\r\n"));
     emit messageAdded(QStringLiteral("System rebooting,Please wait...\r\n"));
-    reboot_.Start({std::vector<int>(kRebootPolls, kRebootPollMs)},
-                  [this] { Send(Request::DeviceQuery(Command::DeviceType)); });
+    reboot_.Start(
+        {std::vector<int>(kRebootPolls, kRebootPollMs)},
+        [this] { Send(Request::DeviceQuery(Command::DeviceType)); },
+        [](const CommandFrame& frame) {
+            const auto device = DecodeDeviceReply(frame);
+            return device && device->upAgain;
+        });
 }
 
 void UpgradeEngine::OnDeviceBack()

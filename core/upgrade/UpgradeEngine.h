@@ -60,6 +60,11 @@ protected:
 private:
     void AskDevice(Command query);
     void OnDeviceReply(const CommandFrame& frame, const DeviceReply& reply);
+    // A reply of the part under way with status 0 that `is` takes.
+    static Exchange::Matcher PartReplyOf(int part, std::function<bool(const FirmwareReply&)> is);
+    // What answers packet `index` of the part: its acknowledgement, or the
+    // part's completion, which may come instead of the last one.
+    Exchange::Matcher PacketReplyOf(std::size_t index) const;
     void OnUpgradeReply(const CommandFrame& frame);
 
     bool PartsFit();
