@@ -7,6 +7,19 @@ namespace {
 constexpr int kResetSteps = 7;
 // 1080p, stereo audio, as the preset list numbers it.
 constexpr int kResetEdidPreset = 3;
+
+// The reset's steps: inputs 1..4 to outputs 1..4, the EDID preset 1080p
+// stereo on every input, the beep on.
+CommandFrame ResetRequest(int step)
+{
+    if (step <= 4)
+        return Request::Route(step, step);
+    if (step == 5)
+        return Request::EdidPrepare();
+    if (step == 6)
+        return Request::EdidPreset(kResetEdidPreset, 0);
+    return Request::BeepSet(true);
+}
 } // namespace
 
 bool GeneralEngine::LinkReadyForSetting()
@@ -55,26 +68,26 @@ void GeneralEngine::StartFactoryReset()
 void GeneralEngine::SendResetStep(int step)
 {
     resetStepNumber_ = step;
-    resetStep_.Start({{kResetWaitMs, kResetWaitMs}}, [this, step] {
-        // Inputs 1..4 to outputs 1..4, the EDID preset 1080p stereo on every
-        // input, the beep on.
-        if (step <= 4)
-            Send(Request::Route(step, step));
-        else if (step == 5)
-            Send(Request::EdidPrepare());
-        else if (step == 6)
-            Send(Request::EdidPreset(kResetEdidPreset, 0));
-        else
-            Send(Request::BeepSet(true));
-    });
+    const CommandFrame request = ResetRequest(step);
+    const Command command = CommandOf(request);
+    // A routing step is answered by its output's switch; the others by their
+    // command's acknowledgement.
+    resetStep_.Start(
+        {{kResetWaitMs, kResetWaitMs}}, [this, request] { Send(request); },
+        [command, step](const CommandFrame& reply) {
+            if (CommandOf(reply) != command)
+                return false;
+            return command == Command::Route ? DecodeSwitchedOutput(reply) == step
+                                             : IsAcknowledgement(reply);
+        });
 }
 
 void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
 {
-    const bool acknowledged = IsAcknowledgement(frame);
-    const auto resetStepDone = [&](int step) {
-        return factoryResetRunning && resetStepNumber_ == step && acknowledged;
-    };
+    if (factoryResetRunning && resetStep_.Takes(frame)) {
+        OnResetReply(resetStepNumber_);
+        return;
+    }
     if (const auto setting = DecodeSettingReply(frame)) {
         if (setting->setting == Command::IrState) {
             if (State().IsTcp() && !setting->accepted)
@@ -88,41 +101,20 @@ void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
         Conclude(OutcomeKind::Done);
         return;
     }
-    switch (CommandOf(frame)) {
-    case Command::BeepSet:
-        if (resetStepDone(kResetSteps)) {
-            OnResetReply(kResetSteps);
-        } else {
-            // The box follows every acknowledgement, however late; only the
-            // one to the setting under way ends it.
-            const bool answers = beepSet_.Takes(frame);
-            beepSet_.Finish();
-            if (IsBeepSetAccepted(frame)) {
-                beepOn_ = !beepOn_;
-                emit beepShown(beepOn_);
-            }
-            if (answers)
-                Conclude(IsBeepSetAccepted(frame) ? OutcomeKind::Done : OutcomeKind::Refused,
-                         IsBeepSetAccepted(frame)
-                             ? QString()
-                             : QStringLiteral("The matrix refused the beep setting."));
+    if (CommandOf(frame) == Command::BeepSet) {
+        // The box follows every acknowledgement, however late; only the one
+        // to the setting under way ends it.
+        const bool answers = beepSet_.Takes(frame);
+        beepSet_.Finish();
+        if (IsBeepSetAccepted(frame)) {
+            beepOn_ = !beepOn_;
+            emit beepShown(beepOn_);
         }
-        break;
-    case Command::Route: // reset steps 1..4
-        if (factoryResetRunning && resetStepNumber_ <= 4 &&
-            DecodeSwitchedOutput(frame) == resetStepNumber_)
-            OnResetReply(resetStepNumber_);
-        break;
-    case Command::EdidPrepare: // reset step 5
-        if (resetStepDone(5))
-            OnResetReply(5);
-        break;
-    case Command::EdidPresetAll: // reset step 6
-        if (resetStepDone(6))
-            OnResetReply(6);
-        break;
-    default:
-        break;
+        if (answers)
+            Conclude(IsBeepSetAccepted(frame) ? OutcomeKind::Done : OutcomeKind::Refused,
+                     IsBeepSetAccepted(frame)
+                         ? QString()
+                         : QStringLiteral("The matrix refused the beep setting."));
     }
 }
 
