@@ -1,7 +1,9 @@
 // Any 13 bytes from the matrix decode to a meaning or to none, without
 // reading past the frame; a frame that is a routing reply says which output.
+// Any datagram has a meaning too.
 #include "FrameMeaning.h"
 #include "FuzzCheck.h"
+#include "NetDatagrams.h"
 #include "Replies.h"
 
 #include <algorithm>
@@ -17,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(routing->output == frame[FramePos::kB4]);
     if (const auto file = DecodeEdidFileReply(frame))
         Check(!(file->ready && file->result));
+    for (std::uint16_t port : {kSearchPort, kNetConfigPort})
+        Check(!DescribeDatagram(port, std::span(data, size)).empty());
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "FrameMeaning.h"
 
+#include "MacText.h"
+#include "NetDatagrams.h"
 #include "Replies.h"
 
 #include <cstdio>
@@ -174,6 +176,29 @@ std::string DescribeReply(const CommandFrame& f)
         return reply + part + " status " + Byte(firmware->status);
     }
     return reply + Unknown(f);
+}
+
+std::string DescribeDatagram(std::uint16_t port, std::span<const std::uint8_t> datagram)
+{
+    if (port == kSearchPort) {
+        if (datagram.size() == 1 && datagram[0] == kSearchRequestByte)
+            return "search";
+        if (const auto answer = DecodeSearchAnswer(datagram)) {
+            std::string ip;
+            for (std::uint8_t octet : answer->ip)
+                ip += (ip.empty() ? "" : ".") + Number(octet);
+            return "search answer: " + ip + " " + FormatMac(answer->mac);
+        }
+    } else if (port == kNetConfigPort) {
+        if (const auto config = DecodeNetConfig(datagram)) {
+            const std::string mac = FormatMac(config->target);
+            if (config->status == kNetConfigRequested)
+                return "configuration for " + mac;
+            if (config->status == kNetConfigAccepted)
+                return "configuration accepted by " + mac;
+        }
+    }
+    return "datagram of " + Number(int(datagram.size())) + " bytes on port " + Number(port);
 }
 
 std::string HexText(const std::uint8_t* bytes, std::size_t size)

@@ -36,6 +36,7 @@ Transports* TcpSerialLink::System() const
     events.serialBytes = [self](QByteArrayView bytes) { self->DeliverSerial(bytes); };
     events.serialLost = [self](const QString& reason) { self->NoteSerialLost(reason); };
     events.datagram = [self](quint16 port, const QByteArray& datagram) {
+        TraceDatagram(false, port, datagram);
         emit self->datagramReceived(port, datagram);
     };
     events.portsChanged = [self] { emit self->portsChanged(); };
@@ -60,6 +61,7 @@ void TcpSerialLink::OpenTcp(const QString& ip)
 
 bool TcpSerialLink::Broadcast(quint16 port, const QByteArray& payload)
 {
+    TraceDatagram(true, port, payload);
     Transports* system = System();
     return system && system->Broadcast(port, payload, broadcastAddress_);
 }

@@ -65,6 +65,17 @@ void TraceRaw(Transport transport, QByteArrayView bytes)
     qCDebug(lcLink).noquote() << Prefix(transport, "<-") << bytes.size() << "bytes:" << Hex(bytes);
 }
 
+void TraceDatagram(bool sent, quint16 port, QByteArrayView datagram)
+{
+    if (!lcFrames().isDebugEnabled())
+        return;
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(datagram.data()),
+                          std::size_t(datagram.size()));
+    qCDebug(lcFrames).noquote() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))
+                                << "udp" << (sent ? "->" : "<-") << Hex(datagram)
+                                << QString::fromStdString(DescribeDatagram(port, bytes));
+}
+
 void TraceLink(Transport transport, const QString& event)
 {
     qCDebug(lcLink).noquote() << Prefix(transport, "--") << event;

@@ -24,3 +24,5 @@ void TraceReceived(Transport transport, const CommandFrame& frame, bool checksum
 // Bytes as they came, before any framing.
 void TraceRaw(Transport transport, QByteArrayView bytes);
 void TraceLink(Transport transport, const QString& event);
+// A search or configuration datagram, broadcast or received.
+void TraceDatagram(bool sent, quint16 port, QByteArrayView datagram);

@@ -226,9 +226,13 @@ private slots:
     {
         SimProcess sim({"--count", "2"});
         QVERIFY(sim.Started());
-        const Result found =
-            Run({"search", "--broadcast", "127.255.255.255", "--wait", "1000", "--json"});
+        const Result found = Run(
+            {"search", "--broadcast", "127.255.255.255", "--wait", "1000", "--json", "--trace"});
         QCOMPARE(found.exitCode, 0);
+        QVERIFY2(found.err.contains("udp -> 61 search"), found.err.constData());
+        QVERIFY(found.err.contains(("search answer: " + sim.Address(1) + " " +
+                                    QString::fromStdString(FormatMac(sim.Mac(1))))
+                                       .toUtf8()));
         for (int k = 1; k <= 2; ++k)
             QVERIFY(found.out.contains(("\"ip\":\"" + sim.Address(k) + "\",\"mac\":\"" +
                                         QString::fromStdString(FormatMac(sim.Mac(k))) + "\"")

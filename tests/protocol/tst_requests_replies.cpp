@@ -1,5 +1,6 @@
 #include "../support/HexFrames.h"
 #include "FrameMeaning.h"
+#include "NetDatagrams.h"
 #include "Requests.h"
 
 #include <QTest>
@@ -160,6 +161,38 @@ private slots:
         QFETCH(QByteArray, frame);
         QFETCH(QString, meaning);
         QCOMPARE(QString::fromStdString(DescribeReply(FrameOf(frame))), meaning);
+    }
+
+    void datagramMeaning_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QString>("meaning");
+        const MacAddress mac{0x02, 0x4D, 0x58, 0x53, 0x00, 0x01};
+        const auto bytes = [](const std::vector<std::uint8_t>& v) {
+            return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+        };
+        NetConfigRequest request;
+        request.target = mac;
+        const auto encoded = EncodeNetConfig(request);
+        QTest::newRow("search") << int(kSearchPort) << Hex("61") << "search";
+        QTest::newRow("search answer")
+            << int(kSearchPort) << bytes(EncodeSearchAnswer({mac, {192, 168, 1, 50}}))
+            << "search answer: 192.168.1.50 02:4D:58:53:00:01";
+        QTest::newRow("configuration")
+            << int(kNetConfigPort) << bytes(encoded) << "configuration for 02:4D:58:53:00:01";
+        QTest::newRow("accepted") << int(kNetConfigPort) << bytes(AcceptNetConfig(encoded))
+                                  << "configuration accepted by 02:4D:58:53:00:01";
+        QTest::newRow("neither") << int(kSearchPort) << Hex("61 62 63")
+                                 << "datagram of 3 bytes on port 30600";
+    }
+    void datagramMeaning()
+    {
+        QFETCH(int, port);
+        QFETCH(QByteArray, datagram);
+        QFETCH(QString, meaning);
+        QCOMPARE(QString::fromStdString(DescribeDatagram(quint16(port), AsBytes(datagram))),
+                 meaning);
     }
 };
 
