@@ -182,14 +182,14 @@ QString ParseNetConfig(const QStringList& words, const CtlFlags& flags, CtlReque
 }
 
 // Every command: its name, usage, one line of help, and its words.
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* usage;
     const char* text;
     WordsParser parse;
 };
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"route", "route OUTPUT INPUT", "Route INPUT (1..4) to OUTPUT (A..D).", ParseRoute},
     {"routing", "routing", "Print which input each output shows.", TakesNothing},
     {"status", "status", "Print which inputs and outputs have a device connected.", TakesNothing},
@@ -211,11 +211,11 @@ const CommandSpec kCommands[] = {
      "Give the matrix with MAC automatic or static addressing (and a new MAC).", ParseNetConfig},
 };
 
-const CommandSpec* SpecOf(const QString& command)
+const CommandEntry* EntryOf(const QString& command)
 {
-    for (const CommandSpec& spec : kCommands) {
-        if (command == QLatin1String(spec.name))
-            return &spec;
+    for (const CommandEntry& entry : kCommands) {
+        if (command == QLatin1String(entry.name))
+            return &entry;
     }
     return nullptr;
 }
@@ -224,7 +224,7 @@ QString Help(const QString& command)
 {
     QString text =
         QStringLiteral("Usage: matrixctl [--tcp ADDR | --serial PATH] [--json] [--trace] ");
-    for (const CommandSpec& help : kCommands) {
+    for (const CommandEntry& help : kCommands) {
         if (command == QLatin1String(help.name))
             return text + QLatin1String(help.usage) + QStringLiteral("\n\n") +
                    QLatin1String(help.text) +
@@ -237,7 +237,7 @@ QString Help(const QString& command)
     text +=
         QStringLiteral("COMMAND ...\n\nControls one 4x4 HDMI matrix over TCP port 8000 or a serial "
                        "port.\n\nCommands:\n");
-    for (const CommandSpec& help : kCommands)
+    for (const CommandEntry& help : kCommands)
         text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
     text += QStringLiteral(
         "\nExit codes: 0 done, 1 the matrix refused or did not answer, 2 bad usage or input, "
@@ -333,13 +333,13 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
                               .arg(request.tcpAddress));
     }
 
-    const CommandSpec* spec = SpecOf(request.command);
-    if (!spec)
+    const CommandEntry* entry = EntryOf(request.command);
+    if (!entry)
         return Refuse(QStringLiteral("unknown command '%1'; see --help").arg(request.command));
     const CtlFlags flags{parser.isSet(yes), parser.isSet(dhcp),
                          parser.isSet(fixed) ? std::optional(parser.value(fixed)) : std::nullopt,
                          parser.isSet(newMac) ? std::optional(parser.value(newMac)) : std::nullopt};
-    if (const QString why = spec->parse(words, flags, request); !why.isEmpty())
+    if (const QString why = entry->parse(words, flags, request); !why.isEmpty())
         return Refuse(why);
     return {request, kDone, {}};
 }

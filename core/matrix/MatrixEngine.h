@@ -57,8 +57,8 @@ private:
     static Exchange::Matcher SwitchReplyOf(int output);
     void SendQuery(int output, int firstWaitMs);
     void OnQueryReply(const CommandFrame& frame, int output, std::uint8_t input);
-    // Ends the outstanding switch or refresh with "Time out!"; the panel is
-    // free again once the message has closed.
+    // Ends the outstanding switch or refresh with the time-out notice; the
+    // panel is free again once the notice has closed.
     void EndWithTimeOut(const QString& what);
     void OnStandby();
     void ShowConfirmed(int output, std::uint8_t input);
