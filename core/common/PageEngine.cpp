@@ -61,8 +61,7 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
             ready();
             return;
         }
-        ShowMessage(NoticeKind::OpenComFailed);
-        ConcludeLinkDown();
+        EndLinkDown();
         return;
     }
     if (State().sockConnected) {
@@ -74,8 +73,7 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
         waitingForLink_ = std::move(ready);
         return;
     }
-    ShowMessage(NoticeKind::ConnectToMatrixFailed);
-    ConcludeLinkDown();
+    EndLinkDown();
 }
 
 void PageEngine::Conclude(OutcomeKind kind, const QString& reason)
@@ -83,8 +81,9 @@ void PageEngine::Conclude(OutcomeKind kind, const QString& reason)
     emit operationEnded(Outcome{kind, reason});
 }
 
-void PageEngine::ConcludeLinkDown()
+void PageEngine::EndLinkDown()
 {
+    ShowMessage(State().IsTcp() ? NoticeKind::ConnectToMatrixFailed : NoticeKind::OpenComFailed);
     QString reason;
     if (State().IsTcp())
         reason = FailureReasons::kNoTcpLink;

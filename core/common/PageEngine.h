@@ -74,9 +74,9 @@ protected:
     void Explain(const QString& reason) { popups_.Explain(reason); }
     // Ends the operation: tells whoever drives the engine how it went.
     void Conclude(OutcomeKind kind, const QString& reason = {});
-    // The link in use cannot carry a command now: says why, and ends the
-    // operation with it.
-    void ConcludeLinkDown();
+    // The link in use cannot carry a command now: shows its failure notice,
+    // says why, and ends the operation with it.
+    void EndLinkDown();
     // No answer to `what` came, sent again or not (or the link was lost
     // while waiting for it).
     void ConcludeNoAnswer(const QString& what, bool resent = true);

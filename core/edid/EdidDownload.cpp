@@ -107,8 +107,7 @@ void EdidEngine::SendDataBlock()
         edid.busy = false;
         CloseWaitPopup();
         emit tabLockChanged(false);
-        ShowMessage(NoticeKind::ConnectToMatrixFailed);
-        ConcludeLinkDown();
+        EndLinkDown();
         return;
     }
     PageLink().SendBlock(AsByteView(EdidTransferBlock(edid.edidImage)));

@@ -66,13 +66,11 @@ bool EdidEngine::StartOperation(EdidOperation operation)
 bool EdidEngine::LinkReady()
 {
     if (State().IsTcp() && !State().sockConnected) {
-        ShowMessage(NoticeKind::ConnectToMatrixFailed);
-        ConcludeLinkDown();
+        EndLinkDown();
         return false;
     }
     if (!State().IsTcp() && !PageLink().IsSerialOpen()) {
-        ShowMessage(NoticeKind::OpenComFailed);
-        ConcludeLinkDown();
+        EndLinkDown();
         return false;
     }
     return true;

@@ -25,13 +25,11 @@ CommandFrame ResetRequest(int step)
 bool GeneralEngine::LinkReadyForSetting()
 {
     if (State().IsTcp() && !State().sockConnected) {
-        ShowMessage(NoticeKind::ConnectToMatrixFailed);
-        ConcludeLinkDown();
+        EndLinkDown();
         return false;
     }
     if (!State().IsTcp() && !State().comConnected) {
-        ShowMessage(NoticeKind::OpenComFailed);
-        ConcludeLinkDown();
+        EndLinkDown();
         return false;
     }
     return true;

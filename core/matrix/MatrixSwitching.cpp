@@ -38,9 +38,7 @@ void MatrixEngine::RequestSwitch(int output, int input)
     }
     const bool linkUp = State().IsTcp() ? State().tcpLinkOpen : PageLink().IsSerialOpen();
     if (!linkUp) {
-        ShowMessage(State().IsTcp() ? NoticeKind::ConnectToMatrixFailed
-                                    : NoticeKind::OpenComFailed);
-        ConcludeLinkDown();
+        EndLinkDown();
         return;
     }
     routing.busy = true;

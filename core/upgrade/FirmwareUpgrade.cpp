@@ -24,9 +24,7 @@ void UpgradeEngine::StartUpgrade()
     deviceQuery_.Cancel();
     const bool linkUp = State().IsTcp() ? State().sockConnected : PageLink().IsSerialOpen();
     if (!linkUp) {
-        ShowMessage(State().IsTcp() ? NoticeKind::ConnectToMatrixFailed
-                                    : NoticeKind::OpenComFailed);
-        ConcludeLinkDown();
+        EndLinkDown();
         return;
     }
     if (!PartsFit())
