@@ -4,7 +4,7 @@
 #include "ProgramOptions.h"
 #include "QtTimerHost.h"
 #include "Screenshots.h"
-#include "TcpSerialLink.h"
+#include "Link.h"
 #include "Trace.h"
 #include "TransportsLoader.h"
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     QtTimerFactory timers;
     // Beside the program in a build, in lib/matrix-controller once installed.
     const QString programDir = QCoreApplication::applicationDirPath();
-    TcpSerialLink link(
+    Link link(
         linkState, timers,
         TransportsFromModule({programDir + QStringLiteral("/matrix-transports.so"),
                               programDir + QStringLiteral("/../lib/matrix-controller/"

@@ -6,7 +6,7 @@
 #include "PageEngine.h"
 #include "ProgramSettings.h"
 #include "QtTimerHost.h"
-#include "TcpSerialLink.h"
+#include "Link.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -60,7 +60,7 @@ private:
     PopupState popupState_;
     QtTimerFactory timers_;
     ProgramSettings settings_;
-    TcpSerialLink link_;
+    Link link_;
     ConsolePopups popups_;
     PageContext context_;
     std::unique_ptr<QObject> engine_;

@@ -3,22 +3,64 @@
 #include "ByteView.h"
 #include "Trace.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 
-Link::Link(LinkState& state, TimerHostFactory& timers, QObject* parent)
+Link::Link(LinkState& state, TimerHostFactory& timers, TransportsFactory transports,
+           QObject* parent)
     : QObject(parent), state_(state), timers_(timers.CreateTimerHost()),
-      connectDeadline_(*timers_, [this] {
-          TraceLink(Transport::Tcp, QStringLiteral("no connection to %1:%2 in %3 ms")
-                                        .arg(state_.matrixIp)
-                                        .arg(kMatrixTcpPort)
-                                        .arg(kConnectTimeoutMs));
-          DropTcp();
-          state_.sockConnected = false;
-          emit tcpConnectFinished(false);
-      })
+      connectDeadline_(*timers_,
+                       [this] {
+                           TraceLink(Transport::Tcp,
+                                     QStringLiteral("no connection to %1:%2 in %3 ms")
+                                         .arg(state_.matrixIp)
+                                         .arg(kMatrixTcpPort)
+                                         .arg(kConnectTimeoutMs));
+                           DropTcp();
+                           state_.sockConnected = false;
+                           emit tcpConnectFinished(false);
+                       }),
+      factory_(std::move(transports))
 {
+}
+
+Link::~Link()
+{
+    DropTcp();
+}
+
+Transports* Link::System() const
+{
+    if (tried_)
+        return system_.get();
+    tried_ = true;
+    // The transports call back into the link, which outlives them.
+    system_ = factory_(const_cast<Link*>(this)->EventsForTransports(), problem_);
+    if (system_)
+        system_->WatchPorts(extraPortPaths_);
+    else
+        QTextStream(stderr) << problem_ << "\n";
+    return system_.get();
+}
+
+Transports::Events Link::EventsForTransports()
+{
+    Transports::Events events;
+    events.tcpConnected = [this] { NoteTcpConnectResult(true); };
+    events.tcpDown = [this] { NoteTcpDown(); };
+    events.tcpBytes = [this](QByteArrayView bytes) { DeliverTcp(bytes); };
+    events.serialBytes = [this](QByteArrayView bytes) { DeliverSerial(bytes); };
+    events.serialLost = [this](const QString& reason) { NoteSerialLost(reason); };
+    events.datagram = [this](quint16 port, const QByteArray& datagram) {
+        TraceDatagram(false, port, datagram);
+        emit datagramReceived(port, datagram);
+    };
+    events.portsChanged = [this] { emit portsChanged(); };
+    return events;
 }
 
 void Link::ConnectTcp(const QString& ip)
@@ -27,7 +69,13 @@ void Link::ConnectTcp(const QString& ip)
     state_.sockConnected = false;
     connectDeadline_.Start(kConnectTimeoutMs);
     TraceLink(Transport::Tcp, QStringLiteral("connecting to %1:%2").arg(ip).arg(kMatrixTcpPort));
-    OpenTcp(ip);
+    Transports* system = IsDottedIpv4(ip) ? System() : nullptr;
+    if (!system) {
+        // Reported like any other failed connect: after the caller returned.
+        QTimer::singleShot(0, this, [this] { NoteTcpConnectResult(false); });
+        return;
+    }
+    system->OpenTcp(ip);
 }
 
 void Link::CloseTcp()
@@ -39,6 +87,12 @@ void Link::CloseTcp()
     state_.sockConnected = false;
 }
 
+void Link::DropTcp()
+{
+    if (system_)
+        system_->DropTcp();
+}
+
 void Link::SendFrame(const CommandFrame& frame)
 {
     SendBlock(AsByteView(frame));
@@ -47,15 +101,17 @@ void Link::SendFrame(const CommandFrame& frame)
 void Link::SendBlock(QByteArrayView bytes)
 {
     TraceSent(state_.transport, bytes);
+    if (!system_)
+        return;
     if (state_.IsTcp()) {
-        if (const QString problem = WriteTcp(bytes); !problem.isEmpty()) {
+        if (const QString problem = system_->WriteTcp(bytes); !problem.isEmpty()) {
             TraceLink(Transport::Tcp, QStringLiteral("lost: ") + problem);
             CloseTcp();
             // The reason first: what waits on the link ends with it.
             emit linkLost(Transport::Tcp, problem);
             emit tcpClosed();
         }
-    } else if (const QString problem = WriteSerial(bytes); !problem.isEmpty()) {
+    } else if (const QString problem = system_->WriteSerial(bytes); !problem.isEmpty()) {
         CloseSerial();
         NoteSerialLost(problem);
     }
@@ -88,6 +144,19 @@ void Link::NoteTcpConnectResult(bool connected)
     emit tcpConnectFinished(connected);
 }
 
+void Link::NoteTcpDown()
+{
+    if (TcpConnecting()) {
+        NoteTcpConnectResult(false);
+        return;
+    }
+    if (!state_.sockConnected)
+        return;
+    TraceLink(Transport::Tcp, QStringLiteral("closed by the matrix"));
+    state_.sockConnected = false;
+    emit tcpClosed();
+}
+
 void Link::NoteSerialLost(const QString& reason)
 {
     TraceLink(Transport::Serial, QStringLiteral("lost: ") + reason);
@@ -95,11 +164,65 @@ void Link::NoteSerialLost(const QString& reason)
     emit linkLost(Transport::Serial, reason);
 }
 
-void Link::NoteTcpClosed()
+void Link::SetExtraPortPaths(const QStringList& paths)
 {
-    TraceLink(Transport::Tcp, QStringLiteral("closed by the matrix"));
-    state_.sockConnected = false;
-    emit tcpClosed();
+    extraPortPaths_ = paths;
+    if (system_)
+        system_->WatchPorts(paths);
+}
+
+QStringList Link::AvailablePorts() const
+{
+    // The ports the operator named come first, so the first one is chosen.
+    QStringList names;
+    for (const QString& path : extraPortPaths_) {
+        if (QFileInfo::exists(path) && !names.contains(path))
+            names << path;
+    }
+    QStringList system;
+    if (Transports* transports = System()) {
+        for (const QString& port : transports->SystemPorts()) {
+            if (!names.contains(port))
+                system << port;
+        }
+    }
+    system.sort();
+    return names + system;
+}
+
+bool Link::OpenSerial(const QString& name)
+{
+    Transports* system = System();
+    const bool opened = system && system->OpenSerial(name, state_.lineSettings);
+    TraceLink(Transport::Serial, opened ? QStringLiteral("opened %1").arg(name)
+                                        : QStringLiteral("cannot open %1").arg(name));
+    return opened;
+}
+
+void Link::CloseSerial()
+{
+    if (!system_)
+        return;
+    if (system_->IsSerialOpen())
+        TraceLink(Transport::Serial, QStringLiteral("closed"));
+    system_->CloseSerial();
+}
+
+bool Link::IsSerialOpen() const
+{
+    return system_ && system_->IsSerialOpen();
+}
+
+QString Link::SerialOpenProblem() const
+{
+    return system_ ? system_->SerialOpenProblem() : problem_;
+}
+
+bool Link::Broadcast(quint16 port, const QByteArray& payload)
+{
+    TraceDatagram(true, port, payload);
+    Transports* system = System();
+    return system && system->Broadcast(port, payload, broadcastAddress_);
 }
 
 bool IsDottedIpv4(const QString& text)

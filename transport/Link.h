@@ -3,10 +3,13 @@
 #include "CommandFrame.h"
 #include "LinkState.h"
 #include "TimerHost.h"
+#include "Transports.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
+
+#include <memory>
 
 // The page shown; the only receiver of bytes from the matrix.
 class LinkReceiver {
@@ -18,15 +21,19 @@ protected:
     ~LinkReceiver() = default;
 };
 
-// The one connection per transport. Pages send through it and get the bytes
-// received while they are the receiver.
+// The one connection per transport: one TCP socket and one serial port to
+// the matrix, and the broadcasts that find and configure matrices. It keeps
+// the rules (connect deadline, what a failed write means, the trace); the
+// transports it is given make the system calls, made when first used.
 class Link : public QObject {
     Q_OBJECT
 public:
     // A matrix that has not answered a connect by then counts as unreachable.
     static constexpr int kConnectTimeoutMs = 3000;
 
-    Link(LinkState& state, TimerHostFactory& timers, QObject* parent = nullptr);
+    Link(LinkState& state, TimerHostFactory& timers, TransportsFactory transports,
+         QObject* parent = nullptr);
+    ~Link() override;
 
     LinkState& State() { return state_; }
     const LinkState& State() const { return state_; }
@@ -47,19 +54,25 @@ public:
     void CloseTcp();
     bool TcpConnecting() const { return connectDeadline_.IsRunning(); }
 
+    // Ports the system does not enumerate (pseudo-terminals), offered first
+    // whenever their path exists.
+    void SetExtraPortPaths(const QStringList& paths);
     // The serial ports the operator can choose from, by the names Open takes.
-    virtual QStringList AvailablePorts() const = 0;
-    // Opens the port at 19200 8N2 and delivers its bytes to the receiver.
-    virtual bool OpenSerial(const QString& name) = 0;
-    virtual void CloseSerial() = 0;
-    virtual bool IsSerialOpen() const = 0;
+    QStringList AvailablePorts() const;
+    // Opens the port at the state's line settings and delivers its bytes to
+    // the receiver.
+    bool OpenSerial(const QString& name);
+    void CloseSerial();
+    bool IsSerialOpen() const;
     // Why the last OpenSerial failed, for the operator; empty when unknown.
-    virtual QString SerialOpenProblem() const { return {}; }
+    QString SerialOpenProblem() const;
 
+    // Where broadcasts go: this address, or with none every network's.
+    void SetBroadcastAddress(const QString& address) { broadcastAddress_ = address; }
     // Broadcasts a discovery or configuration datagram on `port` (30600 or
     // 30601); what comes back arrives through datagramReceived. False when
     // the sockets cannot be made.
-    virtual bool Broadcast(quint16 port, const QByteArray& payload) = 0;
+    bool Broadcast(quint16 port, const QByteArray& payload);
 
 signals:
     void tcpConnectFinished(bool connected);
@@ -73,28 +86,29 @@ signals:
     // The system reports that serial ports may have come or gone.
     void portsChanged();
 
-protected:
-    // Starts connecting; the outcome goes to NoteTcpConnectResult.
-    virtual void OpenTcp(const QString& ip) = 0;
-    // Abandons the socket, connected or not, without reporting anything.
-    virtual void DropTcp() = 0;
-    // Why the connected socket or the open port did not take every byte;
-    // empty when it did, or when there is none to write to.
-    virtual QString WriteTcp(QByteArrayView bytes) = 0;
-    virtual QString WriteSerial(QByteArrayView bytes) = 0;
+private:
+    // The transports, made at the first call; null when they cannot be.
+    Transports* System() const;
+    Transports::Events EventsForTransports();
 
     void DeliverTcp(QByteArrayView bytes);
     void DeliverSerial(QByteArrayView bytes);
     // Ignored unless a connect is pending.
     void NoteTcpConnectResult(bool connected);
-    void NoteTcpClosed();
+    void NoteTcpDown();
     void NoteSerialLost(const QString& reason);
+    void DropTcp();
 
-private:
     LinkState& state_;
     LinkReceiver* receiver_ = nullptr;
     std::unique_ptr<TimerHost> timers_;
     Timer connectDeadline_;
+    TransportsFactory factory_;
+    mutable std::unique_ptr<Transports> system_;
+    mutable bool tried_ = false;
+    mutable QString problem_;
+    QStringList extraPortPaths_;
+    QString broadcastAddress_;
 };
 
 // Accepts only a dotted-quad IPv4 address ("192.168.0.80").

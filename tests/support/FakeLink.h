@@ -4,7 +4,10 @@
 
 #include <QList>
 
-// A link that records what pages send and lets the test play the matrix.
+#include <functional>
+
+// A link on fake transports: it records what pages send and lets the test
+// play the matrix through the same events the system's transports raise.
 class FakeLink : public Link {
     Q_OBJECT
 public:
@@ -13,32 +16,20 @@ public:
         QByteArray bytes;
     };
 
-    using Link::Link;
+    FakeLink(LinkState& state, TimerHostFactory& timers);
 
-    QStringList AvailablePorts() const override { return ports; }
-    bool OpenSerial(const QString& name) override;
-    void CloseSerial() override { serialOpen_ = false; }
-    bool IsSerialOpen() const override { return serialOpen_; }
-    QString SerialOpenProblem() const override { return openProblem; }
     // The adapter is pulled.
     void LoseSerial();
-
-    bool Broadcast(quint16 port, const QByteArray& payload) override
-    {
-        broadcasts.append({port, payload});
-        return !udpRefused;
-    }
-    void FeedDatagram(quint16 port, const QByteArray& datagram)
-    {
-        emit datagramReceived(port, datagram);
-    }
-
+    void FeedDatagram(quint16 port, const QByteArray& datagram) { events_.datagram(port, datagram); }
     // Ends the connect in progress.
-    void FinishConnect(bool connected) { NoteTcpConnectResult(connected); }
+    void FinishConnect(bool connected)
+    {
+        connected ? events_.tcpConnected() : events_.tcpDown();
+    }
     // The matrix closes the connection.
-    void DropConnection() { NoteTcpClosed(); }
-    void FeedTcp(const QByteArray& bytes) { DeliverTcp(bytes); }
-    void FeedSerial(const QByteArray& bytes) { DeliverSerial(bytes); }
+    void DropConnection() { events_.tcpDown(); }
+    void FeedTcp(const QByteArray& bytes) { events_.tcpBytes(bytes); }
+    void FeedSerial(const QByteArray& bytes) { events_.serialBytes(bytes); }
 
     QList<Sent> sent;
     QList<std::pair<quint16, QByteArray>> broadcasts;
@@ -53,13 +44,13 @@ public:
     // Ports that refuse to open, and why.
     QStringList busyPorts;
     QString openProblem;
-
-protected:
-    void OpenTcp(const QString& ip) override { connectCalls << ip; }
-    void DropTcp() override {}
-    QString WriteTcp(QByteArrayView bytes) override;
-    QString WriteSerial(QByteArrayView bytes) override;
+    // Called with every write the transports took.
+    std::function<void(Transport, const QByteArray&)> written;
 
 private:
+    class FakeTransports;
+    friend class FakeTransports;
+
+    Transports::Events events_;
     bool serialOpen_ = false;
 };

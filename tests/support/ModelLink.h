@@ -40,22 +40,11 @@ public:
           timers_(clock.CreateTimerHost())
     {
         writesFail = fault == LineFault::WriteFails;
-    }
-
-protected:
-    QString WriteTcp(QByteArrayView bytes) override
-    {
-        const QString problem = FakeLink::WriteTcp(bytes);
-        if (problem.isEmpty() && State().sockConnected)
-            Play(bytes.toByteArray());
-        return problem;
-    }
-    QString WriteSerial(QByteArrayView bytes) override
-    {
-        const QString problem = FakeLink::WriteSerial(bytes);
-        if (problem.isEmpty() && IsSerialOpen())
-            Play(bytes.toByteArray());
-        return problem;
+        written = [this](Transport transport, const QByteArray& bytes) {
+            const bool up = transport == Transport::Tcp ? State().sockConnected : IsSerialOpen();
+            if (up)
+                Play(bytes);
+        };
     }
 
 private:

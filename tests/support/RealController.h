@@ -8,7 +8,7 @@
 #include "MatrixPage.h"
 #include "QtTimerHost.h"
 #include "SystemTransports.h"
-#include "TcpSerialLink.h"
+#include "Link.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -22,7 +22,7 @@ struct RealController {
     PopupState popupState;
     QtTimerFactory timers;
     ProgramSettings settings;
-    TcpSerialLink link{state, timers, CreateSystemTransports};
+    Link link{state, timers, CreateSystemTransports};
     std::unique_ptr<MainWindow> window;
 
     explicit RealController(const QStringList& portPaths)

@@ -2,7 +2,7 @@
 #include "../support/Loopback.h"
 #include "QtTimerHost.h"
 #include "SystemTransports.h"
-#include "TcpSerialLink.h"
+#include "Link.h"
 #include "TransportsLoader.h"
 
 #include <QElapsedTimer>
@@ -52,7 +52,7 @@ private slots:
     void connectsSendsAndReceives()
     {
         QFETCH(bool, loaded);
-        TcpSerialLink link(state_, timers_,
+        Link link(state_, timers_,
                            loaded ? TransportsFromModule({QStringLiteral(TRANSPORTS_MODULE_PATH)})
                                   : TransportsFactory(CreateSystemTransports));
         Recorder page;
@@ -96,7 +96,7 @@ private slots:
         QTemporaryDir dir;
         const QString port = dir.filePath(QStringLiteral("matrix-tty"));
         QFile(port).open(QIODevice::WriteOnly);
-        TcpSerialLink link(state_, timers_,
+        Link link(state_, timers_,
                            TransportsFromModule({dir.filePath(QStringLiteral("missing.so"))}));
         link.SetExtraPortPaths({port});
         QCOMPARE(link.AvailablePorts(), QStringList{port});
@@ -114,7 +114,7 @@ private slots:
 
     void refusedConnectFailsQuickly()
     {
-        TcpSerialLink link(state_, timers_, CreateSystemTransports);
+        Link link(state_, timers_, CreateSystemTransports);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         QElapsedTimer elapsed;
         elapsed.start();
@@ -138,7 +138,7 @@ private slots:
     void addressThatIsNotDottedIpv4IsRefused()
     {
         QFETCH(QString, ip);
-        TcpSerialLink link(state_, timers_, CreateSystemTransports);
+        Link link(state_, timers_, CreateSystemTransports);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(ip);
         QVERIFY(finished.wait(1000));
@@ -148,7 +148,7 @@ private slots:
 
     void reconnectDropsTheOldConnection()
     {
-        TcpSerialLink link(state_, timers_, CreateSystemTransports);
+        Link link(state_, timers_, CreateSystemTransports);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(matrixIp_);
         QVERIFY(finished.wait(3000));
@@ -167,7 +167,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString port = dir.filePath(QStringLiteral("matrix-tty"));
-        TcpSerialLink link(state_, timers_, CreateSystemTransports);
+        Link link(state_, timers_, CreateSystemTransports);
         link.SetExtraPortPaths({port});
         QSignalSpy changed(&link, &Link::portsChanged);
         QVERIFY(!link.AvailablePorts().contains(port));
@@ -186,7 +186,7 @@ private slots:
         const QString present = dir.filePath(QStringLiteral("matrix-tty"));
         QFile(present).open(QIODevice::WriteOnly);
         const QString missing = dir.filePath(QStringLiteral("not-yet"));
-        TcpSerialLink link(state_, timers_, CreateSystemTransports);
+        Link link(state_, timers_, CreateSystemTransports);
         link.SetExtraPortPaths({missing, present});
         QCOMPARE(link.AvailablePorts().value(0), present);
         QVERIFY(!link.AvailablePorts().contains(missing));
