@@ -323,8 +323,8 @@ void MainWindow::SelectTab(PageId page)
 
 void MainWindow::ShowPage(PageId page)
 {
-    LinkState& state = link_.State();
-    state.currentPage = page;
+    link_.SetCurrentPage(page);
+    const LinkState& state = link_.State();
     LinkPage& shown = Page(page);
     for (LinkPage* each : BuiltPages())
         each->Engine().OnPageShown(page);

@@ -1,10 +1,10 @@
 #include "FirstFrameReport.h"
 #include "GroupFrameStyle.h"
+#include "Link.h"
 #include "MainWindow.h"
 #include "ProgramOptions.h"
 #include "QtTimerHost.h"
 #include "Screenshots.h"
-#include "Link.h"
 #include "Trace.h"
 #include "TransportsLoader.h"
 
@@ -64,16 +64,13 @@ int main(int argc, char** argv)
         settings.lastConnectionFile =
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
             QStringLiteral("/matrix-controller/last-connection.conf");
-    LinkState linkState;
     PopupState popupState;
     QtTimerFactory timers;
     // Beside the program in a build, in lib/matrix-controller once installed.
     const QString programDir = QCoreApplication::applicationDirPath();
-    Link link(
-        linkState, timers,
-        TransportsFromModule({programDir + QStringLiteral("/matrix-transports.so"),
-                              programDir + QStringLiteral("/../lib/matrix-controller/"
-                                                          "matrix-transports.so")}));
+    Link link(timers, TransportsFromModule({programDir + QStringLiteral("/matrix-transports.so"),
+                                            programDir + QStringLiteral("/../lib/matrix-controller/"
+                                                                        "matrix-transports.so")}));
     link.SetExtraPortPaths(settings.portPaths);
     link.SetBroadcastAddress(settings.broadcastAddress);
     MainWindow window(link, popupState, timers, settings);

@@ -175,7 +175,7 @@ int main(int argc, char** argv)
         general.TcpModeRadio().click();
         general.MatrixIpList().setEditText(sim.Address());
         general.TcpButton().click();
-        WaitUntil([&] { return controller.state.tcpLinkOpen; }, 5000);
+        WaitUntil([&] { return controller.link.State().tcpLinkOpen; }, 5000);
         const std::vector<double> clicks = MeasureClicks(controller);
         general.TcpButton().click();
         Report("loopback TCP", clicks, RawTcpRounds(sim.Address()), 0);

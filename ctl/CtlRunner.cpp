@@ -65,7 +65,7 @@ QJsonObject EdidStatusJson(int setting, const QString& label)
 } // namespace
 
 CtlRunner::CtlRunner(const CtlRequest& request)
-    : request_(request), link_(state_, timers_, CreateSystemTransports),
+    : request_(request), link_(timers_, CreateSystemTransports),
       popups_(popupState_, timers_), context_{link_, popups_, timers_, settings_}
 {
     settings_.broadcastAddress = request_.broadcast;
@@ -98,29 +98,26 @@ QString CtlRunner::Peer() const
 bool CtlRunner::OpenLink()
 {
     if (!request_.serialPath.isEmpty()) {
-        state_.transport = Transport::Serial;
-        if (!link_.OpenSerial(request_.serialPath)) {
+        link_.SelectTransport(Transport::Serial);
+        if (!link_.ConnectSerial(request_.serialPath)) {
             Finish(kNoLink, QStringLiteral("cannot open the serial port %1").arg(Peer()));
             return false;
         }
-        state_.comConnected = true;
-        state_.comPortName = request_.serialPath;
         return true;
     }
-    state_.transport = Transport::Tcp;
+    link_.SelectTransport(Transport::Tcp);
     const QString address = ResolveIpv4(request_.tcpAddress);
     if (address.isEmpty()) {
         Finish(kNoLink,
                QStringLiteral("cannot resolve %1 to an IPv4 address").arg(request_.tcpAddress));
         return false;
     }
-    state_.matrixIp = address;
     connect(&link_, &Link::tcpConnectFinished, this, [this](bool connected) {
         if (!connected) {
             Finish(kNoLink, QStringLiteral("cannot connect to %1").arg(Peer()));
             return;
         }
-        state_.tcpLinkOpen = true;
+        link_.SetTcpLinkOpen(true);
         Start();
     });
     link_.ConnectTcp(address);
@@ -243,7 +240,6 @@ void CtlRunner::Routing()
 
 void CtlRunner::Status()
 {
-    state_.currentPage = PageId::General;
     auto* general = new GeneralEngine(context_);
     Drive(general, [this, general] {
         QJsonObject inputs;
@@ -341,7 +337,6 @@ void CtlRunner::EdidStatus()
 
 void CtlRunner::Beep()
 {
-    state_.currentPage = PageId::General;
     auto* general = new GeneralEngine(context_);
     // The matrix's setting is read first; it is changed only if it differs.
     Drive(general, [this, general] {
@@ -359,7 +354,6 @@ void CtlRunner::Beep()
 
 void CtlRunner::FactoryReset()
 {
-    state_.currentPage = PageId::General;
     auto* general = Drive(new GeneralEngine(context_), [this] {
         Print(QJsonObject{{"ok", true}, {"factoryReset", true}},
               QStringLiteral("factory reset done\n"));

@@ -56,7 +56,6 @@ private:
     void NetConfig();
 
     CtlRequest request_;
-    LinkState state_;
     PopupState popupState_;
     QtTimerFactory timers_;
     ProgramSettings settings_;

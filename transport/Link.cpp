@@ -10,9 +10,8 @@
 
 #include <algorithm>
 
-Link::Link(LinkState& state, TimerHostFactory& timers, TransportsFactory transports,
-           QObject* parent)
-    : QObject(parent), state_(state), timers_(timers.CreateTimerHost()),
+Link::Link(TimerHostFactory& timers, TransportsFactory transports, QObject* parent)
+    : QObject(parent), timers_(timers.CreateTimerHost()),
       connectDeadline_(*timers_,
                        [this] {
                            TraceLink(Transport::Tcp,
@@ -63,10 +62,17 @@ Transports::Events Link::EventsForTransports()
     return events;
 }
 
+void Link::ChooseMatrix(const QString& ip, const QString& mac)
+{
+    state_.matrixIp = ip;
+    state_.matrixMac = mac;
+}
+
 void Link::ConnectTcp(const QString& ip)
 {
     DropTcp();
     state_.sockConnected = false;
+    state_.matrixIp = ip;
     connectDeadline_.Start(kConnectTimeoutMs);
     TraceLink(Transport::Tcp, QStringLiteral("connecting to %1:%2").arg(ip).arg(kMatrixTcpPort));
     Transports* system = IsDottedIpv4(ip) ? System() : nullptr;
@@ -188,6 +194,21 @@ QStringList Link::AvailablePorts() const
     }
     system.sort();
     return names + system;
+}
+
+bool Link::ConnectSerial(const QString& name)
+{
+    state_.lineSettings = LineSettings{};
+    state_.comPortName = name;
+    state_.comConnected = OpenSerial(name);
+    return state_.comConnected;
+}
+
+void Link::DisconnectSerial()
+{
+    state_.lineSettings = LineSettings{};
+    state_.comConnected = false;
+    CloseSerial();
 }
 
 bool Link::OpenSerial(const QString& name)

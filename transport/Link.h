@@ -31,12 +31,19 @@ public:
     // A matrix that has not answered a connect by then counts as unreachable.
     static constexpr int kConnectTimeoutMs = 3000;
 
-    Link(LinkState& state, TimerHostFactory& timers, TransportsFactory transports,
-         QObject* parent = nullptr);
+    Link(TimerHostFactory& timers, TransportsFactory transports, QObject* parent = nullptr);
     ~Link() override;
 
-    LinkState& State() { return state_; }
+    // What every page consults before it sends. Only the link writes it.
     const LinkState& State() const { return state_; }
+
+    // The transport chosen on the General page; sends go on it.
+    void SelectTransport(Transport transport) { state_.transport = transport; }
+    // The matrix to connect to, and its MAC when a search found it.
+    void ChooseMatrix(const QString& ip, const QString& mac);
+    // The operator's TCP connection is up, or was taken down.
+    void SetTcpLinkOpen(bool open) { state_.tcpLinkOpen = open; }
+    void SetCurrentPage(PageId page) { state_.currentPage = page; }
 
     void SetReceiver(LinkReceiver* receiver) { receiver_ = receiver; }
     LinkReceiver* Receiver() const { return receiver_; }
@@ -47,7 +54,8 @@ public:
     void SendFrame(const CommandFrame& frame);
     void SendBlock(QByteArrayView bytes);
 
-    // Drops any connection and starts a new one to ip:8000; sockConnected is
+    // Drops any connection and starts a new one to ip:8000, which becomes the
+    // matrix's address; sockConnected is
     // false until tcpConnectFinished(true). Every connect ends with one
     // tcpConnectFinished, at the latest kConnectTimeoutMs after it started.
     void ConnectTcp(const QString& ip);
@@ -59,8 +67,13 @@ public:
     void SetExtraPortPaths(const QStringList& paths);
     // The serial ports the operator can choose from, by the names Open takes.
     QStringList AvailablePorts() const;
-    // Opens the port at the state's line settings and delivers its bytes to
-    // the receiver.
+    // The operator connects the port `name` at 19200 8N2: it is remembered,
+    // and counts as connected once it opened.
+    bool ConnectSerial(const QString& name);
+    // The operator disconnects the port.
+    void DisconnectSerial();
+    // Opens the port at the line settings and delivers its bytes to the
+    // receiver, without changing what the operator connected.
     bool OpenSerial(const QString& name);
     void CloseSerial();
     bool IsSerialOpen() const;
@@ -99,7 +112,7 @@ private:
     void NoteSerialLost(const QString& reason);
     void DropTcp();
 
-    LinkState& state_;
+    LinkState state_;
     LinkReceiver* receiver_ = nullptr;
     std::unique_ptr<TimerHost> timers_;
     Timer connectDeadline_;

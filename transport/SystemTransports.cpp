@@ -18,45 +18,10 @@ SystemTransports::SystemTransports(Events events)
     connect(&serial_, &SerialPort::lost, this,
             [this](const QString& reason) { events_.serialLost(reason); });
     connect(&portWatcher_, &PortWatcher::changed, this, [this] { events_.portsChanged(); });
-}
-
-SystemTransports::~SystemTransports()
-{
-    DropTcp();
-}
-
-void SystemTransports::OpenTcp(const QString& ip)
-{
-    DropTcp();
-    auto* socket = new QTcpSocket(this);
-    socket_ = socket;
-    connect(socket, &QTcpSocket::connected, this, [this] { events_.tcpConnected(); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this] { events_.tcpDown(); });
-    connect(socket, &QTcpSocket::disconnected, this, [this] { events_.tcpDown(); });
-    connect(socket, &QTcpSocket::readyRead, this,
-            [this, socket] { events_.tcpBytes(socket->readAll()); });
-    socket->connectToHost(ip, kMatrixTcpPort);
-}
-
-void SystemTransports::DropTcp()
-{
-    if (!socket_)
-        return;
-    QTcpSocket* old = socket_;
-    socket_ = nullptr;
-    // Nothing the old socket reports reaches the link any more.
-    old->disconnect(this);
-    old->abort();
-    old->deleteLater();
-}
-
-QString SystemTransports::WriteTcp(QByteArrayView bytes)
-{
-    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
-        return {};
-    if (socket_->write(bytes.data(), bytes.size()) == bytes.size())
-        return {};
-    return socket_->errorString();
+    connect(&tcp_, &TcpConnection::connected, this, [this] { events_.tcpConnected(); });
+    connect(&tcp_, &TcpConnection::down, this, [this] { events_.tcpDown(); });
+    connect(&tcp_, &TcpConnection::received, this,
+            [this](const QByteArray& bytes) { events_.tcpBytes(bytes); });
 }
 
 QStringList SystemTransports::SystemPorts() const

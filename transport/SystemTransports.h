@@ -3,22 +3,21 @@
 #include "BroadcastChannel.h"
 #include "PortWatcher.h"
 #include "SerialPort.h"
+#include "TcpConnection.h"
 #include "Transports.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QTcpSocket>
 
-// The transports on Qt Network, Qt Serial Port and udev.
+// The transports on Qt Network, Qt Serial Port and udev: one class each for
+// the TCP connection, the serial port, the broadcasts and the port watch.
 class SystemTransports : public QObject, public Transports {
     Q_OBJECT
 public:
     explicit SystemTransports(Events events);
-    ~SystemTransports() override;
 
-    void OpenTcp(const QString& ip) override;
-    void DropTcp() override;
-    QString WriteTcp(QByteArrayView bytes) override;
+    void OpenTcp(const QString& ip) override { tcp_.Open(ip); }
+    void DropTcp() override { tcp_.Drop(); }
+    QString WriteTcp(QByteArrayView bytes) override { return tcp_.Write(bytes); }
 
     QStringList SystemPorts() const override;
     void WatchPorts(const QStringList& paths) override { portWatcher_.WatchPaths(paths); }
@@ -33,7 +32,7 @@ public:
 
 private:
     Events events_;
-    QPointer<QTcpSocket> socket_;
+    TcpConnection tcp_;
     SerialPort serial_;
     PortWatcher portWatcher_;
     BroadcastChannel search_;

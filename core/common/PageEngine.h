@@ -56,7 +56,6 @@ signals:
 
 protected:
     Link& PageLink() { return link_; }
-    LinkState& State() { return link_.State(); }
     const LinkState& State() const { return link_.State(); }
     PopupHost& Popups() { return popups_; }
     TimerHost& Timers() { return *timers_; }

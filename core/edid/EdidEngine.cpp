@@ -22,8 +22,6 @@ EdidEngine::EdidEngine(PageContext context, QObject* parent)
 void EdidEngine::ActivatePage()
 {
     CheckLinkThen([this] {
-        if (!State().IsTcp())
-            State().lineSettings.stopBits = 2;
         edid.replyMask = false;
         edid.operation = EdidOperation::Refresh;
         StartStatusChain();

@@ -18,13 +18,11 @@ void GeneralEngine::ToggleComLink(const QString& portName)
         CloseComLink();
         return;
     }
-    State().lineSettings = LineSettings{};
     if (portName.isEmpty()) {
         ShowMessage(NoticeKind::OpenComFailed);
         return;
     }
-    State().comPortName = portName;
-    if (!PageLink().OpenSerial(portName)) {
+    if (!PageLink().ConnectSerial(portName)) {
         ShowMessage(NoticeKind::OpenComFailed);
         if (const QString advice = PageLink().SerialOpenProblem(); !advice.isEmpty())
             emit comProblemShown(advice);
@@ -32,7 +30,6 @@ void GeneralEngine::ToggleComLink(const QString& portName)
     }
     rescanPorts_.Stop();
     comLinkOpen_ = true;
-    State().comConnected = true;
     emit comLinkShown(true);
     // The matrix's settings are read after every connect.
     Send(Request::IrState());
@@ -40,10 +37,8 @@ void GeneralEngine::ToggleComLink(const QString& portName)
 
 void GeneralEngine::CloseComLink()
 {
-    State().lineSettings = LineSettings{};
-    State().comConnected = false;
     comLinkOpen_ = false;
-    PageLink().CloseSerial();
+    PageLink().DisconnectSerial();
     emit comLinkShown(false);
     ScanComPorts();
 }
@@ -61,7 +56,6 @@ void GeneralEngine::ToggleTcpLink(const QString& ip)
 
 void GeneralEngine::ConnectTcp(const QString& ip)
 {
-    State().matrixIp = ip;
     PageLink().SetReceiver(this);
     emit tcpConnectPendingChanged(true);
     // The link reports the outcome, at the latest on its connect deadline.
@@ -73,7 +67,7 @@ void GeneralEngine::FinishTcpConnect(bool connected)
     const bool forStatus = std::exchange(statusConnectBusy, false);
     tcpConnectPending_ = false;
     emit tcpConnectPendingChanged(false);
-    State().tcpLinkOpen = connected;
+    PageLink().SetTcpLinkOpen(connected);
     emit tcpLinkShown(connected);
     if (!connected) {
         ShowMessage(NoticeKind::ConnectToMatrixFailed, kTcpFailedMessageMs);
@@ -97,30 +91,30 @@ void GeneralEngine::DropTcpLink()
     if (wasPending)
         emit tcpConnectPendingChanged(false);
     PageLink().CloseTcp();
-    State().tcpLinkOpen = false;
+    PageLink().SetTcpLinkOpen(false);
     emit tcpLinkShown(false);
 }
 
 void GeneralEngine::SelectSerialMode()
 {
-    State().transport = Transport::Serial;
+    PageLink().SelectTransport(Transport::Serial);
     if (!State().comConnected)
         ScanComPorts();
 }
 
 void GeneralEngine::SelectTcpMode()
 {
-    State().transport = Transport::Tcp;
+    PageLink().SelectTransport(Transport::Tcp);
 }
 
 void GeneralEngine::ChooseMatrix(const QString& ip)
 {
-    State().matrixIp = ip;
-    State().matrixMac.clear();
+    QString mac;
     for (const FoundMatrix& found : network_.Found()) {
         if (found.ip == ip)
-            State().matrixMac = found.mac;
+            mac = found.mac;
     }
+    PageLink().ChooseMatrix(ip, mac);
     DropTcpLink();
 }
 

@@ -16,10 +16,8 @@ GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     });
     connect(&network_, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
         const bool first = network_.Found().size() == 1;
-        if (first) {
-            State().matrixIp = matrix.ip;
-            State().matrixMac = matrix.mac;
-        }
+        if (first)
+            PageLink().ChooseMatrix(matrix.ip, matrix.mac);
         emit matrixListed(matrix.ip, first);
     });
     connect(&PageLink(), &Link::tcpConnectFinished, this, [this](bool connected) {

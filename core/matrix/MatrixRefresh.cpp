@@ -9,8 +9,6 @@ void MatrixEngine::ActivatePage()
     CheckLinkThen([this] {
         if (State().IsTcp())
             matrixRxEnabled = true;
-        else
-            State().lineSettings.stopBits = 2;
         SendQuery(1, kFirstQueryMs);
         routing.busy = true;
     });

@@ -34,8 +34,6 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
 void UpgradeEngine::ActivatePage()
 {
     CheckLinkThen([this] {
-        if (!State().IsTcp())
-            State().lineSettings.stopBits = 2;
         upgrade.refreshSent = true;
         AskDevice(Command::DeviceType);
     });

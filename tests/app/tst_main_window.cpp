@@ -107,7 +107,7 @@ private slots:
     void tcpWithoutLinkShowsMessageAndNeverActivates()
     {
         ShellFixture f;
-        f.state.transport = Transport::Tcp;
+        f.link.SelectTransport(Transport::Tcp);
         f.window.SelectTab(PageId::Matrix);
         QVERIFY(!f.window.Matrix().isHidden());
         QVERIFY(f.messageShown());
@@ -360,14 +360,11 @@ private slots:
         QFETCH(QString, popup);
         QFETCH(QString, reason);
         ShellFixture f;
-        f.state.transport = transport;
+        f.link.SelectTransport(transport);
         if (connected && transport == Transport::Tcp)
             f.ConnectTcp();
-        if (connected && transport == Transport::Serial) {
-            f.state.comConnected = true;
-            f.state.comPortName = QStringLiteral("ttyUSB0");
-            f.link.OpenSerial(f.state.comPortName);
-        }
+        if (connected && transport == Transport::Serial)
+            f.link.ConnectAsOperator(transport, QStringLiteral("ttyUSB0"));
         MatrixEngine& matrix = f.window.Matrix().Engine();
         f.link.SetReceiver(&matrix);
         matrix.SelectInput(3, 2);

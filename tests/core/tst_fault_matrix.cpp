@@ -32,7 +32,6 @@ protected:
 
 struct Bench {
     VirtualClock clock;
-    LinkState state;
     PopupState popupState;
     ProgramSettings settings;
     MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
@@ -56,7 +55,7 @@ struct Operation {
 template <typename Engine> Engine* Make(Bench& bench, PageId page)
 {
     auto* engine = new Engine(*bench.context);
-    bench.state.currentPage = page;
+    bench.link->SetCurrentPage(page);
     bench.link->SetReceiver(engine);
     bench.made(engine);
     return engine;
@@ -95,7 +94,7 @@ const std::vector<Operation>& Operations()
         {"status",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* general = Make<GeneralEngine>(b, PageId::General);
-             general->StartStatusSequence(b.state.comPortName, b.state.matrixIp);
+             general->StartStatusSequence(b.link->State().comPortName, b.link->State().matrixIp);
              return std::unique_ptr<PageEngine>(general);
          },
          GeneralEngine::kStatusStartDelayMs + 16 * GeneralEngine::kStatusWaitMs,
@@ -232,19 +231,13 @@ private slots:
         const Operation& op = Operations()[std::size_t(operation)];
 
         Bench bench;
-        bench.link = std::make_unique<ModelLink>(bench.state, bench.clock, bench.model, fault);
+        bench.link = std::make_unique<ModelLink>(bench.clock, bench.model, fault);
         bench.popups = std::make_unique<SilentPopups>(bench.popupState, bench.clock);
         bench.context = std::make_unique<PageContext>(
             PageContext{*bench.link, *bench.popups, bench.clock, bench.settings});
-        bench.state.transport = transport;
-        if (transport == Transport::Tcp) {
-            bench.state.matrixIp = QStringLiteral("127.0.0.1");
-            bench.state.tcpLinkOpen = bench.state.sockConnected = true;
-        } else {
-            bench.state.comConnected = true;
-            bench.state.comPortName = QStringLiteral("ttyUSB0");
-            bench.link->OpenSerial(bench.state.comPortName);
-        }
+        bench.link->ConnectAsOperator(transport, transport == Transport::Tcp
+                                                     ? QStringLiteral("127.0.0.1")
+                                                     : QStringLiteral("ttyUSB0"));
         if (refused)
             op.refuse(bench.model);
 

@@ -38,7 +38,7 @@ private slots:
         QVERIFY(sim.Control("close-pty"));
         QTRY_VERIFY_WITH_TIMEOUT(!page.ComLamp().IsLit(), 5000);
         QCOMPARE(page.ComButton().text(), QStringLiteral("Connect"));
-        QVERIFY(!controller.state.comConnected);
+        QVERIFY(!controller.link.State().comConnected);
 
         QTest::mouseClick(&page.ComButton(), Qt::LeftButton);
         QVERIFY(page.ComLamp().IsLit());
@@ -57,7 +57,7 @@ private slots:
         QTest::mouseClick(&page.TcpButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(page.TcpLamp().IsLit(), 5000);
         QCOMPARE(page.TcpButton().text(), QStringLiteral("Disconnect"));
-        QVERIFY(controller.state.tcpLinkOpen);
+        QVERIFY(controller.link.State().tcpLinkOpen);
         QTRY_COMPARE_WITH_TIMEOUT(log.Count("<- tcp " + kIrQueryLog), 1, 5000);
     }
 

@@ -421,7 +421,7 @@ private slots:
     void linkDownRefusesEveryOperation()
     {
         EdidFixture f;
-        f.state.sockConnected = false;
+        f.link.CloseTcp();
         for (QPushButton* button :
              {&f.page.SetButton(), &f.page.CopyButton(), &f.page.DownloadButton()}) {
             f.Click(*button);

@@ -268,7 +268,7 @@ private slots:
         QFETCH(Transport, transport);
         QFETCH(QString, message);
         MatrixFixture f(transport);
-        f.state.tcpLinkOpen = false;
+        f.link.SetTcpLinkOpen(false);
         f.link.CloseSerial();
         f.Press(1, 2);
         QVERIFY(f.Sent().isEmpty());

@@ -75,8 +75,8 @@ private slots:
         QFETCH(bool, pageCondition);
         QFETCH(int, frames);
         PageFixture f;
-        f.state.transport = transport;
-        f.state.currentPage = pageCondition ? page : PageId::Edid;
+        f.link.SelectTransport(transport);
+        f.link.SetCurrentPage(pageCondition ? page : PageId::Edid);
         Recording<GeneralEngine> general(f.context);
         Recording<EdidEngine> edid(f.context);
         Recording<MatrixEngine> matrix(f.context);

@@ -57,8 +57,7 @@ struct UpgradeFixture : PageFixture {
 
     UpgradeFixture()
     {
-        state.transport = Transport::Tcp;
-        state.tcpLinkOpen = state.sockConnected = true;
+        ConnectLink(Transport::Tcp);
         link.SetReceiver(&engine);
     }
     void Load(const QByteArray& image)

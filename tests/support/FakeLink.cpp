@@ -54,8 +54,8 @@ private:
     FakeLink& link_;
 };
 
-FakeLink::FakeLink(LinkState& state, TimerHostFactory& timers)
-    : Link(state, timers, [this](Transports::Events events, QString&) {
+FakeLink::FakeLink(TimerHostFactory& timers)
+    : Link(timers, [this](Transports::Events events, QString&) {
           events_ = std::move(events);
           return std::make_unique<FakeTransports>(*this);
       })
@@ -68,4 +68,18 @@ void FakeLink::LoseSerial()
 {
     serialOpen_ = false;
     events_.serialLost(QStringLiteral("unplugged"));
+}
+
+void FakeLink::ConnectAsOperator(Transport transport, const QString& where)
+{
+    SelectTransport(transport);
+    if (transport == Transport::Tcp) {
+        SetTcpLinkOpen(true);
+        ConnectTcp(where);
+        FinishConnect(true);
+        connectCalls.clear();
+    } else {
+        ConnectSerial(where);
+        openCalls.clear();
+    }
 }

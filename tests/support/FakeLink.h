@@ -16,16 +16,20 @@ public:
         QByteArray bytes;
     };
 
-    FakeLink(LinkState& state, TimerHostFactory& timers);
+    explicit FakeLink(TimerHostFactory& timers);
+
+    // The link as the operator left it connected: over TCP to the address
+    // `where`, or on the serial port `where`. The calls it took are forgotten.
+    void ConnectAsOperator(Transport transport, const QString& where);
 
     // The adapter is pulled.
     void LoseSerial();
-    void FeedDatagram(quint16 port, const QByteArray& datagram) { events_.datagram(port, datagram); }
-    // Ends the connect in progress.
-    void FinishConnect(bool connected)
+    void FeedDatagram(quint16 port, const QByteArray& datagram)
     {
-        connected ? events_.tcpConnected() : events_.tcpDown();
+        events_.datagram(port, datagram);
     }
+    // Ends the connect in progress.
+    void FinishConnect(bool connected) { connected ? events_.tcpConnected() : events_.tcpDown(); }
     // The matrix closes the connection.
     void DropConnection() { events_.tcpDown(); }
     void FeedTcp(const QByteArray& bytes) { events_.tcpBytes(bytes); }

@@ -35,8 +35,8 @@ public:
     static constexpr int kJustInTimeMs = 7950;
     static constexpr int kLateMs = 60000;
 
-    ModelLink(LinkState& state, VirtualClock& clock, MatrixModel& model, LineFault fault)
-        : FakeLink(state, clock), clock_(clock), model_(model), fault_(fault),
+    ModelLink(VirtualClock& clock, MatrixModel& model, LineFault fault)
+        : FakeLink(clock), clock_(clock), model_(model), fault_(fault),
           timers_(clock.CreateTimerHost())
     {
         writesFail = fault == LineFault::WriteFails;

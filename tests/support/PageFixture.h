@@ -17,10 +17,10 @@ struct PageFixture {
     }
 
     VirtualClock clock;
-    LinkState state;
     PopupState popupState;
     ProgramSettings settings;
-    FakeLink link{state, clock};
+    FakeLink link{clock};
+    const LinkState& state = link.State();
     ShellPopups popups{popupState, clock, nullptr};
     PageContext context{link, popups, clock, settings};
     // The reasons given beside the popups, in order.
@@ -32,14 +32,8 @@ struct PageFixture {
     // A link the operator has connected, of the kind given.
     void ConnectLink(Transport transport)
     {
-        state.transport = transport;
-        if (transport == Transport::Tcp) {
-            state.tcpLinkOpen = state.sockConnected = true;
-        } else {
-            state.comConnected = true;
-            state.comPortName = QStringLiteral("ttyUSB0");
-            link.OpenSerial(state.comPortName);
-        }
+        link.ConnectAsOperator(transport, transport == Transport::Tcp ? QStringLiteral("127.0.0.1")
+                                                                      : QStringLiteral("ttyUSB0"));
     }
     // Bytes from the matrix on the link in use.
     void Feed(const QByteArray& bytes)

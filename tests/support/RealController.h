@@ -4,11 +4,11 @@
 
 #include "GeneralPage.h"
 #include "LampLabel.h"
+#include "Link.h"
 #include "MainWindow.h"
 #include "MatrixPage.h"
 #include "QtTimerHost.h"
 #include "SystemTransports.h"
-#include "Link.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -18,11 +18,10 @@
 
 // The controller as the program builds it, on real time.
 struct RealController {
-    LinkState state;
     PopupState popupState;
     QtTimerFactory timers;
     ProgramSettings settings;
-    Link link{state, timers, CreateSystemTransports};
+    Link link{timers, CreateSystemTransports};
     std::unique_ptr<MainWindow> window;
 
     explicit RealController(const QStringList& portPaths)

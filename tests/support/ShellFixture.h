@@ -12,10 +12,10 @@ struct ShellFixture {
     explicit ShellFixture(ProgramSettings initial) : settings(std::move(initial)) {}
 
     VirtualClock clock;
-    LinkState state;
     PopupState popupState;
     ProgramSettings settings;
-    FakeLink link{state, clock};
+    FakeLink link{clock};
+    const LinkState& state = link.State();
     MainWindow window{link, popupState, clock, settings};
 
     ShellPopups& popups() { return window.Popups(); }
@@ -25,9 +25,6 @@ struct ShellFixture {
     // A TCP link that the General page has connected.
     void ConnectTcp(const QString& ip = QStringLiteral("127.0.0.1"))
     {
-        state.transport = Transport::Tcp;
-        state.matrixIp = ip;
-        state.tcpLinkOpen = true;
-        state.sockConnected = true;
+        link.ConnectAsOperator(Transport::Tcp, ip);
     }
 };

@@ -1,8 +1,8 @@
 #include "../support/HexFrames.h"
 #include "../support/Loopback.h"
+#include "Link.h"
 #include "QtTimerHost.h"
 #include "SystemTransports.h"
-#include "Link.h"
 #include "TransportsLoader.h"
 
 #include <QElapsedTimer>
@@ -29,8 +29,6 @@ class TestTcpLink : public QObject {
 private slots:
     void init()
     {
-        state_ = LinkState{};
-        state_.transport = Transport::Tcp;
         // Addresses of this run only; nothing listens on closedIp_.
         for (int attempt = 0; attempt < 5 && !server_.isListening(); ++attempt) {
             matrixIp_ = RandomLoopback();
@@ -52,18 +50,18 @@ private slots:
     void connectsSendsAndReceives()
     {
         QFETCH(bool, loaded);
-        Link link(state_, timers_,
-                           loaded ? TransportsFromModule({QStringLiteral(TRANSPORTS_MODULE_PATH)})
+        Link link(timers_, loaded ? TransportsFromModule({QStringLiteral(TRANSPORTS_MODULE_PATH)})
                                   : TransportsFactory(CreateSystemTransports));
+        link.SelectTransport(Transport::Tcp);
         Recorder page;
         link.SetReceiver(&page);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(matrixIp_);
         QVERIFY(link.TcpConnecting());
-        QVERIFY(!state_.sockConnected);
+        QVERIFY(!link.State().sockConnected);
         QVERIFY(finished.wait(3000));
         QCOMPARE(finished.takeFirst().at(0).toBool(), true);
-        QVERIFY(state_.sockConnected);
+        QVERIFY(link.State().sockConnected);
         QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), 3000);
         QTcpSocket* matrix = server_.nextPendingConnection();
 
@@ -78,9 +76,9 @@ private slots:
         QVERIFY(page.serial.isEmpty());
 
         // With the serial transport selected nothing reaches the socket.
-        state_.transport = Transport::Serial;
+        link.SelectTransport(Transport::Serial);
         link.SendFrame(FrameOf(query));
-        state_.transport = Transport::Tcp;
+        link.SelectTransport(Transport::Tcp);
         link.SendBlock(Hex("01 02"));
         QTRY_COMPARE_WITH_TIMEOUT(matrix->bytesAvailable(), qint64(2), 3000);
         QCOMPARE(matrix->readAll(), Hex("01 02"));
@@ -88,7 +86,7 @@ private slots:
         QSignalSpy closed(&link, &Link::tcpClosed);
         matrix->disconnectFromHost();
         QVERIFY(closed.wait(3000));
-        QVERIFY(!state_.sockConnected);
+        QVERIFY(!link.State().sockConnected);
     }
 
     void missingModuleFailsEveryCallAndSaysWhy()
@@ -96,8 +94,8 @@ private slots:
         QTemporaryDir dir;
         const QString port = dir.filePath(QStringLiteral("matrix-tty"));
         QFile(port).open(QIODevice::WriteOnly);
-        Link link(state_, timers_,
-                           TransportsFromModule({dir.filePath(QStringLiteral("missing.so"))}));
+        Link link(timers_, TransportsFromModule({dir.filePath(QStringLiteral("missing.so"))}));
+        link.SelectTransport(Transport::Tcp);
         link.SetExtraPortPaths({port});
         QCOMPARE(link.AvailablePorts(), QStringList{port});
         QVERIFY(!link.OpenSerial(port));
@@ -114,7 +112,8 @@ private slots:
 
     void refusedConnectFailsQuickly()
     {
-        Link link(state_, timers_, CreateSystemTransports);
+        Link link(timers_, CreateSystemTransports);
+        link.SelectTransport(Transport::Tcp);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         QElapsedTimer elapsed;
         elapsed.start();
@@ -122,7 +121,7 @@ private slots:
         QVERIFY(finished.wait(1000));
         QVERIFY(elapsed.elapsed() < 1000);
         QCOMPARE(finished.takeFirst().at(0).toBool(), false);
-        QVERIFY(!state_.sockConnected);
+        QVERIFY(!link.State().sockConnected);
         QVERIFY(!link.TcpConnecting());
     }
 
@@ -138,7 +137,8 @@ private slots:
     void addressThatIsNotDottedIpv4IsRefused()
     {
         QFETCH(QString, ip);
-        Link link(state_, timers_, CreateSystemTransports);
+        Link link(timers_, CreateSystemTransports);
+        link.SelectTransport(Transport::Tcp);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(ip);
         QVERIFY(finished.wait(1000));
@@ -148,16 +148,17 @@ private slots:
 
     void reconnectDropsTheOldConnection()
     {
-        Link link(state_, timers_, CreateSystemTransports);
+        Link link(timers_, CreateSystemTransports);
+        link.SelectTransport(Transport::Tcp);
         QSignalSpy finished(&link, &Link::tcpConnectFinished);
         link.ConnectTcp(matrixIp_);
         QVERIFY(finished.wait(3000));
         QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), 3000);
         QTcpSocket* first = server_.nextPendingConnection();
         link.ConnectTcp(matrixIp_);
-        QVERIFY(!state_.sockConnected);
+        QVERIFY(!link.State().sockConnected);
         QVERIFY(finished.wait(3000));
-        QVERIFY(state_.sockConnected);
+        QVERIFY(link.State().sockConnected);
         QTRY_COMPARE_WITH_TIMEOUT(first->state(), QAbstractSocket::UnconnectedState, 3000);
     }
 
@@ -167,7 +168,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString port = dir.filePath(QStringLiteral("matrix-tty"));
-        Link link(state_, timers_, CreateSystemTransports);
+        Link link(timers_, CreateSystemTransports);
+        link.SelectTransport(Transport::Tcp);
         link.SetExtraPortPaths({port});
         QSignalSpy changed(&link, &Link::portsChanged);
         QVERIFY(!link.AvailablePorts().contains(port));
@@ -186,7 +188,8 @@ private slots:
         const QString present = dir.filePath(QStringLiteral("matrix-tty"));
         QFile(present).open(QIODevice::WriteOnly);
         const QString missing = dir.filePath(QStringLiteral("not-yet"));
-        Link link(state_, timers_, CreateSystemTransports);
+        Link link(timers_, CreateSystemTransports);
+        link.SelectTransport(Transport::Tcp);
         link.SetExtraPortPaths({missing, present});
         QCOMPARE(link.AvailablePorts().value(0), present);
         QVERIFY(!link.AvailablePorts().contains(missing));
@@ -196,7 +199,6 @@ private slots:
     }
 
 private:
-    LinkState state_;
     QtTimerFactory timers_;
     QTcpServer server_;
     QString matrixIp_;
