@@ -55,7 +55,7 @@ QByteArray SwitchFrame(int input)
 std::vector<double> MeasureClicks(RealController& controller)
 {
     MatrixPage& page = controller.Matrix();
-    const RoutingState& routing = page.Engine().routing;
+    const RoutingState& routing = page.Engine().Routing();
     // The routing refresh of the page entry runs first; it ends with the
     // display of output D, however fast that comes.
     bool refreshed = false;

@@ -24,29 +24,29 @@ void EdidEngine::OpenEdidFile(const QString& path)
         Conclude(OutcomeKind::InvalidInput, reason);
         return;
     }
-    edid.edidImage = *image;
-    edid.edidPath = path;
+    edid_.edidImage = *image;
+    edid_.edidPath = path;
     emit fileAccepted(path, FileDescription());
 }
 
 QString EdidEngine::FileDescription() const
 {
-    if (edid.edidPath.isEmpty())
+    if (edid_.edidPath.isEmpty())
         return {};
-    return QString::fromStdString(DescribeEdid(SummarizeEdid(edid.edidImage)));
+    return QString::fromStdString(DescribeEdid(SummarizeEdid(edid_.edidImage)));
 }
 
 void EdidEngine::DownloadEdid()
 {
     if (!StartOperation(EdidOperation::Download))
         return;
-    if (edid.edidPath.isEmpty()) {
+    if (edid_.edidPath.isEmpty()) {
         ShowMessage(NoticeKind::SelectTheFile);
         Conclude(OutcomeKind::InvalidInput, QStringLiteral("No EDID file is chosen."));
         return;
     }
     OpenWaitPopup(WaitFamily::Downloading);
-    edid.busy = true;
+    edid_.busy = true;
     if (State().IsTcp())
         StartPreparation();
     else
@@ -60,7 +60,7 @@ void EdidEngine::OnFileReady(const EdidFileReply& reply)
     // The matrix is ready: the data header, and the block 200 ms later.
     step_.Finish();
     Send(Request::EdidDataHeader(reply.command));
-    edid.busy = true;
+    edid_.busy = true;
     stage_ = Stage::Result;
     const std::uint8_t command = reply.command;
     block_.Start(
@@ -75,7 +75,7 @@ void EdidEngine::OnDownloadResult(const EdidFileReply& reply)
 {
     block_.Finish();
     stage_ = Stage::None;
-    edid.busy = false;
+    edid_.busy = false;
     CloseWaitPopup();
     ClosePendingWaitNotice();
     const EdidFileResult result = *reply.result;
@@ -85,11 +85,11 @@ void EdidEngine::OnDownloadResult(const EdidFileReply& reply)
     } else if (result == EdidFileResult::Accepted) {
         Conclude(OutcomeKind::Done);
         ShowMessage(NoticeKind::DownloadSuccessfully, PopupHost::kMessageMs, [this] {
-            if (AllInputs(edid.downloadInput)) {
-                edid.operation = EdidOperation::Refresh;
+            if (AllInputs(edid_.downloadInput)) {
+                edid_.operation = EdidOperation::Refresh;
                 StartStatusChain();
             } else {
-                QueryStatus(TargetByte(edid.downloadInput));
+                QueryStatus(TargetByte(edid_.downloadInput));
             }
         });
     } else {
@@ -104,11 +104,11 @@ void EdidEngine::SendDataBlock()
         // Nothing can carry the block: the operation ends here.
         block_.Cancel();
         stage_ = Stage::None;
-        edid.busy = false;
+        edid_.busy = false;
         CloseWaitPopup();
         emit tabLockChanged(false);
         EndLinkDown();
         return;
     }
-    PageLink().SendBlock(AsByteView(EdidTransferBlock(edid.edidImage)));
+    PageLink().SendBlock(AsByteView(EdidTransferBlock(edid_.edidImage)));
 }

@@ -22,8 +22,8 @@ EdidEngine::EdidEngine(PageContext context, QObject* parent)
 void EdidEngine::ActivatePage()
 {
     CheckLinkThen([this] {
-        edid.replyMask = false;
-        edid.operation = EdidOperation::Refresh;
+        edid_.replyMask = false;
+        edid_.operation = EdidOperation::Refresh;
         StartStatusChain();
         // Read for its own sake, not after a change: it ends an operation.
         chainConcludes_ = true;
@@ -33,7 +33,7 @@ void EdidEngine::ActivatePage()
 void EdidEngine::OnPageShown(PageId page)
 {
     if (page == PageId::Edid)
-        edid.replyMask = true;
+        edid_.replyMask = true;
 }
 
 void EdidEngine::HandleFrame(const CommandFrame& frame)
@@ -61,7 +61,7 @@ void EdidEngine::OnStepReply(const CommandFrame& frame)
     switch (stage_) {
     case Stage::Preparation:
         step_.Finish();
-        edid.busy = false;
+        edid_.busy = false;
         SendOperationCommand();
         break;
     case Stage::Command:
@@ -78,7 +78,7 @@ void EdidEngine::OnStepReply(const CommandFrame& frame)
 void EdidEngine::OnStandby()
 {
     ShowStandby();
-    edid.busy = false;
+    edid_.busy = false;
     if (!settingQuery_.IsActive())
         stage_ = Stage::None;
 }

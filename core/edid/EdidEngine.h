@@ -54,17 +54,21 @@ public:
     // What the accepted file holds, for the operator; empty without one.
     QString FileDescription() const;
 
-    EdidState edid;
+    const EdidState& Edid() const { return edid_; }
+    // What the operator picked in one of the page's lists, for the next press.
+    void Choose(EdidChoice choice, int index);
 
 signals:
     void statusShown(int input, const QString& text);
     void fileAccepted(const QString& path, const QString& description);
 
 protected:
-    bool AcceptsTcpBytes() const override { return !edid.replyMask; }
+    bool AcceptsTcpBytes() const override { return !edid_.replyMask; }
     void HandleFrame(const CommandFrame& frame) override;
 
 private:
+    friend struct EngineAccess;
+
     // What the page waits for.
     enum class Stage { None, SettingQuery, OutputCheck, Preparation, Command, Ready, Result };
 
@@ -97,14 +101,15 @@ private:
     void QueryStatus(int input);
     static int TargetByte(int targetIndex) { return targetIndex + 1; }
     // The list index of input 1..4, or of "all inputs" for 0.
-    int TargetIndex(int input) const { return input == 0 ? edid.inputCount : input - 1; }
+    int TargetIndex(int input) const { return input == 0 ? edid_.inputCount : input - 1; }
     // The input a request names: 0 for every input.
     int InputOrAll(int targetIndex) const
     {
         return AllInputs(targetIndex) ? 0 : TargetByte(targetIndex);
     }
-    bool AllInputs(int targetIndex) const { return targetIndex == edid.inputCount; }
+    bool AllInputs(int targetIndex) const { return targetIndex == edid_.inputCount; }
 
+    EdidState edid_;
     Exchange settingQuery_;
     Exchange outputCheck_;
     Exchange step_;

@@ -8,7 +8,7 @@ void EdidEngine::SetEdidMode()
     if (!StartOperation(EdidOperation::Set))
         return;
     OpenWaitPopup(WaitFamily::Setting);
-    edid.busy = true;
+    edid_.busy = true;
     if (State().IsTcp())
         StartPreparation();
     else
@@ -28,38 +28,59 @@ void EdidEngine::CopyEdid()
 
 void EdidEngine::ApplyPreset(int preset, int input)
 {
-    edid.replyMask = false;
-    edid.presetIndex = preset;
-    edid.setInput = TargetIndex(input);
+    edid_.replyMask = false;
+    edid_.presetIndex = preset;
+    edid_.setInput = TargetIndex(input);
     SetEdidMode();
 }
 
 void EdidEngine::CopyFromOutput(int output, int input)
 {
-    edid.replyMask = false;
-    edid.copyOutput = output - 1;
-    edid.copyInput = TargetIndex(input);
+    edid_.replyMask = false;
+    edid_.copyOutput = output - 1;
+    edid_.copyInput = TargetIndex(input);
     CopyEdid();
 }
 
 void EdidEngine::WriteEdid(const EdidImage& image, const QString& name, int input)
 {
-    edid.replyMask = false;
-    edid.edidImage = image;
-    edid.edidPath = name;
-    edid.downloadInput = TargetIndex(input);
+    edid_.replyMask = false;
+    edid_.edidImage = image;
+    edid_.edidPath = name;
+    edid_.downloadInput = TargetIndex(input);
     DownloadEdid();
+}
+
+void EdidEngine::Choose(EdidChoice choice, int index)
+{
+    switch (choice) {
+    case EdidChoice::Preset:
+        edid_.presetIndex = index;
+        break;
+    case EdidChoice::SetTarget:
+        edid_.setInput = index;
+        break;
+    case EdidChoice::CopyOutput:
+        edid_.copyOutput = index;
+        break;
+    case EdidChoice::CopyTarget:
+        edid_.copyInput = index;
+        break;
+    case EdidChoice::DownloadTarget:
+        edid_.downloadInput = index;
+        break;
+    }
 }
 
 bool EdidEngine::StartOperation(EdidOperation operation)
 {
-    edid.replyMask = false;
-    if (edid.busy) {
+    edid_.replyMask = false;
+    if (edid_.busy) {
         ShowMessage(NoticeKind::PleaseWait);
         Conclude(OutcomeKind::Busy, QStringLiteral("An EDID operation is still running."));
         return false;
     }
-    edid.operation = operation;
+    edid_.operation = operation;
     return LinkReady();
 }
 
@@ -93,7 +114,7 @@ void EdidEngine::OnSettingReply(bool setForProgram)
     }
     // The matrix's EDID switch is not set for the program.
     stage_ = Stage::None;
-    edid.busy = false;
+    edid_.busy = false;
     CloseWaitPopup();
     if (Popups().State().popupShown)
         Popups().CloseMessage();
@@ -104,7 +125,7 @@ void EdidEngine::OnSettingReply(bool setForProgram)
 
 void EdidEngine::ContinueAfterSetting()
 {
-    switch (edid.operation) {
+    switch (edid_.operation) {
     case EdidOperation::Set:
     case EdidOperation::Download:
         StartPreparation();
@@ -121,7 +142,7 @@ void EdidEngine::ContinueAfterSetting()
 void EdidEngine::StartOutputCheck()
 {
     stage_ = Stage::OutputCheck;
-    const int output = TargetByte(edid.copyOutput);
+    const int output = TargetByte(edid_.copyOutput);
     outputCheck_.Start(
         {{kStepWaitMs}}, [output, this] { Send(Request::EdidOutputCheck(output)); },
         [output](const CommandFrame& reply) {
@@ -139,7 +160,7 @@ void EdidEngine::OnOutputReply(bool connected)
     }
     stage_ = Stage::None;
     CloseWaitPopup();
-    const QChar output('A' + edid.copyOutput);
+    const QChar output('A' + edid_.copyOutput);
     ShowMessage(Notice(NoticeKind::OutputNotConnected, output));
     Conclude(OutcomeKind::Refused,
              QStringLiteral("No display is connected to HDMI OUT %1: there is no EDID to copy.")
@@ -148,7 +169,7 @@ void EdidEngine::OnOutputReply(bool connected)
 
 void EdidEngine::StartPreparation()
 {
-    edid.busy = true;
+    edid_.busy = true;
     StartStep(Stage::Preparation, Request::EdidPrepare());
 }
 
@@ -166,24 +187,24 @@ void EdidEngine::StartStep(Stage stage, const CommandFrame& request)
 void EdidEngine::SendOperationCommand()
 {
     CommandFrame request{};
-    switch (edid.operation) {
+    switch (edid_.operation) {
     case EdidOperation::Set:
-        request = edid.presetIndex == kDefaultEdidIndex
-                      ? Request::EdidDefault(InputOrAll(edid.setInput))
-                      : Request::EdidPreset(edid.presetIndex, InputOrAll(edid.setInput));
+        request = edid_.presetIndex == kDefaultEdidIndex
+                      ? Request::EdidDefault(InputOrAll(edid_.setInput))
+                      : Request::EdidPreset(edid_.presetIndex, InputOrAll(edid_.setInput));
         break;
     case EdidOperation::Copy:
-        request = Request::EdidCopy(TargetByte(edid.copyOutput), InputOrAll(edid.copyInput));
+        request = Request::EdidCopy(TargetByte(edid_.copyOutput), InputOrAll(edid_.copyInput));
         break;
     case EdidOperation::Download:
-        request = Request::EdidFile(InputOrAll(edid.downloadInput));
+        request = Request::EdidFile(InputOrAll(edid_.downloadInput));
         break;
     default:
         stage_ = Stage::None;
         return;
     }
-    edid.busy = true;
-    const Stage next = edid.operation == EdidOperation::Download ? Stage::Ready : Stage::Command;
+    edid_.busy = true;
+    const Stage next = edid_.operation == EdidOperation::Download ? Stage::Ready : Stage::Command;
     StartStep(next, request);
 }
 
@@ -191,7 +212,7 @@ void EdidEngine::OnCompletion(const EdidCompletion& completion)
 {
     switch (completion.command) {
     case Command::EdidPresetOne:
-        if (completion.input == TargetByte(edid.setInput))
+        if (completion.input == TargetByte(edid_.setInput))
             FinishSet(false, true);
         break;
     case Command::EdidDefaultOne:
@@ -207,7 +228,7 @@ void EdidEngine::OnCompletion(const EdidCompletion& completion)
         FinishCopy(true, false);
         break;
     case Command::EdidCopyOne:
-        if (completion.input == TargetByte(edid.copyInput))
+        if (completion.input == TargetByte(edid_.copyInput))
             FinishCopy(false, completion.status != 0);
         break;
     default:
@@ -219,7 +240,7 @@ void EdidEngine::FinishSet(bool allInputs, bool withMessage)
 {
     step_.Finish();
     stage_ = Stage::None;
-    edid.busy = false;
+    edid_.busy = false;
     emit tabLockChanged(false);
     CloseWaitPopup();
     ClosePendingWaitNotice();
@@ -227,10 +248,10 @@ void EdidEngine::FinishSet(bool allInputs, bool withMessage)
     // What the inputs present now is read again: all of them, or the one set.
     auto refresh = [this, allInputs] {
         if (allInputs) {
-            edid.operation = EdidOperation::Refresh;
+            edid_.operation = EdidOperation::Refresh;
             StartStatusChain();
-        } else if (!AllInputs(edid.setInput)) {
-            QueryStatus(TargetByte(edid.setInput));
+        } else if (!AllInputs(edid_.setInput)) {
+            QueryStatus(TargetByte(edid_.setInput));
         }
     };
     if (withMessage)
@@ -243,7 +264,7 @@ void EdidEngine::FinishCopy(bool allInputs, bool refused)
 {
     step_.Finish();
     stage_ = Stage::None;
-    edid.busy = false;
+    edid_.busy = false;
     CloseWaitPopup();
     ClosePendingWaitNotice();
     if (refused)
@@ -253,7 +274,7 @@ void EdidEngine::FinishCopy(bool allInputs, bool refused)
     if (allInputs) {
         emit tabLockChanged(false);
         ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
-            edid.operation = EdidOperation::Refresh;
+            edid_.operation = EdidOperation::Refresh;
             StartStatusChain();
         });
         return;
@@ -266,15 +287,15 @@ void EdidEngine::FinishCopy(bool allInputs, bool refused)
         return;
     }
     ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
-        if (!AllInputs(edid.copyInput))
-            QueryStatus(TargetByte(edid.copyInput));
+        if (!AllInputs(edid_.copyInput))
+            QueryStatus(TargetByte(edid_.copyInput));
     });
 }
 
 void EdidEngine::EndOperationWithTimeOut(const QString& what, bool resent)
 {
     stage_ = Stage::None;
-    edid.busy = false;
+    edid_.busy = false;
     CloseWaitPopup();
     // A "Please wait..." notice up at that moment closes instead.
     const PopupState& popups = Popups().State();
@@ -291,7 +312,7 @@ void EdidEngine::EndWithSimpleTimeOut(bool clearBusy, const QString& what, bool 
     stage_ = Stage::None;
     CloseWaitPopup();
     if (clearBusy)
-        edid.busy = false;
+        edid_.busy = false;
     ShowMessage(NoticeKind::TimeOut);
     ConcludeNoAnswer(what, resent);
 }

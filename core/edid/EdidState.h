@@ -4,6 +4,9 @@
 
 #include <QString>
 
+// The lists of the EDID page an operator picks from.
+enum class EdidChoice { Preset, SetTarget, CopyOutput, CopyTarget, DownloadTarget };
+
 // The EDID operation in progress.
 enum class EdidOperation { None, Set, Copy, Download, Refresh };
 

@@ -55,7 +55,7 @@ void EdidEngine::OnStatusReply(const EdidStatusReply& reply)
     // an input that does not answer keeps its last text.
     if (input != chainNext_)
         return;
-    chainNext_ = input < edid.inputCount ? input + 1 : 0;
+    chainNext_ = input < edid_.inputCount ? input + 1 : 0;
     if (chainNext_ != 0)
         QueryStatus(chainNext_);
     else if (std::exchange(chainConcludes_, false))

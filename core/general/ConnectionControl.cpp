@@ -45,7 +45,7 @@ void GeneralEngine::CloseComLink()
 
 void GeneralEngine::ToggleTcpLink(const QString& ip)
 {
-    statusRepliesBlocked = true;
+    statusRepliesBlocked_ = true;
     if (State().sockConnected || TcpConnectPending()) {
         DropTcpLink();
         return;
@@ -64,7 +64,7 @@ void GeneralEngine::ConnectTcp(const QString& ip)
 
 void GeneralEngine::FinishTcpConnect(bool connected)
 {
-    const bool forStatus = std::exchange(statusConnectBusy, false);
+    const bool forStatus = std::exchange(statusConnectBusy_, false);
     tcpConnectPending_ = false;
     emit tcpConnectPendingChanged(false);
     PageLink().SetTcpLinkOpen(connected);
@@ -77,7 +77,7 @@ void GeneralEngine::FinishTcpConnect(bool connected)
     }
     Send(Request::IrState());
     if (forStatus) {
-        statusRepliesBlocked = false;
+        statusRepliesBlocked_ = false;
         OpenWaitPopup(WaitFamily::GettingStatus);
         SendStatusQuery(1, kStatusStartDelayMs);
     }
@@ -87,7 +87,7 @@ void GeneralEngine::DropTcpLink()
 {
     const bool wasPending = TcpConnectPending();
     tcpConnectPending_ = false;
-    statusConnectBusy = false;
+    statusConnectBusy_ = false;
     if (wasPending)
         emit tcpConnectPendingChanged(false);
     PageLink().CloseTcp();

@@ -52,13 +52,13 @@ void GeneralEngine::ToggleBeep()
 
 void GeneralEngine::StartFactoryReset()
 {
-    if (factoryResetRunning) {
+    if (factoryResetRunning_) {
         Conclude(OutcomeKind::Busy, QStringLiteral("A factory reset is still running."));
         return;
     }
     if (!LinkReadyForSetting())
         return;
-    factoryResetRunning = true;
+    factoryResetRunning_ = true;
     OpenWaitPopup(WaitFamily::Setting);
     SendResetStep(1);
 }
@@ -82,7 +82,7 @@ void GeneralEngine::SendResetStep(int step)
 
 void GeneralEngine::OnSettingsReply(const CommandFrame& frame)
 {
-    if (factoryResetRunning && resetStep_.Takes(frame)) {
+    if (factoryResetRunning_ && resetStep_.Takes(frame)) {
         OnResetReply(resetStepNumber_);
         return;
     }
@@ -123,7 +123,7 @@ void GeneralEngine::OnResetReply(int step)
         SendResetStep(step + 1);
         return;
     }
-    factoryResetRunning = false;
+    factoryResetRunning_ = false;
     resetStepNumber_ = 0;
     CloseWaitPopup();
     Conclude(OutcomeKind::Done);
@@ -137,7 +137,7 @@ void GeneralEngine::EndResetWithTimeOut()
 {
     // What the matrix acknowledged stays in effect: nothing is rolled back.
     ConcludeNoAnswer(QStringLiteral("step %1 of the factory reset").arg(resetStepNumber_));
-    factoryResetRunning = false;
+    factoryResetRunning_ = false;
     resetStepNumber_ = 0;
     CloseWaitPopup();
     ShowMessage(NoticeKind::TimeOut, kTimeOutMessageMs);

@@ -40,7 +40,7 @@ void GeneralEngine::StartStatusSequence(const QString& portName, const QString& 
         return;
     ClearStatusLines();
     if (!State().IsTcp()) {
-        const bool reopen = std::exchange(reopenComOnStatus, false);
+        const bool reopen = std::exchange(reopenComOnStatus_, false);
         if (!State().comConnected) {
             ToggleComLink(portName);
         } else if (reopen && !PageLink().IsSerialOpen() &&
@@ -58,12 +58,12 @@ void GeneralEngine::StartStatusSequence(const QString& portName, const QString& 
         SendStatusQuery(1, kStatusStartDelayMs);
         return;
     }
-    statusRepliesBlocked = false;
+    statusRepliesBlocked_ = false;
     if (TcpConnectPending())
         return;
     if (!State().sockConnected) {
-        statusRepliesBlocked = true;
-        statusConnectBusy = true;
+        statusRepliesBlocked_ = true;
+        statusConnectBusy_ = true;
         ConnectTcp(ip);
         return;
     }

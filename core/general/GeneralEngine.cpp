@@ -47,8 +47,8 @@ void GeneralEngine::OnPageShown(PageId page)
 {
     if (page != PageId::General)
         return;
-    statusRepliesBlocked = true;
-    reopenComOnStatus = true;
+    statusRepliesBlocked_ = true;
+    reopenComOnStatus_ = true;
 }
 
 void GeneralEngine::OnLinkLost()
@@ -82,7 +82,7 @@ void GeneralEngine::HandleFrame(const CommandFrame& frame)
         OnSettingsReply(frame);
         return;
     }
-    const bool taken = State().IsTcp() ? !statusRepliesBlocked : IsFrameIntact(frame);
+    const bool taken = State().IsTcp() ? !statusRepliesBlocked_ : IsFrameIntact(frame);
     if (taken)
         ShowPortState(frame, *status);
 }

@@ -68,7 +68,7 @@ public:
     void StartFactoryReset();
 
     bool ComLinkOpen() const { return comLinkOpen_; }
-    bool TcpConnectPending() const { return tcpConnectPending_ || statusConnectBusy; }
+    bool TcpConnectPending() const { return tcpConnectPending_ || statusConnectBusy_; }
     // The state each status line shows: connected, not, or nothing yet.
     std::optional<bool> PortLine(int line) const { return portLines_[std::size_t(line)]; }
     bool BeepOn() const { return beepOn_; }
@@ -78,13 +78,10 @@ public:
 
     // Status replies over TCP are ignored while set; set on every TCP connect
     // and whenever the main window shows this page.
-    bool statusRepliesBlocked = true;
-    // A Status press over TCP is connecting the socket.
-    bool statusConnectBusy = false;
+    bool StatusRepliesBlocked() const { return statusRepliesBlocked_; }
     // The next Status press over the serial link opens the port again if it
     // has closed.
-    bool reopenComOnStatus = false;
-    bool factoryResetRunning = false;
+    bool ReopenComOnStatus() const { return reopenComOnStatus_; }
 
 signals:
     void portsListed(const QStringList& ports);
@@ -109,6 +106,8 @@ protected:
     void HandleFrame(const CommandFrame& frame) override;
 
 private:
+    friend struct EngineAccess;
+
     void CloseComLink();
     void ConnectTcp(const QString& ip);
     void FinishTcpConnect(bool connected);
@@ -131,6 +130,11 @@ private:
     // The page's own COM link is open.
     bool comLinkOpen_ = false;
     bool tcpConnectPending_ = false;
+    bool statusRepliesBlocked_ = true;
+    // A Status press over TCP is connecting the socket.
+    bool statusConnectBusy_ = false;
+    bool reopenComOnStatus_ = false;
+    bool factoryResetRunning_ = false;
 
     Exchange statusQuery_;
     int statusStep_ = 0; // 1..8 while the chain runs

@@ -26,7 +26,7 @@ MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
 
 void MatrixEngine::OnPageShown(PageId)
 {
-    matrixRxEnabled = false;
+    matrixRxEnabled_ = false;
 }
 
 bool MatrixEngine::TestsChecksum(const CommandFrame& frame) const
@@ -53,7 +53,7 @@ void MatrixEngine::EndWithTimeOut(const QString& what)
     CloseWaitPopup();
     ConcludeNoAnswer(what);
     ShowMessage(NoticeKind::TimeOut, PopupHost::kMessageMs, [this] {
-        routing.busy = false;
+        routing_.busy = false;
         emit tabLockChanged(false);
     });
 }
@@ -61,12 +61,12 @@ void MatrixEngine::EndWithTimeOut(const QString& what)
 void MatrixEngine::OnStandby()
 {
     ShowStandby();
-    routing.busy = false;
+    routing_.busy = false;
 }
 
 void MatrixEngine::ShowConfirmed(int output, std::uint8_t input)
 {
-    routing.requestedInput = input;
+    routing_.requestedInput = input;
     ShowRouting(input, output);
-    routing.currentInput[static_cast<std::size_t>(output - 1)] = input;
+    routing_.currentInput[static_cast<std::size_t>(output - 1)] = input;
 }

@@ -19,7 +19,7 @@ public:
 
     // The routing refresh: queries outputs 1 to 4 in turn.
     void ActivatePage() override;
-    bool AllowsTabChange() const override { return !routing.busy; }
+    bool AllowsTabChange() const override { return !routing_.busy; }
     void OnPageShown(PageId page) override;
 
     // The single switch of input n to output k.
@@ -32,9 +32,9 @@ public:
     // A switch reply for output k; `intact` is the checksum verdict (serial).
     void CompleteSwitch(const CommandFrame& frame, int output, bool intact);
 
-    RoutingState routing;
+    const RoutingState& Routing() const { return routing_; }
     // TCP data is interpreted only while set; cleared on every tab change.
-    bool matrixRxEnabled = false;
+    bool MatrixRxEnabled() const { return matrixRxEnabled_; }
 
 signals:
     // The check mark of output k moves to input n.
@@ -46,11 +46,13 @@ signals:
     void inputReported(int output, int input);
 
 protected:
-    bool AcceptsTcpBytes() const override { return matrixRxEnabled && State().IsTcp(); }
+    bool AcceptsTcpBytes() const override { return matrixRxEnabled_ && State().IsTcp(); }
     bool TestsChecksum(const CommandFrame& frame) const override;
     void HandleFrame(const CommandFrame& frame) override;
 
 private:
+    friend struct EngineAccess;
+
     void RequestSwitch(int output, int input);
     void SendSwitch(int output);
     // The reply that answers a switch of `output`.
@@ -63,6 +65,8 @@ private:
     void OnStandby();
     void ShowConfirmed(int output, std::uint8_t input);
 
+    RoutingState routing_;
+    bool matrixRxEnabled_ = false;
     Exchange switch_;
     Exchange query_;
     // The output the outstanding switch or query is for.

@@ -8,9 +8,9 @@ void MatrixEngine::ActivatePage()
 {
     CheckLinkThen([this] {
         if (State().IsTcp())
-            matrixRxEnabled = true;
+            matrixRxEnabled_ = true;
         SendQuery(1, kFirstQueryMs);
-        routing.busy = true;
+        routing_.busy = true;
     });
 }
 
@@ -43,9 +43,9 @@ void MatrixEngine::OnQueryReply(const CommandFrame& frame, int output, std::uint
         emit inputReported(output, input);
         ShowConfirmed(output, input);
         if (output < kShownPorts)
-            emit tabLockChanged(routing.busy);
+            emit tabLockChanged(routing_.busy);
         if (lastShown || lastOfAll) {
-            routing.busy = false;
+            routing_.busy = false;
             if (lastOfAll)
                 emit tabLockChanged(false);
             Conclude(OutcomeKind::Done);
@@ -54,20 +54,20 @@ void MatrixEngine::OnQueryReply(const CommandFrame& frame, int output, std::uint
         SendQuery(output + 1, kNextQueryMs);
         return;
     }
-    // Over the serial link only a plausible input is taken as the routing.
+    // Over the serial link only a plausible input is taken as the routing_.
     emit displayChanged(output, QString::number(static_cast<std::int8_t>(input)));
     emit inputReported(output, static_cast<std::int8_t>(input));
     const bool plausible = input >= 1 && input <= kShownPorts;
     if (plausible)
         ShowConfirmed(output, input);
     if (lastShown) {
-        routing.busy = false;
+        routing_.busy = false;
         Conclude(OutcomeKind::Done);
         return;
     }
     if (lastOfAll) {
         if (plausible) {
-            routing.busy = false;
+            routing_.busy = false;
             emit tabLockChanged(false);
         }
         Conclude(OutcomeKind::Done);

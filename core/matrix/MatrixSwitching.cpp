@@ -11,13 +11,13 @@ void MatrixEngine::SelectInput(int output, int input)
 
 void MatrixEngine::Route(int output, int input)
 {
-    matrixRxEnabled = true;
+    matrixRxEnabled_ = true;
     RequestSwitch(output, input);
 }
 
 void MatrixEngine::StepInput(int output, bool next)
 {
-    const int current = routing.currentInput[static_cast<std::size_t>(output - 1)];
+    const int current = routing_.currentInput[static_cast<std::size_t>(output - 1)];
     // A query reply may have shown any value; stepping never sends one
     // outside the inputs, and from outside them it starts at the first.
     int input = 1;
@@ -32,7 +32,7 @@ void MatrixEngine::StepInput(int output, bool next)
 
 void MatrixEngine::RequestSwitch(int output, int input)
 {
-    if (routing.busy) {
+    if (routing_.busy) {
         Conclude(OutcomeKind::Busy, QStringLiteral("A switch or routing query is still running."));
         return;
     }
@@ -41,8 +41,8 @@ void MatrixEngine::RequestSwitch(int output, int input)
         EndLinkDown();
         return;
     }
-    routing.busy = true;
-    routing.requestedInput = static_cast<std::uint8_t>(input);
+    routing_.busy = true;
+    routing_.requestedInput = static_cast<std::uint8_t>(input);
     switchOutput_ = output;
     switch_.Start(
         {{kSwitchFirstMs, kSwitchFinalMs}}, [this, output] { SendSwitch(output); },
@@ -56,7 +56,7 @@ Exchange::Matcher MatrixEngine::SwitchReplyOf(int output)
 
 void MatrixEngine::SendSwitch(int output)
 {
-    Send(Request::Route(output, routing.requestedInput));
+    Send(Request::Route(output, routing_.requestedInput));
 }
 
 void MatrixEngine::CompleteSwitch(const CommandFrame& frame, int output, bool intact)
@@ -75,20 +75,20 @@ void MatrixEngine::CompleteSwitch(const CommandFrame& frame, int output, bool in
         // Resent once; a second corrupt answer, or none, ends the switch
         // with its final time-out instead of leaving the panel busy.
         Exchange::Hook resend;
-        if (!routing.checksumRetried)
+        if (!routing_.checksumRetried)
             resend = [this, output] { SendSwitch(output); };
-        routing.checksumRetried = !routing.checksumRetried;
+        routing_.checksumRetried = !routing_.checksumRetried;
         switchOutput_ = output;
         switch_.Start({{kSwitchFinalMs}}, std::move(resend), SwitchReplyOf(output));
         return;
     }
-    emit displayChanged(output, QString::number(routing.requestedInput));
-    emit inputReported(output, routing.requestedInput);
-    routing.busy = false;
-    routing.currentInput[static_cast<std::size_t>(output - 1)] = routing.requestedInput;
-    ShowRouting(routing.requestedInput, output);
+    emit displayChanged(output, QString::number(routing_.requestedInput));
+    emit inputReported(output, routing_.requestedInput);
+    routing_.busy = false;
+    routing_.currentInput[static_cast<std::size_t>(output - 1)] = routing_.requestedInput;
+    ShowRouting(routing_.requestedInput, output);
     if (checked)
-        routing.checksumRetried = false;
+        routing_.checksumRetried = false;
     if (State().IsTcp() || checked)
         emit tabLockChanged(false);
     // Only the answer to the switch asked for ends it; one that comes with

@@ -20,7 +20,7 @@ void UpgradeEngine::LoadFirmwareFile(const QString& path)
         return;
     }
     // A new file replaces the whole image, so nothing of an earlier one is sent.
-    upgrade.image = ScrambleFirmware(AsBytes(file.bytes));
-    upgrade.imagePath = path;
+    upgrade_.image = ScrambleFirmware(AsBytes(file.bytes));
+    upgrade_.imagePath = path;
     emit imageLoaded(path);
 }

@@ -5,21 +5,21 @@
 
 QString UpgradeEngine::PartName() const
 {
-    return upgrade.stage <= 2 ? QStringLiteral("Part_%1.1.0.0").arg(upgrade.stage)
-                              : QStringLiteral("Part_%1").arg(upgrade.stage);
+    return upgrade_.stage <= 2 ? QStringLiteral("Part_%1.1.0.0").arg(upgrade_.stage)
+                               : QStringLiteral("Part_%1").arg(upgrade_.stage);
 }
 
 void UpgradeEngine::Upgrade(std::vector<std::uint8_t> image, const QString& path)
 {
-    upgrade.image = std::move(image);
-    upgrade.imagePath = path;
+    upgrade_.image = std::move(image);
+    upgrade_.imagePath = path;
     StartUpgrade();
 }
 
 void UpgradeEngine::StartUpgrade()
 {
-    upgrade.upgradeMode = true;
-    upgrade.pageChanged = false;
+    upgrade_.upgradeMode = true;
+    upgrade_.pageChanged = false;
     // The device information is no longer read: its answers are the upgrade's now.
     deviceQuery_.Cancel();
     const bool linkUp = State().IsTcp() ? State().sockConnected : PageLink().IsSerialOpen();
@@ -29,16 +29,16 @@ void UpgradeEngine::StartUpgrade()
     }
     if (!PartsFit())
         return;
-    upgrade.packetIndex = 0;
-    upgrade.progressCount = 0;
-    upgrade.upgrading = true;
+    upgrade_.packetIndex = 0;
+    upgrade_.progressCount = 0;
+    upgrade_.upgrading = true;
     StartUpgradePart(0);
 }
 
 // Every part must fit the one-byte packet index, or nothing is sent at all.
 bool UpgradeEngine::PartsFit()
 {
-    const std::vector<std::uint8_t>& image = upgrade.image;
+    const std::vector<std::uint8_t>& image = upgrade_.image;
     for (std::size_t offset = 0; offset < image.size();) {
         const FirmwarePart part = PartAt(image, offset);
         if (part.number == 0)
@@ -61,19 +61,19 @@ bool UpgradeEngine::PartsFit()
 
 void UpgradeEngine::StartUpgradePart(std::size_t offset)
 {
-    const FirmwarePart part = PartAt(upgrade.image, offset);
+    const FirmwarePart part = PartAt(upgrade_.image, offset);
     if (part.number == 0) {
         ShowMessage(NoticeKind::UpgradeFailed);
-        upgrade.upgrading = false;
+        upgrade_.upgrading = false;
         emit upgradeButtonEnabled(true);
         emit tabLockChanged(false);
         Conclude(OutcomeKind::InvalidInput,
                  QStringLiteral("The firmware image holds no part the matrix can take."));
         return;
     }
-    upgrade.part = part;
-    upgrade.stage = part.number;
-    upgrade.handshakeStep = 0;
+    upgrade_.part = part;
+    upgrade_.stage = part.number;
+    upgrade_.handshakeStep = 0;
     emit upgradeButtonEnabled(false);
     if (part.number <= 2) {
         emit messageAdded(QStringLiteral("Upgrading %1...\r\n").arg(PartName()));
@@ -95,7 +95,7 @@ void UpgradeEngine::StartUpgradePart(std::size_t offset)
 Exchange::Matcher UpgradeEngine::PacketReplyOf(std::size_t index) const
 {
     const int low = static_cast<int>(index & 0xFF);
-    return PartReplyOf(upgrade.stage, [low](const FirmwareReply& reply) {
+    return PartReplyOf(upgrade_.stage, [low](const FirmwareReply& reply) {
         return reply.acknowledgedPacket == low || reply.partComplete;
     });
 }
@@ -112,12 +112,12 @@ void UpgradeEngine::OnUpgradeReply(const CommandFrame& frame)
 {
     // The matrix is back once it says its type is 1.
     if (DecodeDeviceReply(frame)) {
-        if (upgrade.upgradeMode && reboot_.Takes(frame))
+        if (upgrade_.upgradeMode && reboot_.Takes(frame))
             OnDeviceBack();
         return;
     }
     const auto reply = DecodeFirmwareReply(frame);
-    if (!reply || !upgrade.upgrading)
+    if (!reply || !upgrade_.upgrading)
         return;
     // Only the reply the upgrade waits for moves it on.
     const int part = reply->part;
@@ -125,13 +125,13 @@ void UpgradeEngine::OnUpgradeReply(const CommandFrame& frame)
         if (!start_.Takes(frame))
             return;
         using namespace FrameValue;
-        const bool ready = upgrade.stage == 3
+        const bool ready = upgrade_.stage == 3
                                ? part == 2 && reply->status == kLast && reply->readyFlagClear
-                               : part == upgrade.stage && reply->status == kReady &&
+                               : part == upgrade_.stage && reply->status == kReady &&
                                      (part == 1 ? reply->plain : reply->readyFlagClear);
         if (ready)
             OnPartReady();
-        else if (part == upgrade.stage && part <= 2 && reply->status == kRefused && reply->plain)
+        else if (part == upgrade_.stage && part <= 2 && reply->status == kRefused && reply->plain)
             OnRefused();
         return;
     }
@@ -147,13 +147,13 @@ void UpgradeEngine::OnRefused()
 {
     const QString refusal = QStringLiteral("Write to %1 failed").arg(PartName());
     StopExchanges();
-    if (upgrade.stage == 1)
+    if (upgrade_.stage == 1)
         ShowMessage(Notice(NoticeKind::PartWriteFailed, PartName()));
     else
         emit refusalNoticed(refusal);
     emit upgradeButtonEnabled(true);
     emit messageAdded(refusal + QStringLiteral("\r\n"));
-    upgrade.upgrading = false;
+    upgrade_.upgrading = false;
     emit tabLockChanged(false);
     Conclude(OutcomeKind::Refused, refusal);
 }
@@ -161,7 +161,7 @@ void UpgradeEngine::OnRefused()
 void UpgradeEngine::OnPartReady()
 {
     start_.Finish();
-    if (upgrade.stage != 1) {
+    if (upgrade_.stage != 1) {
         StartTransfer();
         return;
     }
@@ -175,20 +175,20 @@ void UpgradeEngine::OnPartReady()
 void UpgradeEngine::OnHandshakeReply()
 {
     handshake_.Finish();
-    if (upgrade.handshakeStep == 0) {
-        upgrade.handshakeStep = 1;
+    if (upgrade_.handshakeStep == 0) {
+        upgrade_.handshakeStep = 1;
         handshake_.Start(
             {{kConfirmWaitMs, kConfirmWaitMs}}, [this] { Send(Request::FirmwareHandshake(true)); },
             PartReplyOf(1, [](const FirmwareReply& reply) { return reply.plain; }));
         return;
     }
-    upgrade.handshakeStep = 0;
+    upgrade_.handshakeStep = 0;
     StartTransfer();
 }
 
 void UpgradeEngine::StartTransfer()
 {
-    upgrade.packetIndex = 0;
+    upgrade_.packetIndex = 0;
     SendPacketHeader();
     packet_.Start(
         {{kPacketWaitMs, kPacketWaitMs}, kFirstPacketDelayMs}, [this] { SendPacket(); },
@@ -198,29 +198,31 @@ void UpgradeEngine::StartTransfer()
 void UpgradeEngine::SendPacketHeader()
 {
     // Packet 0 always has the ready form, even when it is also the last.
-    const bool last = upgrade.packetIndex > 0 && upgrade.packetIndex == upgrade.part.LastPacket();
-    Send(Request::FirmwarePacketHeader(upgrade.stage, static_cast<int>(upgrade.packetIndex), last));
-    if (upgrade.stage <= 2) {
-        upgrade.progressCount =
-            std::min((upgrade.packetIndex + 1) * kPacketDataSize, upgrade.part.DataLength());
-        emit progressChanged(static_cast<int>(upgrade.progressCount));
+    const bool last =
+        upgrade_.packetIndex > 0 && upgrade_.packetIndex == upgrade_.part.LastPacket();
+    Send(Request::FirmwarePacketHeader(upgrade_.stage, static_cast<int>(upgrade_.packetIndex),
+                                       last));
+    if (upgrade_.stage <= 2) {
+        upgrade_.progressCount =
+            std::min((upgrade_.packetIndex + 1) * kPacketDataSize, upgrade_.part.DataLength());
+        emit progressChanged(static_cast<int>(upgrade_.progressCount));
     }
 }
 
 void UpgradeEngine::SendPacket()
 {
     PageLink().SendBlock(
-        AsByteView(PacketOf(upgrade.image, upgrade.part, upgrade.packetIndex)).toByteArray());
+        AsByteView(PacketOf(upgrade_.image, upgrade_.part, upgrade_.packetIndex)).toByteArray());
 }
 
 void UpgradeEngine::OnAcknowledged()
 {
     packet_.Finish();
-    ++upgrade.packetIndex;
-    if (upgrade.packetIndex > upgrade.part.LastPacket()) {
+    ++upgrade_.packetIndex;
+    if (upgrade_.packetIndex > upgrade_.part.LastPacket()) {
         // All sent: the part's completion is due; it is not waited for forever.
         completion_.Start({{kPacketFinalWaitMs}}, {},
-                          PartReplyOf(upgrade.stage, [](const FirmwareReply& reply) {
+                          PartReplyOf(upgrade_.stage, [](const FirmwareReply& reply) {
                               return reply.partComplete;
                           }));
         return;
@@ -228,14 +230,14 @@ void UpgradeEngine::OnAcknowledged()
     SendPacketHeader();
     packet_.Start(
         {{kPacketWaitMs, kPacketFinalWaitMs}, kNextPacketDelayMs}, [this] { SendPacket(); },
-        PacketReplyOf(upgrade.packetIndex));
+        PacketReplyOf(upgrade_.packetIndex));
 }
 
 void UpgradeEngine::OnPartComplete()
 {
     packet_.Finish();
     completion_.Finish();
-    if (upgrade.stage == 2)
+    if (upgrade_.stage == 2)
         emit messageAdded(QStringLiteral("Part_2.1.0.0 upgrading complete\r\n"));
     emit messageAdded(QStringLiteral("System rebooting,Please wait...\r\n"));
     reboot_.Start(
@@ -250,12 +252,12 @@ void UpgradeEngine::OnPartComplete()
 void UpgradeEngine::OnDeviceBack()
 {
     reboot_.Finish();
-    upgrade.progressCount = 0;
+    upgrade_.progressCount = 0;
     emit messageAdded(QStringLiteral("System reboot ok\r\n"));
-    if (upgrade.stage == 1)
+    if (upgrade_.stage == 1)
         emit messageAdded(QStringLiteral("Part_1.1.0.0 upgrading complete\r\n"));
-    if (upgrade.part.end < upgrade.image.size())
-        StartUpgradePart(upgrade.part.end);
+    if (upgrade_.part.end < upgrade_.image.size())
+        StartUpgradePart(upgrade_.part.end);
     else
         Succeed();
 }
@@ -264,7 +266,7 @@ void UpgradeEngine::Succeed()
 {
     emit messageAdded(QStringLiteral("Firmware upgrade Successfully\r\n"));
     emit upgradeButtonEnabled(true);
-    upgrade.upgrading = false;
+    upgrade_.upgrading = false;
     emit tabLockChanged(false);
     Conclude(OutcomeKind::Done);
 }
@@ -275,7 +277,7 @@ void UpgradeEngine::Fail(const QString& messages, const Notice& popup)
     ShowMessage(popup);
     emit upgradeButtonEnabled(true);
     emit messageAdded(messages);
-    upgrade.upgrading = false;
+    upgrade_.upgrading = false;
     emit tabLockChanged(false);
 }
 

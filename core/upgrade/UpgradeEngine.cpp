@@ -11,7 +11,7 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
         exchange->OnTimeOut([this, exchange] {
             // A part not written, or a matrix not back after its reboot.
             const bool writing = exchange == &packet_ || exchange == &completion_ ||
-                                 (exchange == &start_ && upgrade.stage != 1);
+                                 (exchange == &start_ && upgrade_.stage != 1);
             Fail(writing ? QStringLiteral("Upgrading %1 failed\r\n").arg(PartName())
                          : QStringLiteral("Write to Part_1.1.0.0 failed\r\n"),
                  NoticeKind::TimeOut);
@@ -26,7 +26,7 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
     TrackExchanges({&start_, &handshake_, &packet_, &completion_, &reboot_, &deviceQuery_});
     // A packet sent again goes with its header again (parts 1 and 2).
     packet_.OnResend([this] {
-        if (upgrade.stage <= 2)
+        if (upgrade_.stage <= 2)
             SendPacketHeader();
     });
 }
@@ -34,7 +34,7 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
 void UpgradeEngine::ActivatePage()
 {
     CheckLinkThen([this] {
-        upgrade.refreshSent = true;
+        upgrade_.refreshSent = true;
         AskDevice(Command::DeviceType);
     });
 }
@@ -42,32 +42,32 @@ void UpgradeEngine::ActivatePage()
 void UpgradeEngine::OnPageShown(PageId page)
 {
     if (page == PageId::Upgrade) {
-        upgrade.refreshSent = false;
-        upgrade.upgradeMode = false;
+        upgrade_.refreshSent = false;
+        upgrade_.upgradeMode = false;
     }
-    upgrade.pageChanged = true;
+    upgrade_.pageChanged = true;
 }
 
 void UpgradeEngine::HandleFrame(const CommandFrame& frame)
 {
     const bool tcp = State().IsTcp();
     if (IsStandbyFrame(frame)) {
-        if (tcp && !upgrade.refreshSent)
+        if (tcp && !upgrade_.refreshSent)
             return;
         StopExchanges();
-        upgrade.upgrading = false;
+        upgrade_.upgrading = false;
         ShowStandby();
         // The operator may try again once the matrix is back.
         emit upgradeButtonEnabled(true);
         return;
     }
     const auto device = DecodeDeviceReply(frame);
-    if (device && !upgrade.upgradeMode) {
+    if (device && !upgrade_.upgradeMode) {
         OnDeviceReply(frame, *device);
         return;
     }
     // Over TCP the upgrade's replies count only after the Upgrade button.
-    if (tcp && upgrade.pageChanged)
+    if (tcp && upgrade_.pageChanged)
         return;
     OnUpgradeReply(frame);
 }
@@ -94,23 +94,23 @@ void UpgradeEngine::OnDeviceReply(const CommandFrame& frame, const DeviceReply& 
     switch (reply.query) {
     case Command::DeviceType:
         if (reply.first == 1)
-            upgrade.deviceText = QStringLiteral("HDMI MATRIX");
+            upgrade_.deviceText = QStringLiteral("HDMI MATRIX");
         else if (reply.first == 2)
-            upgrade.deviceText = QStringLiteral("HDBT MATRIX");
+            upgrade_.deviceText = QStringLiteral("HDBT MATRIX");
         else if (reply.first == 3)
-            upgrade.deviceText = QStringLiteral("HDMI+HDBT etc MATRIX");
+            upgrade_.deviceText = QStringLiteral("HDMI+HDBT etc MATRIX");
         AskDevice(Command::DeviceSize);
         break;
     case Command::DeviceSize:
-        upgrade.deviceName =
-            QStringLiteral("%1 %2x%3").arg(upgrade.deviceText).arg(reply.first).arg(reply.second);
-        upgrade.deviceText = QStringLiteral("Device: ") + upgrade.deviceName;
+        upgrade_.deviceName =
+            QStringLiteral("%1 %2x%3").arg(upgrade_.deviceText).arg(reply.first).arg(reply.second);
+        upgrade_.deviceText = QStringLiteral("Device: ") + upgrade_.deviceName;
         AskDevice(Command::FirmwareVersion);
         break;
     default: {
         const QString version = QStringLiteral("%1.%2").arg(reply.first).arg(reply.second);
-        emit deviceRead(upgrade.deviceName, version);
-        emit deviceDescribed(upgrade.deviceText + QString(10, QLatin1Char(' ')) +
+        emit deviceRead(upgrade_.deviceName, version);
+        emit deviceDescribed(upgrade_.deviceText + QString(10, QLatin1Char(' ')) +
                              QStringLiteral("Version: ") + version);
         Conclude(OutcomeKind::Done);
         break;

@@ -27,7 +27,7 @@ public:
     explicit UpgradeEngine(PageContext context, QObject* parent = nullptr);
 
     void ActivatePage() override;
-    bool AllowsTabChange() const override { return !upgrade.upgrading; }
+    bool AllowsTabChange() const override { return !upgrade_.upgrading; }
     void OnPageShown(PageId page) override;
 
     // A firmware file the operator chose: read and descrambled, or refused.
@@ -38,7 +38,7 @@ public:
     // the page.
     void Upgrade(std::vector<std::uint8_t> image, const QString& path);
 
-    UpgradeState upgrade;
+    const UpgradeState& Firmware() const { return upgrade_; }
 
 signals:
     void deviceDescribed(const QString& text);
@@ -58,6 +58,8 @@ protected:
     void HandleFrame(const CommandFrame& frame) override;
 
 private:
+    friend struct EngineAccess;
+
     void AskDevice(Command query);
     void OnDeviceReply(const CommandFrame& frame, const DeviceReply& reply);
     // A reply of the part under way with status 0 that `is` takes.
@@ -83,6 +85,7 @@ private:
     void StopExchanges();
     QString PartName() const;
 
+    UpgradeState upgrade_;
     Exchange start_;
     Exchange handshake_;
     Exchange packet_;

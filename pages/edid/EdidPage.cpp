@@ -23,7 +23,7 @@ EdidPage::EdidPage(PageContext context, QWidget* parent) : LinkPage(parent), eng
     setFont(PageFont(font()));
     Build();
     Connect();
-    ShowFile(engine_.edid.edidPath, engine_.FileDescription());
+    ShowFile(engine_.Edid().edidPath, engine_.FileDescription());
 }
 
 void EdidPage::Build()
@@ -42,7 +42,7 @@ void EdidPage::Build()
         place(combo, x, y, w, 12);
         return combo;
     };
-    const EdidState& state = engine_.edid;
+    const EdidState& state = engine_.Edid();
 
     auto* manual = new QGroupBox(QStringLiteral("Manual Mode"), this);
     place(manual, 9, 26, 274, 87);
@@ -91,17 +91,17 @@ void EdidPage::Build()
 
 void EdidPage::Connect()
 {
-    EdidState& state = engine_.edid;
-    connect(presets_, &QComboBox::currentIndexChanged, this,
-            [&state](int index) { state.presetIndex = index; });
-    connect(setInputs_, &QComboBox::currentIndexChanged, this,
-            [&state](int index) { state.setInput = index; });
-    connect(copyOutputs_, &QComboBox::currentIndexChanged, this,
-            [&state](int index) { state.copyOutput = index; });
-    connect(copyInputs_, &QComboBox::currentIndexChanged, this,
-            [&state](int index) { state.copyInput = index; });
-    connect(downloadInputs_, &QComboBox::currentIndexChanged, this,
-            [&state](int index) { state.downloadInput = index; });
+    const std::pair<QComboBox*, EdidChoice> lists[] = {
+        {presets_, EdidChoice::Preset},
+        {setInputs_, EdidChoice::SetTarget},
+        {copyOutputs_, EdidChoice::CopyOutput},
+        {copyInputs_, EdidChoice::CopyTarget},
+        {downloadInputs_, EdidChoice::DownloadTarget},
+    };
+    for (const auto& [list, choice] : lists) {
+        connect(list, &QComboBox::currentIndexChanged, &engine_,
+                [this, choice](int index) { engine_.Choose(choice, index); });
+    }
     connect(setButton_, &QPushButton::clicked, &engine_, &EdidEngine::SetEdidMode);
     connect(copyButton_, &QPushButton::clicked, &engine_, &EdidEngine::CopyEdid);
     connect(downloadButton_, &QPushButton::clicked, &engine_, &EdidEngine::DownloadEdid);

@@ -29,7 +29,7 @@ void UpgradePage::Build()
     auto* upgradeGroup = new QGroupBox(QStringLiteral("FW Upgrade"), this);
     place(upgradeGroup, 9, 10, 310, 78);
     place(new QLabel(QStringLiteral("Open FW File"), this), 18, 28, 50, 8);
-    path_ = new QLineEdit(engine_.upgrade.imagePath, this);
+    path_ = new QLineEdit(engine_.Firmware().imagePath, this);
     path_->setReadOnly(true);
     place(path_, 70, 26, 200, 12);
     openButton_ = new QToolButton(this);

@@ -1,5 +1,6 @@
 #include "../support/HexFrames.h"
 #include "../support/ShellFixture.h"
+#include "EngineAccess.h"
 
 #include "AboutBox.h"
 #include "EdidPage.h"
@@ -84,8 +85,8 @@ private slots:
         QFETCH(bool, busy);
         QFETCH(bool, upgrading);
         ShellFixture f;
-        f.window.Matrix().Engine().routing.busy = busy;
-        f.window.Upgrade().Engine().upgrade.upgrading = upgrading;
+        EngineAccess::Routing(f.window.Matrix().Engine()).busy = busy;
+        EngineAccess::Firmware(f.window.Upgrade().Engine()).upgrading = upgrading;
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::General);
         QCOMPARE(f.state.currentPage, PageId::General);
@@ -93,8 +94,8 @@ private slots:
         f.clock.Advance(1000);
         QVERIFY(!f.messageShown()); // no activation of the refused page
 
-        f.window.Matrix().Engine().routing.busy = false;
-        f.window.Upgrade().Engine().upgrade.upgrading = false;
+        EngineAccess::Routing(f.window.Matrix().Engine()).busy = false;
+        EngineAccess::Firmware(f.window.Upgrade().Engine()).upgrading = false;
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::Edid);
         QCOMPARE(f.state.currentPage, PageId::Edid);
@@ -120,7 +121,7 @@ private slots:
         QVERIFY(!f.popupState.popupShown);
         f.clock.Advance(10000);
         QVERIFY(!f.messageShown());
-        QVERIFY(!f.window.Matrix().Engine().matrixRxEnabled);
+        QVERIFY(!f.window.Matrix().Engine().MatrixRxEnabled());
         QVERIFY(f.link.connectCalls.isEmpty());
     }
 
@@ -146,7 +147,7 @@ private slots:
         f.clock.Advance(100);
         f.window.SelectTab(PageId::Edid);
         f.clock.Advance(1000);
-        QVERIFY(!f.window.Matrix().Engine().matrixRxEnabled);
+        QVERIFY(!f.window.Matrix().Engine().MatrixRxEnabled());
     }
 
     void tcpSwitchKeepsALiveConnection()
@@ -156,9 +157,9 @@ private slots:
         f.window.SelectTab(PageId::Matrix);
         QVERIFY(f.link.connectCalls.isEmpty());
         QCOMPARE(f.link.Receiver(), &f.window.Matrix().Engine());
-        QVERIFY(!f.window.Matrix().Engine().matrixRxEnabled);
+        QVERIFY(!f.window.Matrix().Engine().MatrixRxEnabled());
         f.clock.Advance(150);
-        QVERIFY(f.window.Matrix().Engine().matrixRxEnabled);
+        QVERIFY(f.window.Matrix().Engine().MatrixRxEnabled());
         QVERIFY(!f.messageShown());
     }
 
@@ -194,12 +195,12 @@ private slots:
             else if (ms == messageAfterMs)
                 QCOMPARE(f.messageText(), QStringLiteral("Connect to Matrix failed!"));
         }
-        QCOMPARE(f.window.Matrix().Engine().matrixRxEnabled, connected);
+        QCOMPARE(f.window.Matrix().Engine().MatrixRxEnabled(), connected);
         if (!connected)
             return;
         // Pressing the tab of the page shown connects again as well (once the
         // refresh this activation started, unanswered here, is out of the way).
-        f.window.Matrix().Engine().routing.busy = false;
+        EngineAccess::Routing(f.window.Matrix().Engine()).busy = false;
         f.link.DropConnection();
         f.window.SelectTab(PageId::Matrix);
         QCOMPARE(f.link.connectCalls.size(), 2);
@@ -220,18 +221,19 @@ private slots:
         auto& general = f.window.General().Engine();
         auto& edid = f.window.Edid().Engine();
         auto& matrix = f.window.Matrix().Engine();
-        auto& upgrade = f.window.Upgrade().Engine().upgrade;
-        general.statusRepliesBlocked = general.reopenComOnStatus = false;
-        edid.edid.replyMask = false;
-        matrix.matrixRxEnabled = true;
+        auto& upgrade = EngineAccess::Firmware(f.window.Upgrade().Engine());
+        EngineAccess::StatusRepliesBlocked(general) = EngineAccess::ReopenComOnStatus(general) =
+            false;
+        EngineAccess::Edid(edid).replyMask = false;
+        EngineAccess::MatrixRx(matrix) = true;
         upgrade.upgradeMode = upgrade.refreshSent = true;
         upgrade.pageChanged = false;
         f.window.ShowPage(page);
         QCOMPARE(f.state.currentPage, page);
-        QCOMPARE(general.statusRepliesBlocked, page == PageId::General);
-        QCOMPARE(general.reopenComOnStatus, page == PageId::General);
-        QCOMPARE(edid.edid.replyMask, page == PageId::Edid);
-        QVERIFY(!matrix.matrixRxEnabled);
+        QCOMPARE(general.StatusRepliesBlocked(), page == PageId::General);
+        QCOMPARE(general.ReopenComOnStatus(), page == PageId::General);
+        QCOMPARE(edid.Edid().replyMask, page == PageId::Edid);
+        QVERIFY(!matrix.MatrixRxEnabled());
         QCOMPARE(upgrade.upgradeMode, page != PageId::Upgrade);
         QCOMPARE(upgrade.refreshSent, page != PageId::Upgrade);
         QVERIFY(upgrade.pageChanged);
@@ -304,7 +306,7 @@ private slots:
         QCOMPARE(connectButton.text(), QStringLiteral("Connect"));
         f.clock.Advance(1500);
         DeliverPosted();
-        QVERIFY(!f.window.Matrix().Engine().routing.busy);
+        QVERIFY(!f.window.Matrix().Engine().Routing().busy);
         QVERIFY(f.window.TabButton(PageId::General).isEnabled());
         // Nothing is resent on the lost link, and no second message comes.
         f.link.writesFail = false;

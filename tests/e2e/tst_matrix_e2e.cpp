@@ -1,4 +1,5 @@
 #include "../support/RealController.h"
+#include "EngineAccess.h"
 
 #include "DigitDisplay.h"
 #include "LampLabel.h"
@@ -55,7 +56,7 @@ private slots:
         QCOMPARE(DisplayedInput(controller, 2), QStringLiteral("4"));
         QCOMPARE(DisplayedInput(controller, 3), QStringLiteral("1"));
         QVERIFY(controller.Matrix().Panel().InputButton(1, 3).isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.Matrix().Engine().routing.busy, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.Matrix().Engine().Routing().busy, 5000);
 
         QTest::mouseClick(&controller.Matrix().Panel().InputButton(3, 2), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 3), QStringLiteral("2"), 5000);
@@ -69,7 +70,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 3), QStringLiteral("4"), 8000);
         QVERIFY(controller.Matrix().Panel().InputButton(3, 4).isChecked());
         QCOMPARE(log.Count(channel + kSwitchFourToC), 2);
-        QVERIFY(!controller.Matrix().Engine().routing.busy);
+        QVERIFY(!controller.Matrix().Engine().Routing().busy);
         QTRY_VERIFY_WITH_TIMEOUT(!controller.window->Popups().Wait().isVisible(), 2000);
     }
 };

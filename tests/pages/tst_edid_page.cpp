@@ -2,6 +2,7 @@
 #include "../support/HexFrames.h"
 #include "../support/OddFiles.h"
 #include "../support/PageFixture.h"
+#include "EngineAccess.h"
 
 #include "EdidPage.h"
 
@@ -38,7 +39,7 @@ struct EdidFixture : PageFixture {
     explicit EdidFixture(Transport transport = Transport::Tcp)
     {
         ConnectLink(transport);
-        engine.edid.replyMask = false;
+        EngineAccess::Edid(engine).replyMask = false;
         link.SetReceiver(&engine);
     }
     void Click(QPushButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
@@ -94,11 +95,11 @@ private slots:
         f.SetMode(preset, input);
         QCOMPARE(f.Sent(), QList<QByteArray>{kPreparation});
         QCOMPARE(f.popups.Wait().LabelText(), QStringLiteral("Setting . . ."));
-        QVERIFY(f.engine.edid.busy);
+        QVERIFY(f.engine.Edid().busy);
         f.Feed(kGoAhead);
         QCOMPARE(f.Sent().last(), command);
         f.Feed(completion);
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         QVERIFY(!f.popups.Wait().isVisible());
         if (message.isEmpty()) {
             QVERIFY(!f.messageShown());
@@ -118,13 +119,13 @@ private slots:
         f.SetMode(12, 2);
         f.Feed(kGoAhead);
         f.Feed(Reply({0x03, 0x02, 0x00, 0x00, 0x02}));
-        QVERIFY(f.engine.edid.busy);
+        QVERIFY(f.engine.Edid().busy);
         QVERIFY(!f.messageShown());
         f.clock.Advance(5000);
         QCOMPARE(f.Sent().last(), Edid({0x03, 0x02, 0x0D, 0xF0, 0x03})); // resent once
         f.clock.Advance(5000);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         QCOMPARE(f.Sent().size(), 3);
     }
 
@@ -137,7 +138,7 @@ private slots:
         QCOMPARE(f.Sent(), QList<QByteArray>{kSettingQuery});
         f.Feed(Reply({0x03, 0x0B, 0x0F, 0x00}));
         QCOMPARE(f.messageText(), QStringLiteral("Please set the EDID to [1111]!"));
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         QVERIFY(!f.popups.Wait().isVisible());
         f.clock.Advance(2499);
         QVERIFY(f.messageShown());
@@ -157,7 +158,7 @@ private slots:
         f.SetMode(3, 0);
         f.Feed(ReplyFrame({0x88, 0x88}));
         QCOMPARE(f.messageText(), QStringLiteral("Matrix is in standby mode!"));
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         f.clock.Advance(5000);
         QCOMPARE(f.Sent(), (QList<QByteArray>{kSettingQuery, kSettingQuery}));
     }
@@ -169,10 +170,10 @@ private slots:
         f.Click(f.page.CopyButton());
         QCOMPARE(f.Sent(), QList<QByteArray>{Edid({0x01, 0x05, 0x03, 0x00, 0x00})});
         QCOMPARE(f.popups.Wait().LabelText(), QStringLiteral("Copying . . ."));
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         f.Feed(Reply({0x01, 0x05, 0x03, 0x00, 0xFF}));
         QCOMPARE(f.messageText(), QStringLiteral("HDMI OUT C is not connected!"));
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         QVERIFY(!f.popups.Wait().isVisible());
         f.clock.Advance(20000);
         QCOMPARE(f.Sent().size(), 1);
@@ -195,12 +196,12 @@ private slots:
         f.Click(f.page.CopyButton());
         f.Feed(Reply({0x01, 0x05, 0x02, 0x00, 0x01}));
         QCOMPARE(f.Sent().last(), kPreparation);
-        QVERIFY(f.engine.edid.busy);
+        QVERIFY(f.engine.Edid().busy);
         f.Feed(kGoAhead);
         QCOMPARE(f.Sent().last(), Edid({0x03, 0x04, 0x02, 0x00, 0x04}));
         f.Feed(Reply({0x03, 0x04, result, 0x00, 0x04}));
         QCOMPARE(f.messageText(), message);
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         f.clock.Advance(1500);
         QCOMPARE(f.Sent().last() == StatusQuery(4), result == 0);
     }
@@ -217,7 +218,7 @@ private slots:
         QCOMPARE(f.Sent(), (QList<QByteArray>{kPreparation, kPreparation}));
         f.clock.Advance(1000);
         QVERIFY(!f.messageShown());
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
     }
 
     void statusChainNamesWhatEachInputPresents_data()
@@ -268,7 +269,7 @@ private slots:
             f.Feed(reply);
         QVERIFY(f.Sent().isEmpty());
         QVERIFY(!f.messageShown());
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
     }
 
     void fileCheck_data()
@@ -308,14 +309,14 @@ private slots:
             // Refused: the image and path taken before stay.
             QCOMPARE(f.messageText(), QStringLiteral("Please select the correct EDID file!"));
             QCOMPARE(f.page.PathField().text(), firstPath);
-            QCOMPARE(AsByteView(f.engine.edid.edidImage).toByteArray(), first);
+            QCOMPARE(AsByteView(f.engine.Edid().edidImage).toByteArray(), first);
             return;
         }
         QVERIFY(!f.messageShown());
         QVERIFY(f.page.PathField().text().endsWith(QStringLiteral("next.BIN")));
         // The whole image is the file's: a 128-byte file leaves zeros behind,
         // never another display's extension.
-        QCOMPARE(AsByteView(f.engine.edid.edidImage).toByteArray(),
+        QCOMPARE(AsByteView(f.engine.Edid().edidImage).toByteArray(),
                  file + QByteArray(256 - file.size(), '\0'));
     }
 
@@ -362,7 +363,7 @@ private slots:
         QCOMPARE(f.Sent().last(), QByteArray(1, '\0') + file + QByteArray(33, '\0'));
         f.Feed(Reply({0x03, 0x06, 0x00, 0x00, 0x00, 0x01}));
         QCOMPARE(f.messageText(), QStringLiteral("Download successfully!"));
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         f.clock.Advance(1500);
         QCOMPARE(f.Sent().last(), StatusQuery(1));
     }
@@ -387,7 +388,7 @@ private slots:
         f.Feed(Reply({0x03, 0x07, 0xAA, 0x00, 0x00, 0x00}));
         f.clock.Advance(200);
         f.Feed(Reply({0x03, 0x07, result, 0x00, 0x00, 0x01}));
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.messageShown() ? f.messageText() : QString(), message);
     }
@@ -411,7 +412,7 @@ private slots:
         f.link.DropConnection();
         f.clock.Advance(200);
         QCOMPARE(f.messageText(), QStringLiteral("Connect to Matrix failed!"));
-        QVERIFY(!f.engine.edid.busy);
+        QVERIFY(!f.engine.Edid().busy);
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.Sent().size(), 3);
         f.clock.Advance(20000);

@@ -1,5 +1,6 @@
 #include "../support/HexFrames.h"
 #include "../support/PageFixture.h"
+#include "EngineAccess.h"
 
 #include "DigitDisplay.h"
 #include "MatrixPage.h"
@@ -37,7 +38,7 @@ struct MatrixFixture : PageFixture {
     explicit MatrixFixture(Transport transport)
     {
         ConnectLink(transport);
-        engine.matrixRxEnabled = transport == Transport::Tcp;
+        EngineAccess::MatrixRx(engine) = transport == Transport::Tcp;
         link.SetReceiver(&engine);
     }
     void Press(int output, int input)
@@ -59,7 +60,7 @@ struct MatrixFixture : PageFixture {
     // Routes input n to output k as a confirmed switch would.
     void Confirm(int output, int input)
     {
-        engine.routing.currentInput[static_cast<std::size_t>(output - 1)] =
+        EngineAccess::Routing(engine).currentInput[static_cast<std::size_t>(output - 1)] =
             static_cast<std::uint8_t>(input);
     }
 };
@@ -102,7 +103,7 @@ private slots:
         QVERIFY(f.page.Panel().InputButton(3, 2).isChecked());
         QVERIFY(!f.page.Panel().InputButton(3, 1).isChecked());
         QVERIFY(f.engine.AllowsTabChange());
-        QCOMPARE(int(f.engine.routing.currentInput[2]), 2);
+        QCOMPARE(int(f.engine.Routing().currentInput[2]), 2);
         QCOMPARE(f.Locks(), QList<bool>{false});
         // Answered: nothing is resent later.
         f.clock.Advance(20000);
@@ -283,9 +284,9 @@ private slots:
     {
         QFETCH(Transport, transport);
         MatrixFixture f(transport);
-        f.engine.matrixRxEnabled = false;
+        EngineAccess::MatrixRx(f.engine) = false;
         f.engine.ActivatePage();
-        QCOMPARE(f.engine.matrixRxEnabled, transport == Transport::Tcp);
+        QCOMPARE(f.engine.MatrixRxEnabled(), transport == Transport::Tcp);
         QVERIFY(!f.engine.AllowsTabChange());
         QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
         const QList<int> routed{3, 1, 4, 2};
@@ -379,7 +380,7 @@ private slots:
         QCOMPARE(f.Shown(1), shown);
         for (int input = 1; input <= 8; ++input)
             QCOMPARE(f.page.Panel().IsChecked(1, input), input == marked);
-        QCOMPARE(int(f.engine.routing.currentInput[0]), routed);
+        QCOMPARE(int(f.engine.Routing().currentInput[0]), routed);
         // The refresh goes on with the next output either way.
         QCOMPARE(f.Sent().last(), Query(2));
     }
@@ -397,7 +398,7 @@ private slots:
     void tcpDataIsIgnoredUntilTheRefreshEnablesIt()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.matrixRxEnabled = false;
+        EngineAccess::MatrixRx(f.engine) = false;
         f.Press(1, 2);
         f.Feed(SwitchReply(1));
         QVERIFY(!f.engine.AllowsTabChange());
@@ -420,7 +421,7 @@ private slots:
     void switchReplyWithoutPendingSwitchCompletesThatOutput()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.routing.requestedInput = 3;
+        EngineAccess::Routing(f.engine).requestedInput = 3;
         f.Feed(SwitchReply(2));
         QCOMPARE(f.Shown(2), QStringLiteral("3"));
         QVERIFY(f.page.Panel().IsChecked(2, 3));

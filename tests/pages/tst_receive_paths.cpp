@@ -1,5 +1,6 @@
 #include "../support/HexFrames.h"
 #include "../support/PageFixture.h"
+#include "EngineAccess.h"
 
 #include "EdidEngine.h"
 #include "GeneralEngine.h"
@@ -81,8 +82,8 @@ private slots:
         Recording<EdidEngine> edid(f.context);
         Recording<MatrixEngine> matrix(f.context);
         Recording<UpgradeEngine> upgrade(f.context);
-        matrix.matrixRxEnabled = pageCondition;
-        edid.edid.replyMask = !pageCondition;
+        EngineAccess::MatrixRx(matrix) = pageCondition;
+        EngineAccess::Edid(edid).replyMask = !pageCondition;
         const std::array<std::pair<PageEngine*, QList<QByteArray>*>, 4> pages{
             {{&general, &general.frames},
              {&edid, &edid.frames},

@@ -1,6 +1,7 @@
 #include "../support/HexFrames.h"
 #include "../support/OddFiles.h"
 #include "../support/PageFixture.h"
+#include "EngineAccess.h"
 
 #include "UpgradePage.h"
 
@@ -306,7 +307,7 @@ private slots:
         UpgradeFixture f;
         f.Load(Hex("A4 5B") + QByteArray(300, char(0x11)));
         f.Load(Hex("A4 5B") + QByteArray(10, char(0x22)));
-        QCOMPARE(f.engine.upgrade.image.size(), std::size_t(12));
+        QCOMPARE(f.engine.Firmware().image.size(), std::size_t(12));
         f.WritePartTwo(0);
         f.clock.Advance(200);
         QCOMPARE(f.Sent().last().mid(1), QByteArray(10, char(0x22)) + QByteArray(246, '\0'));
@@ -317,14 +318,14 @@ private slots:
         QFile(empty).open(QIODevice::WriteOnly);
         g.engine.LoadFirmwareFile(empty);
         QVERIFY(g.messageShown());
-        QCOMPARE(g.engine.upgrade.image.size(), std::size_t(3));
+        QCOMPARE(g.engine.Firmware().image.size(), std::size_t(3));
         const QString big = g.dir.filePath(QStringLiteral("big.fw"));
         QFile file(big);
         file.open(QIODevice::WriteOnly);
         file.write(QByteArray(200001, '\0'));
         file.close();
         g.engine.LoadFirmwareFile(big);
-        QCOMPARE(g.engine.upgrade.image.size(), std::size_t(3));
+        QCOMPARE(g.engine.Firmware().image.size(), std::size_t(3));
     }
 
     void noFileToReadIsRefusedAtOnce_data() { AddOddFiles(); }
@@ -337,14 +338,14 @@ private slots:
         f.engine.LoadFirmwareFile(path);
         QCOMPARE(f.messageText(), QStringLiteral("This file is no firmware the matrix can take."));
         QCOMPARE(f.Messages(), QStringLiteral("%1: %2\n").arg(path, problem));
-        QVERIFY(f.engine.upgrade.image.empty());
+        QVERIFY(f.engine.Firmware().image.empty());
     }
 
     // Standby ends the upgrade and lets the operator try again.
     void standbyEndsTheUpgrade()
     {
         UpgradeFixture f;
-        f.engine.upgrade.refreshSent = true;
+        EngineAccess::Firmware(f.engine).refreshSent = true;
         f.Load(Hex("A4 5B") + Counting(300));
         f.Press();
         QVERIFY(!f.page.UpgradeButton().isEnabled());
