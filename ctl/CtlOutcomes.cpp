@@ -23,6 +23,9 @@ QString ProblemOf(const Outcome& outcome, const QString& peer)
 {
     switch (outcome.kind) {
     case OutcomeKind::TimedOut:
+        // Broadcasts have no peer: the engine says what did not answer.
+        if (peer.isEmpty())
+            return outcome.reason;
         return outcome.resent ? QStringLiteral("no reply from %1 after 2 tries").arg(peer)
                               : QStringLiteral("no reply from %1").arg(peer);
     case OutcomeKind::Standby:

@@ -413,28 +413,31 @@ void CtlRunner::Upgrade()
 
 void CtlRunner::Search()
 {
-    auto* network = Drive(new NetworkEngine(link_, popups_, settings_), nullptr);
+    auto* network = new NetworkEngine(link_, popups_, timers_, settings_);
+    Drive(network, [this, network] {
+        if (request_.json) {
+            QJsonArray found;
+            for (const FoundMatrix& matrix : network->Found())
+                found.append(QJsonObject{{"ip", matrix.ip}, {"mac", MacText(matrix.mac)}});
+            Print(found, {});
+        }
+        Finish(kDone);
+    });
     connect(network, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
         if (!request_.json)
             QTextStream(stdout) << matrix.ip << " " << MacText(matrix.mac) << "\n";
     });
-    QTimer::singleShot(request_.waitMs, this, [this, network] {
-        QJsonArray found;
-        for (const FoundMatrix& matrix : network->Found())
-            found.append(QJsonObject{{"ip", matrix.ip}, {"mac", MacText(matrix.mac)}});
-        if (request_.json)
-            Print(found, {});
-        if (found.isEmpty())
-            Finish(kRefusedOrTimedOut, QStringLiteral("no matrix answered"));
-        else
-            Finish(kDone);
+    // Nothing found prints an empty list too.
+    connect(network, &NetworkEngine::operationEnded, this, [this](const Outcome& outcome) {
+        if (request_.json && outcome.kind == OutcomeKind::TimedOut)
+            Print(QJsonArray{}, {});
     });
-    network->SearchMatrix();
+    network->Search(request_.waitMs);
 }
 
 void CtlRunner::NetConfig()
 {
-    auto* network = Drive(new NetworkEngine(link_, popups_, settings_), [this] {
+    auto* network = Drive(new NetworkEngine(link_, popups_, timers_, settings_), [this] {
         const QString mac = QString::fromStdString(FormatMac(request_.target));
         const QString address =
             request_.configuration.automatic
@@ -447,11 +450,5 @@ void CtlRunner::NetConfig()
               QStringLiteral("%1 configured: %2\n").arg(mac, address));
         Finish(kDone);
     });
-    QTimer::singleShot(kConfigureWaitMs, this, [this] {
-        Finish(kRefusedOrTimedOut, QStringLiteral("no answer from the matrix %1")
-                                       .arg(QString::fromStdString(FormatMac(request_.target))));
-    });
-    const QString problem = network->SendNetConfig(request_.configuration);
-    if (!problem.isEmpty())
-        Finish(kBadUsage, problem);
+    network->Configure(request_.configuration, kConfigureWaitMs);
 }

@@ -6,7 +6,7 @@ GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::General, parent),
       rescanPorts_(Timers(), [this] { ScanComPorts(); }), statusQuery_(Timers()),
       beepSet_(Timers()), resetStep_(Timers(), Timer::Standby::Survives),
-      network_(context.link, context.popups, context.settings)
+      network_(context.link, context.popups, context.timers, context.settings)
 {
     // While no port is connected the list follows the ports as they come
     // and go; nothing is scanned in between.

@@ -2,34 +2,78 @@
 
 #include "ByteView.h"
 
-NetworkEngine::NetworkEngine(Link& link, PopupHost& popups, const ProgramSettings& settings,
-                             QObject* parent)
-    : QObject(parent), link_(link), popups_(popups), settings_(settings)
+NetworkEngine::NetworkEngine(Link& link, PopupHost& popups, TimerHostFactory& timers,
+                             const ProgramSettings& settings, QObject* parent)
+    : QObject(parent), link_(link), popups_(popups), settings_(settings),
+      timers_(timers.CreateTimerHost()), listen_(*timers_), configure_(*timers_)
 {
     connect(&link_, &Link::datagramReceived, this, &NetworkEngine::OnDatagram);
+    listen_.OnTimeOut([this] {
+        if (found_.isEmpty())
+            emit operationEnded(
+                Outcome{OutcomeKind::TimedOut, QStringLiteral("No matrix answered the search.")});
+        else
+            emit operationEnded(Outcome{});
+    });
+    configure_.OnTimeOut([this] {
+        configuring_.reset();
+        emit operationEnded(Outcome{
+            OutcomeKind::TimedOut, QStringLiteral("The matrix did not accept the configuration.")});
+    });
 }
 
-void NetworkEngine::SearchMatrix()
+bool NetworkEngine::SearchMatrix()
 {
+    listen_.Cancel();
     found_.clear();
-    if (!link_.Broadcast(kSearchPort, QByteArray(1, char(kSearchRequestByte)))) {
-        popups_.ShowMessage(NoticeKind::SearchFailed);
-        emit operationEnded(
-            Outcome{OutcomeKind::LinkDown,
-                    QStringLiteral("The UDP socket for the search could not be made.")});
-    }
+    if (link_.Broadcast(kSearchPort, QByteArray(1, char(kSearchRequestByte))))
+        return true;
+    popups_.ShowMessage(NoticeKind::SearchFailed);
+    emit operationEnded(Outcome{
+        OutcomeKind::LinkDown, QStringLiteral("The UDP socket for the search could not be made.")});
+    return false;
+}
+
+void NetworkEngine::Search(int listenMs)
+{
+    if (SearchMatrix())
+        listen_.Start(ExchangePlan{{listenMs}}, {});
 }
 
 QString NetworkEngine::SendNetConfig(NetConfigForm form)
 {
+    return SendConfiguration(std::move(form)).problem;
+}
+
+NetworkEngine::ConfigSend NetworkEngine::SendConfiguration(NetConfigForm form)
+{
     form.allowLoopback = AllowsLoopback();
     const NetConfigCheck check = CheckNetConfig(form);
     if (!check.request)
-        return QString::fromStdString(check.error);
+        return {QString::fromStdString(check.error), false};
     configuring_ = check.request->target;
-    link_.Broadcast(kNetConfigPort, AsByteView(EncodeNetConfig(*check.request)).toByteArray());
+    const bool sent =
+        link_.Broadcast(kNetConfigPort, AsByteView(EncodeNetConfig(*check.request)).toByteArray());
     emit configurationSent();
-    return {};
+    return {{}, sent};
+}
+
+void NetworkEngine::Configure(NetConfigForm form, int waitMs)
+{
+    configure_.Cancel();
+    const ConfigSend send = SendConfiguration(std::move(form));
+    if (!send.problem.isEmpty()) {
+        emit operationEnded(Outcome{OutcomeKind::InvalidInput, send.problem});
+        return;
+    }
+    if (!send.sent) {
+        configuring_.reset();
+        emit operationEnded(
+            Outcome{OutcomeKind::LinkDown,
+                    QStringLiteral("The UDP socket for the configuration could not be made.")});
+        return;
+    }
+    configure_.Start(ExchangePlan{{waitMs}}, {});
 }
 
 bool NetworkEngine::AllowsLoopback() const
@@ -77,6 +121,7 @@ void NetworkEngine::OnConfigurationAnswer(const QByteArray& datagram)
         answer->status != kNetConfigAccepted)
         return;
     configuring_.reset();
+    configure_.Finish();
     emit configurationAccepted();
     emit operationEnded(Outcome{});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exchange.h"
 #include "Link.h"
 #include "NetConfigForm.h"
 #include "Outcome.h"
@@ -27,11 +28,16 @@ public:
     static constexpr qsizetype kMaxFound = 256;
     static constexpr int kFirstMulticastOctet = 224;
 
-    NetworkEngine(Link& link, PopupHost& popups, const ProgramSettings& settings,
-                  QObject* parent = nullptr);
+    NetworkEngine(Link& link, PopupHost& popups, TimerHostFactory& timers,
+                  const ProgramSettings& settings, QObject* parent = nullptr);
 
-    // Starts a new list and broadcasts the search.
-    void SearchMatrix();
+    // Starts a new list and broadcasts the search; false when it could not
+    // be sent, which ends the search.
+    bool SearchMatrix();
+    // The same for a caller without the page: the answers of `listenMs` are
+    // kept, then the search ends, done with at least one matrix found,
+    // timed out with none.
+    void Search(int listenMs);
     const QList<FoundMatrix>& Found() const { return found_; }
 
     // OK in the configuration dialog: sends the request the form asks for and
@@ -40,6 +46,10 @@ public:
     // A static address on loopback is a usable one only for a matrix reached
     // over loopback, as the simulator is.
     bool AllowsLoopback() const;
+    // The configuration for a caller without the dialog: done when the
+    // matrix accepts, timed out when it has not within `waitMs`, invalid
+    // input (nothing sent) when the form does not hold.
+    void Configure(NetConfigForm form, int waitMs);
 
 signals:
     void matrixFound(const FoundMatrix& matrix);
@@ -49,6 +59,13 @@ signals:
     void operationEnded(const Outcome& outcome);
 
 private:
+    struct ConfigSend {
+        // Why nothing was sent: the form does not hold.
+        QString problem;
+        // The datagram went out.
+        bool sent;
+    };
+    ConfigSend SendConfiguration(NetConfigForm form);
     void OnDatagram(quint16 port, const QByteArray& datagram);
     void OnSearchAnswer(const QByteArray& datagram);
     void OnConfigurationAnswer(const QByteArray& datagram);
@@ -58,4 +75,7 @@ private:
     const ProgramSettings& settings_;
     QList<FoundMatrix> found_;
     std::optional<MacAddress> configuring_;
+    std::unique_ptr<TimerHost> timers_;
+    Exchange listen_;
+    Exchange configure_;
 };

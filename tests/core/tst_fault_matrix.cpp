@@ -4,6 +4,7 @@
 #include "FirmwareImage.h"
 #include "GeneralEngine.h"
 #include "MatrixEngine.h"
+#include "NetworkEngine.h"
 #include "UpgradeEngine.h"
 
 #include <QCoreApplication>
@@ -38,8 +39,49 @@ struct Bench {
     std::unique_ptr<ModelLink> link;
     std::unique_ptr<SilentPopups> popups;
     std::unique_ptr<PageContext> context;
-    // Told of the engine before the operation starts.
-    std::function<void(PageEngine*)> made;
+    // Each outcome with the time it came.
+    QList<std::pair<OutcomeKind, std::int64_t>> outcomes;
+
+    explicit Bench(LineFault fault)
+        : link(std::make_unique<ModelLink>(clock, model, fault)),
+          popups(std::make_unique<SilentPopups>(popupState, clock)),
+          context(std::make_unique<PageContext>(PageContext{*link, *popups, clock, settings}))
+    {
+        // The configuration may go to a matrix reached over loopback.
+        settings.broadcastAddress = QStringLiteral("127.255.255.255");
+    }
+
+    // Listens to an engine before its operation starts: an outcome may come
+    // at once.
+    template <typename Engine> Engine* Watch(Engine* engine)
+    {
+        QObject::connect(engine, &Engine::operationEnded, engine, [this](const Outcome& outcome) {
+            outcomes.append({outcome.kind, clock.Now()});
+        });
+        return engine;
+    }
+
+    // Runs long enough for every late reply to have come and gone.
+    void Settle(std::int64_t boundMs)
+    {
+        const std::int64_t end = boundMs + 2 * ModelLink::kLateMs;
+        while (clock.Now() < end) {
+            clock.Advance(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+    }
+
+    // Exactly one outcome, the one expected, within the bound.
+    void Expect(OutcomeKind expected, std::int64_t boundMs) const
+    {
+        QVERIFY2(!outcomes.isEmpty(), "the operation never ended");
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes[0].first, expected);
+        QVERIFY2(outcomes[0].second <= boundMs,
+                 qPrintable(QStringLiteral("ended after %1 ms, bound %2 ms")
+                                .arg(outcomes[0].second)
+                                .arg(boundMs)));
+    }
 };
 
 // What an operation is: how it starts on a bench, and its longest run when
@@ -54,10 +96,9 @@ struct Operation {
 
 template <typename Engine> Engine* Make(Bench& bench, PageId page)
 {
-    auto* engine = new Engine(*bench.context);
+    auto* engine = bench.Watch(new Engine(*bench.context));
     bench.link->SetCurrentPage(page);
     bench.link->SetReceiver(engine);
-    bench.made(engine);
     return engine;
 }
 
@@ -230,38 +271,69 @@ private slots:
         QFETCH(OutcomeKind, expected);
         const Operation& op = Operations()[std::size_t(operation)];
 
-        Bench bench;
-        bench.link = std::make_unique<ModelLink>(bench.clock, bench.model, fault);
-        bench.popups = std::make_unique<SilentPopups>(bench.popupState, bench.clock);
-        bench.context = std::make_unique<PageContext>(
-            PageContext{*bench.link, *bench.popups, bench.clock, bench.settings});
+        Bench bench(fault);
         bench.link->ConnectAsOperator(transport, transport == Transport::Tcp
                                                      ? QStringLiteral("127.0.0.1")
                                                      : QStringLiteral("ttyUSB0"));
         if (refused)
             op.refuse(bench.model);
-
-        QList<std::pair<OutcomeKind, std::int64_t>> outcomes;
-        // An outcome may come while the operation starts: listen first.
-        bench.made = [&](PageEngine* engine) {
-            connect(engine, &PageEngine::operationEnded, this, [&](const Outcome& outcome) {
-                outcomes.append({outcome.kind, bench.clock.Now()});
-            });
-        };
         const std::unique_ptr<PageEngine> engine = op.start(bench);
-        // Long enough for every late reply to have come and gone.
-        const std::int64_t end = op.boundMs + 2 * ModelLink::kLateMs;
-        while (bench.clock.Now() < end) {
-            bench.clock.Advance(50);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        bench.Settle(op.boundMs);
+        bench.Expect(expected, op.boundMs);
+    }
+
+    // The search and the configuration go by UDP broadcast: the faults a
+    // datagram can show.
+    void broadcastOperationsEndOnce_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<LineFault>("fault");
+        QTest::addColumn<OutcomeKind>("expected");
+        const struct {
+            const char* name;
+            LineFault fault;
+            OutcomeKind expected;
+        } faults[] = {
+            {"no fault", LineFault::None, OutcomeKind::Done},
+            {"no answer", LineFault::NoReply, OutcomeKind::TimedOut},
+            {"answer after the wait", LineFault::ReplyAfterTimeOut, OutcomeKind::TimedOut},
+            {"echo and stray datagrams first", LineFault::GarbageFirst, OutcomeKind::Done},
+            {"no socket", LineFault::WriteFails, OutcomeKind::LinkDown},
+        };
+        for (bool search : {true, false}) {
+            for (const auto& fault : faults)
+                QTest::addRow("%s, %s", search ? "search" : "configure", fault.name)
+                    << search << fault.fault << fault.expected;
         }
-        QVERIFY2(!outcomes.isEmpty(), "the operation never ended");
-        QCOMPARE(outcomes.size(), 1);
-        QCOMPARE(outcomes[0].first, expected);
-        QVERIFY2(outcomes[0].second <= op.boundMs,
-                 qPrintable(QStringLiteral("ended after %1 ms, bound %2 ms")
-                                .arg(outcomes[0].second)
-                                .arg(op.boundMs)));
+    }
+
+    void broadcastOperationsEndOnce()
+    {
+        QFETCH(bool, search);
+        QFETCH(LineFault, fault);
+        QFETCH(OutcomeKind, expected);
+        constexpr int kListenMs = 3000;
+        constexpr int kConfigureWaitMs = 10000;
+        Bench bench(fault);
+        const auto network = std::make_unique<NetworkEngine>(*bench.link, *bench.popups,
+                                                             bench.clock, bench.settings);
+        bench.Watch(network.get());
+        if (search) {
+            network->Search(kListenMs);
+        } else {
+            NetConfigForm form;
+            form.matrixMac = "024D58530001";
+            form.automatic = true;
+            form.macBytes = {"02", "4D", "58", "53", "00", "01"};
+            network->Configure(form, kConfigureWaitMs);
+        }
+        const int bound = search ? kListenMs : kConfigureWaitMs;
+        bench.Settle(bound);
+        bench.Expect(expected, bound);
+        if (search && expected == OutcomeKind::Done) {
+            QCOMPARE(network->Found().size(), 1);
+            QCOMPARE(network->Found()[0].mac, QStringLiteral("024D58530001"));
+        }
     }
 
 private:

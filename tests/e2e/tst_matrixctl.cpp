@@ -178,7 +178,7 @@ private slots:
         // Nothing listens on this loopback broadcast address.
         const Result none = Run({"search", "--broadcast", RandomLoopback(), "--wait", "300"});
         QCOMPARE(none.exitCode, 1);
-        QCOMPARE(none.err, QByteArray("matrixctl: no matrix answered\n"));
+        QCOMPARE(none.err, QByteArray("matrixctl: no matrix answered the search\n"));
         QVERIFY(none.out.isEmpty());
     }
 

@@ -38,8 +38,12 @@ public:
 
     bool Broadcast(quint16 port, const QByteArray& payload, const QString&) override
     {
+        if (link_.udpRefused)
+            return false;
         link_.broadcasts.append({port, payload});
-        return !link_.udpRefused;
+        if (link_.broadcasted)
+            link_.broadcasted(port, payload);
+        return true;
     }
 
 private:

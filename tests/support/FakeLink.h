@@ -50,6 +50,8 @@ public:
     QString openProblem;
     // Called with every write the transports took.
     std::function<void(Transport, const QByteArray&)> written;
+    // Called with every datagram broadcast.
+    std::function<void(quint16 port, const QByteArray&)> broadcasted;
 
 private:
     class FakeTransports;

@@ -3,11 +3,13 @@
 #include "FakeLink.h"
 #include "HexFrames.h"
 #include "MatrixModel.h"
+#include "NetDatagrams.h"
 #include "VirtualClock.h"
 
 #include <QSet>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What can go wrong between the controller and the matrix.
@@ -40,6 +42,10 @@ public:
           timers_(clock.CreateTimerHost())
     {
         writesFail = fault == LineFault::WriteFails;
+        // A port that refuses writes has its like in a UDP socket that
+        // cannot be made.
+        udpRefused = fault == LineFault::WriteFails;
+        broadcasted = [this](quint16 port, const QByteArray& datagram) { Answer(port, datagram); };
         written = [this](Transport transport, const QByteArray& bytes) {
             const bool up = transport == Transport::Tcp ? State().sockConnected : IsSerialOpen();
             if (up)
@@ -48,6 +54,42 @@ public:
     }
 
 private:
+    // The model answers a search or a configuration, through the fault
+    // as far as datagrams can show it.
+    void Answer(quint16 port, const QByteArray& datagram)
+    {
+        std::optional<Bytes> answer;
+        if (port == kSearchPort)
+            answer = model_.SearchAnswer();
+        else
+            answer = model_.Configure(AsBytes(datagram));
+        if (!answer)
+            return;
+        const QByteArray reply(reinterpret_cast<const char*>(answer->data()),
+                               qsizetype(answer->size()));
+        int delay = kLineMs;
+        switch (fault_) {
+        case LineFault::NoReply:
+            return;
+        case LineFault::ReplyAfterTimeOut:
+            delay = kLateMs;
+            break;
+        case LineFault::GarbageFirst:
+            // The broadcast comes back to the sender, and stray datagrams come.
+            Datagram(kLineMs, port, datagram);
+            Datagram(kLineMs, port, Hex("00 A5 13 5B FF A5"));
+            break;
+        default:
+            break;
+        }
+        Datagram(delay, port, reply);
+    }
+
+    void Datagram(int ms, quint16 port, const QByteArray& datagram)
+    {
+        After(ms, [this, port, datagram] { FeedDatagram(port, datagram); });
+    }
+
     void Play(const QByteArray& request)
     {
         const std::vector<Bytes> replies = model_.Receive(AsBytes(request), clock_.Now());
