@@ -41,9 +41,9 @@ void ShellPopups::HideMessageWindow()
         message_->hide();
 }
 
-void ShellPopups::OpenWaitWindow(const QString& text)
+void ShellPopups::OpenWaitWindow(WaitFamily family, int step)
 {
-    Wait().Open(text, State().mainClientRect);
+    Wait().Open(WaitText(family, step), State().mainClientRect);
 }
 
 void ShellPopups::HideWaitWindow()

@@ -4,6 +4,7 @@
 #include "MessagePopup.h"
 #include "PopupHost.h"
 #include "WaitPopup.h"
+#include "WaitTexts.h"
 
 #include <memory>
 
@@ -21,8 +22,11 @@ public:
 protected:
     void OpenMessageWindow(const Notice& notice) override;
     void HideMessageWindow() override;
-    void OpenWaitWindow(const QString& text) override;
-    void RefreshWaitWindow(const QString& text) override { Wait().Refresh(text); }
+    void OpenWaitWindow(WaitFamily family, int step) override;
+    void RefreshWaitWindow(WaitFamily family, int step) override
+    {
+        Wait().Refresh(WaitText(family, step));
+    }
     void HideWaitWindow() override;
 
 private:

@@ -14,8 +14,8 @@ public:
 protected:
     void OpenMessageWindow(const Notice& notice) override;
     void HideMessageWindow() override {}
-    void OpenWaitWindow(const QString&) override {}
-    void RefreshWaitWindow(const QString&) override {}
+    void OpenWaitWindow(WaitFamily, int) override {}
+    void RefreshWaitWindow(WaitFamily, int) override {}
     void HideWaitWindow() override {}
 
 private:

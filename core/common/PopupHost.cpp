@@ -34,13 +34,12 @@ void PopupHost::OpenWait(WaitFamily family)
 {
     waitFamily_ = family;
     waitAnimation_.Start(kWaitAnimationMs);
-    state_.animText = WaitText(family, kWaitSteps);
     if (state_.waitShown) {
-        RefreshWaitWindow(state_.animText);
+        RefreshWaitWindow(family, kWaitSteps);
         return;
     }
     state_.waitShown = true;
-    OpenWaitWindow(state_.animText);
+    OpenWaitWindow(family, kWaitSteps);
 }
 
 void PopupHost::CloseWait()
@@ -59,7 +58,6 @@ void PopupHost::Explain(const QString& reason)
 void PopupHost::AnimateWait()
 {
     state_.animStep = NextWaitStep(state_.animStep);
-    state_.animText = WaitText(waitFamily_, state_.animStep);
-    RefreshWaitWindow(state_.animText);
+    RefreshWaitWindow(waitFamily_, state_.animStep);
     waitAnimation_.Start(kWaitAnimationMs);
 }

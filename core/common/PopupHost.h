@@ -2,7 +2,7 @@
 
 #include "Notice.h"
 #include "TimerHost.h"
-#include "WaitText.h"
+#include "WaitFamily.h"
 
 #include <QRect>
 #include <QString>
@@ -15,7 +15,6 @@
 struct PopupState {
     Notice notice;
     bool popupShown = false;
-    QString animText;
     int animStep = 0; // shared by every page's wait animation
     bool waitShown = false;
     bool configOk = false;
@@ -63,8 +62,8 @@ public:
 protected:
     virtual void OpenMessageWindow(const Notice& notice) = 0;
     virtual void HideMessageWindow() = 0;
-    virtual void OpenWaitWindow(const QString& text) = 0;
-    virtual void RefreshWaitWindow(const QString& text) = 0;
+    virtual void OpenWaitWindow(WaitFamily family, int step) = 0;
+    virtual void RefreshWaitWindow(WaitFamily family, int step) = 0;
     virtual void HideWaitWindow() = 0;
 
 private:

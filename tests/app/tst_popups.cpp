@@ -92,7 +92,6 @@ private slots:
         }
         QCOMPARE(seen,
                  (QStringList{"Setting .    ", "Setting . .  ", "Setting . . .", "Setting .    "}));
-        QCOMPARE(f.popupState.animText, QStringLiteral("Setting .    "));
         edid.CloseWaitPopup();
         QVERIFY(!f.popups().Wait().isVisible());
         QVERIFY(!f.popupState.waitShown);

@@ -26,8 +26,8 @@ public:
 protected:
     void OpenMessageWindow(const Notice&) override {}
     void HideMessageWindow() override {}
-    void OpenWaitWindow(const QString&) override {}
-    void RefreshWaitWindow(const QString&) override {}
+    void OpenWaitWindow(WaitFamily, int) override {}
+    void RefreshWaitWindow(WaitFamily, int) override {}
     void HideWaitWindow() override {}
 };
 

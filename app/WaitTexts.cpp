@@ -1,4 +1,4 @@
-#include "WaitText.h"
+#include "WaitTexts.h"
 
 namespace {
 QString Verb(WaitFamily family)
@@ -29,9 +29,4 @@ QString WaitText(WaitFamily family, int step)
     default:
         return Verb(family) + QStringLiteral(" . . .");
     }
-}
-
-int NextWaitStep(int step)
-{
-    return step >= kWaitSteps ? 1 : step + 1;
 }
