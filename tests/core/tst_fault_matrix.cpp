@@ -102,6 +102,14 @@ template <typename Engine> Engine* Make(Bench& bench, PageId page)
     return engine;
 }
 
+// A fault, and how an operation ends under it unless its own rules say
+// otherwise.
+struct FaultCase {
+    const char* name;
+    LineFault fault;
+    OutcomeKind expected;
+};
+
 std::vector<std::uint8_t> SmallFirmware()
 {
     std::vector<std::uint8_t> image{0xA4, 0x5B};
@@ -228,11 +236,7 @@ private slots:
         QTest::addColumn<LineFault>("fault");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<OutcomeKind>("expected");
-        const struct {
-            const char* name;
-            LineFault fault;
-            OutcomeKind expected;
-        } faults[] = {
+        const FaultCase faults[] = {
             {"no fault", LineFault::None, OutcomeKind::Done},
             {"no reply", LineFault::NoReply, OutcomeKind::TimedOut},
             {"first reply lost", LineFault::FirstReplyLost, OutcomeKind::Done},
@@ -289,11 +293,7 @@ private slots:
         QTest::addColumn<bool>("search");
         QTest::addColumn<LineFault>("fault");
         QTest::addColumn<OutcomeKind>("expected");
-        const struct {
-            const char* name;
-            LineFault fault;
-            OutcomeKind expected;
-        } faults[] = {
+        const FaultCase faults[] = {
             {"no fault", LineFault::None, OutcomeKind::Done},
             {"no answer", LineFault::NoReply, OutcomeKind::TimedOut},
             {"answer after the wait", LineFault::ReplyAfterTimeOut, OutcomeKind::TimedOut},
