@@ -20,9 +20,9 @@ class TestConnectionEndToEnd : public QObject {
 private slots:
     void serialConnectUnplugAndReconnect()
     {
-        QTemporaryDir dir;
-        const QString tty = dir.filePath("matrix-tty");
-        SimProcess sim({"--no-udp", "--pty-link", tty, "--verbose"});
+        PtySim bench({"--verbose"});
+        SimProcess& sim = bench.sim;
+        const QString& tty = bench.tty;
         QVERIFY(sim.Started());
         SimLog log{sim, {}};
         RealController controller({tty});

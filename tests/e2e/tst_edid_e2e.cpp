@@ -17,18 +17,12 @@
 namespace {
 
 // The controller connected to a fresh simulator and showing the EDID page.
-struct EdidSession {
-    QTemporaryDir dir;
-    QString tty = dir.filePath(QStringLiteral("matrix-tty"));
-    SimProcess sim;
+struct EdidSession : PtySim {
     RealController controller{{tty}};
     EdidPage& page = controller.window->Edid();
     MessagePopup& message = controller.window->Popups().Message();
 
-    explicit EdidSession(const QStringList& faults)
-        : sim(QStringList{"--no-udp", "--pty-link", tty} + faults)
-    {
-    }
+    explicit EdidSession(const QStringList& faults) : PtySim(faults) {}
     bool Connect(bool serial)
     {
         if (!controller.Connect(serial, tty, sim.Address()))

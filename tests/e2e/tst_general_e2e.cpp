@@ -54,10 +54,9 @@ private slots:
     void statusBeepResetAndStandby()
     {
         QFETCH(bool, serial);
-        QTemporaryDir dir;
-        const QString tty = dir.filePath("matrix-tty");
-        SimProcess sim(
-            {"--no-udp", "--pty-link", tty, "--fault", "input 2 off", "--fault", "route 4 1"});
+        PtySim bench({"--fault", "input 2 off", "--fault", "route 4 1"});
+        SimProcess& sim = bench.sim;
+        const QString& tty = bench.tty;
         QVERIFY(sim.Started());
         RealController controller({tty});
         GeneralPage& page = controller.General();

@@ -29,10 +29,10 @@ private slots:
     void routingOverTcpAndSerial()
     {
         QFETCH(bool, serial);
-        QTemporaryDir dir;
-        const QString tty = dir.filePath("matrix-tty");
-        SimProcess sim({"--no-udp", "--pty-link", tty, "--verbose", "--fault", "route 3 1",
-                        "--fault", "route 4 2", "--fault", "route 1 3", "--fault", "route 2 4"});
+        PtySim bench({"--verbose", "--fault", "route 3 1", "--fault", "route 4 2", "--fault",
+                      "route 1 3", "--fault", "route 2 4"});
+        SimProcess& sim = bench.sim;
+        const QString& tty = bench.tty;
         QVERIFY(sim.Started());
         SimLog log{sim, {}};
         const QString channel = serial ? QStringLiteral("<- pty ") : QStringLiteral("<- tcp ");

@@ -36,12 +36,10 @@ private slots:
     void commandsOverBothLinks()
     {
         QFETCH(bool, serial);
-        QTemporaryDir dir;
-        const QString tty = dir.filePath(QStringLiteral("matrix-tty"));
-        SimProcess sim({"--no-udp", "--pty-link", tty, "--fault", "input 2 off"});
+        PtySim bench({"--fault", "input 2 off"});
+        SimProcess& sim = bench.sim;
         QVERIFY(sim.Started());
-        const QStringList link =
-            serial ? QStringList{"--serial", tty} : QStringList{"--tcp", sim.Address()};
+        const QStringList link = bench.CtlLink(serial);
         const QList<std::pair<QStringList, QString>> steps{
             {{"route", "C", "2"}, "route.out"},
             {{"routing", "--json"}, "routing.json"},
@@ -63,12 +61,12 @@ private slots:
         }
         QVERIFY(Run(link + QStringList{"beep", "on"}).exitCode == 0);
 
-        const QString file = WriteFile(dir.filePath("display.bin"), MakeEdid(true));
+        const QString file = WriteFile(bench.dir.filePath("display.bin"), MakeEdid(true));
         QVERIFY(Run(link + QStringList{"edid", "set", "3", "1080p-stereo"}).exitCode == 0);
         const Result loaded = Run(link + QStringList{"edid", "load", file, "3"});
         QCOMPARE(loaded.exitCode, 0);
-        QVERIFY(sim.Control("dump-edid 3 " + dir.filePath("dump.bin")));
-        QFile dump(dir.filePath("dump.bin"));
+        QVERIFY(sim.Control("dump-edid 3 " + bench.dir.filePath("dump.bin")));
+        QFile dump(bench.dir.filePath("dump.bin"));
         QVERIFY(dump.open(QIODevice::ReadOnly));
         QCOMPARE(dump.readAll(), MakeEdid(true));
 
@@ -86,12 +84,10 @@ private slots:
     void edidChangeWaitsForTheReadBack()
     {
         QFETCH(bool, serial);
-        QTemporaryDir dir;
-        const QString tty = dir.filePath(QStringLiteral("matrix-tty"));
-        SimProcess sim({"--no-udp", "--pty-link", tty, "--fault", "delay 600"});
+        PtySim bench({"--fault", "delay 600"});
+        SimProcess& sim = bench.sim;
         QVERIFY(sim.Started());
-        const QStringList link =
-            serial ? QStringList{"--serial", tty} : QStringList{"--tcp", sim.Address()};
+        const QStringList link = bench.CtlLink(serial);
         const Result set = Run(link + QStringList{"edid", "set", "2", "3d-hd", "--json"});
         QCOMPARE(set.exitCode, 0);
         QCOMPARE(set.out, QByteArray(R"({"ok":true,"presents":{"2":{"label":"3D,HD Audio 7.1",)"

@@ -50,12 +50,10 @@ private slots:
         QFETCH(QStringList, command);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, out);
-        QTemporaryDir dir;
-        const QString tty = dir.filePath(QStringLiteral("matrix-tty"));
-        SimProcess sim({"--no-udp", "--pty-link", tty, "--fault", fault});
+        PtySim bench({"--fault", fault});
+        SimProcess& sim = bench.sim;
         QVERIFY(sim.Started());
-        const QStringList link =
-            serial ? QStringList{"--serial", tty} : QStringList{"--tcp", sim.Address()};
+        const QStringList link = bench.CtlLink(serial);
         const CtlResult result = RunCtl(link + command);
         QCOMPARE(result.exitCode, exitCode);
         QCOMPARE(result.out, out);

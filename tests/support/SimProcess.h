@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 // matrix-sim run for one test, on a loopback address and with a MAC of its
@@ -165,3 +166,21 @@ inline void AddSimulatorLinks()
     QTest::newRow("TCP") << false;
     QTest::newRow("pseudo-terminal") << true;
 }
+
+// The simulator without UDP, its serial port at a path in a folder of the
+// test's own.
+struct PtySim {
+    explicit PtySim(const QStringList& arguments)
+        : sim(QStringList{"--no-udp", "--pty-link", tty} + arguments)
+    {
+    }
+    // How matrixctl reaches it over the row's link.
+    QStringList CtlLink(bool serial) const
+    {
+        return serial ? QStringList{"--serial", tty} : QStringList{"--tcp", sim.Address()};
+    }
+
+    QTemporaryDir dir;
+    QString tty = dir.filePath(QStringLiteral("matrix-tty"));
+    SimProcess sim;
+};
