@@ -24,11 +24,6 @@ namespace {
 constexpr int kAnswerWaitMs = 5000;
 constexpr int kConfigureWaitMs = 10000;
 
-QString OutputLetter(int output)
-{
-    return QString(QChar('A' + output - 1));
-}
-
 // A dotted address as it is; a host name looked up, its first IPv4 address.
 QString ResolveIpv4(const QString& host)
 {
@@ -57,7 +52,8 @@ QJsonObject EdidStatusJson(int setting, const QString& label)
     if (setting >= 0 && setting < EdidEngine::kDefaultEdidIndex)
         status.insert("preset", presets[setting]);
     else if (setting >= EdidEngine::kCopyOfOutputA && setting <= EdidEngine::kCopyOfOutputD)
-        status.insert("copiedFrom", OutputLetter(setting - EdidEngine::kCopyOfOutputA + 1));
+        status.insert("copiedFrom",
+                      QString(OutputLetter(setting - EdidEngine::kCopyOfOutputA + 1)));
     else
         status.insert("preset", QJsonValue::Null);
     return status;

@@ -2,26 +2,41 @@
 
 #include "Replies.h"
 
-namespace {
-QChar OutputLetter(int output)
-{
-    return QChar(u'A' + (output - 1));
-}
-} // namespace
-
 MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::Matrix, parent), switch_(Timers()), query_(Timers())
+    : PageEngine(context, PageId::Matrix, parent), refresh_(*this), switch_(*this)
 {
-    for (Exchange* exchange : {&switch_, &query_})
-        exchange->OnResend([this] { OpenWaitPopup(WaitFamily::PleaseWait); });
-    switch_.OnTimeOut([this] {
-        EndWithTimeOut(QStringLiteral("the switch of output %1").arg(OutputLetter(switchOutput_)));
-    });
-    query_.OnTimeOut([this] {
-        EndWithTimeOut(
-            QStringLiteral("the routing query of output %1").arg(OutputLetter(queryOutput_)));
-    });
-    TrackExchanges({&switch_, &query_});
+    TrackExchanges({&switch_.Waiting(), &refresh_.Waiting()});
+}
+
+void MatrixEngine::ActivatePage()
+{
+    refresh_.Start();
+}
+
+void MatrixEngine::SelectInput(int output, int input)
+{
+    switch_.Request(output, input);
+}
+
+void MatrixEngine::Route(int output, int input)
+{
+    matrixRxEnabled_ = true;
+    switch_.Request(output, input);
+}
+
+void MatrixEngine::StepInput(int output, bool next)
+{
+    const int current = routing_.currentInput[static_cast<std::size_t>(output - 1)];
+    // A query reply may have shown any value; stepping never sends one
+    // outside the inputs, and from outside them it starts at the first.
+    int input = 1;
+    if (current >= 1 && current <= kShownPorts) {
+        if (next)
+            input = current < kShownPorts ? current + 1 : 1;
+        else
+            input = current > 1 ? current - 1 : kShownPorts;
+    }
+    switch_.Request(output, input);
 }
 
 void MatrixEngine::OnPageShown(PageId)
@@ -43,9 +58,9 @@ void MatrixEngine::HandleFrame(const CommandFrame& frame)
     }
     const auto isPort = [](int port) { return port >= 1 && port <= kRoutingPorts; };
     if (const auto reply = DecodeRoutingReply(frame); reply && isPort(reply->output))
-        OnQueryReply(frame, reply->output, reply->input);
+        refresh_.OnReply(frame, reply->output, reply->input);
     else if (const auto output = DecodeSwitchedOutput(frame); output && isPort(*output))
-        CompleteSwitch(frame, *output, State().IsTcp() || IsFrameIntact(frame));
+        switch_.Complete(frame, *output, State().IsTcp() || IsFrameIntact(frame));
 }
 
 void MatrixEngine::EndWithTimeOut(const QString& what)

@@ -2,7 +2,9 @@
 
 #include "Exchange.h"
 #include "PageEngine.h"
+#include "RoutingRefresh.h"
 #include "RoutingState.h"
+#include "RoutingSwitch.h"
 
 // The Matrix page's logic: routing inputs to outputs, and the routing refresh
 // that shows what the matrix does each time the page is entered.
@@ -28,9 +30,6 @@ public:
     void Route(int output, int input);
     // The previous or next input of output k, cycling within 1..4.
     void StepInput(int output, bool next);
-    void ShowRouting(int input, int output) { emit routingShown(input, output); }
-    // A switch reply for output k; `intact` is the checksum verdict (serial).
-    void CompleteSwitch(const CommandFrame& frame, int output, bool intact);
 
     const RoutingState& Routing() const { return routing_; }
     // TCP data is interpreted only while set; cleared on every tab change.
@@ -52,24 +51,18 @@ protected:
 
 private:
     friend struct EngineAccess;
+    friend class RoutingRefresh;
+    friend class RoutingSwitch;
 
-    void RequestSwitch(int output, int input);
-    void SendSwitch(int output);
-    // The reply that answers a switch of `output`.
-    static Exchange::Matcher SwitchReplyOf(int output);
-    void SendQuery(int output, int firstWaitMs);
-    void OnQueryReply(const CommandFrame& frame, int output, std::uint8_t input);
     // Ends the outstanding switch or refresh with the time-out notice; the
     // panel is free again once the notice has closed.
     void EndWithTimeOut(const QString& what);
     void OnStandby();
     void ShowConfirmed(int output, std::uint8_t input);
+    void ShowRouting(int input, int output) { emit routingShown(input, output); }
 
     RoutingState routing_;
     bool matrixRxEnabled_ = false;
-    Exchange switch_;
-    Exchange query_;
-    // The output the outstanding switch or query is for.
-    int switchOutput_ = 0;
-    int queryOutput_ = 0;
+    RoutingRefresh refresh_;
+    RoutingSwitch switch_;
 };

@@ -120,7 +120,7 @@ private slots:
     {
         MatrixFixture f(Transport::Tcp);
         f.Press(4, 1);
-        f.engine.ShowRouting(3, 1);
+        emit f.engine.routingShown(3, 1);
         f.Press(1, 2);
         f.Press(1, 3);
         f.Step(1, true);
@@ -373,7 +373,7 @@ private slots:
         QFETCH(int, routed);
         QFETCH(int, marked);
         MatrixFixture f(transport);
-        f.engine.ShowRouting(2, 1);
+        emit f.engine.routingShown(2, 1);
         f.Confirm(1, 2);
         f.engine.ActivatePage();
         f.Feed(QueryReply(1, value));
