@@ -1,12 +1,13 @@
 #include "GeneralEngine.h"
 
+#include "FailureReasons.h"
 #include "Replies.h"
+#include "Requests.h"
 
 GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::General, parent),
-      rescanPorts_(Timers(), [this] { ScanComPorts(); }), statusQuery_(Timers()),
-      beepSet_(Timers()), resetStep_(Timers(), Timer::Standby::Survives),
-      network_(context.link, context.popups, context.timers, context.settings)
+      rescanPorts_(Timers(), [this] { ScanComPorts(); }), status_(*this), settings_(*this),
+      reset_(*this), network_(context.link, context.popups, context.timers, context.settings)
 {
     // While no port is connected the list follows the ports as they come
     // and go; nothing is scanned in between.
@@ -24,10 +25,7 @@ GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
         if (TcpConnectPending())
             FinishTcpConnect(connected);
     });
-    statusQuery_.OnTimeOut([this] { EndStatusWithTimeOut(); });
-    resetStep_.OnTimeOut([this] { EndResetWithTimeOut(); });
-    beepSet_.OnTimeOut([this] { ConcludeNoAnswer(QStringLiteral("the beep setting"), false); });
-    TrackExchanges({&statusQuery_, &beepSet_, &resetStep_});
+    TrackExchanges({&status_.Waiting(), &settings_.Waiting(), &reset_.Waiting()});
     // A socket that refuses a write is gone: the page shows it down.
     connect(&PageLink(), &Link::linkLost, this, [this](Transport transport) {
         if (transport == Transport::Tcp && State().tcpLinkOpen)
@@ -73,16 +71,197 @@ void GeneralEngine::HandleFrame(const CommandFrame& frame)
     if (IsStandbyFrame(frame)) {
         // The status chain stops with every other timer of the page; a
         // factory reset runs on.
-        statusStep_ = 0;
+        status_.Forget();
         ShowStandby();
         return;
     }
     const auto status = DecodePortStatus(frame);
     if (!status || status->port < 1 || status->port > kStatusLines / 2) {
-        OnSettingsReply(frame);
+        if (!reset_.Take(frame))
+            settings_.OnReply(frame);
         return;
     }
     const bool taken = State().IsTcp() ? !statusRepliesBlocked_ : IsFrameIntact(frame);
-    if (taken)
-        ShowPortState(frame, *status);
+    if (taken) {
+        ShowPortLine(*status);
+        status_.OnReply(frame);
+    }
+}
+
+void GeneralEngine::ShowPortLine(const PortStatusReply& reply)
+{
+    const int line = (reply.input ? 0 : kStatusLines / 2) + reply.port - 1;
+    portLines_[std::size_t(line)] = reply.connected;
+    emit portLineShown(line, reply.connected);
+}
+
+QString GeneralEngine::PortLineText(int line, bool connected)
+{
+    const bool input = line < kStatusLines / 2;
+    const int port = line % (kStatusLines / 2);
+    const QString name = input ? QStringLiteral("HDMI IN%1").arg(port + 1)
+                               : QStringLiteral("HDMI OUT%1").arg(QChar('A' + port));
+    return name + (connected ? QStringLiteral(": Connect") : QStringLiteral(": Disconnect"));
+}
+
+void GeneralEngine::ClearStatusLines()
+{
+    for (int line = 0; line < kStatusLines; ++line) {
+        portLines_[std::size_t(line)].reset();
+        emit portLineShown(line, std::nullopt);
+    }
+}
+
+void GeneralEngine::StartStatusSequence(const QString& portName, const QString& ip)
+{
+    status_.Start(portName, ip);
+}
+
+void GeneralEngine::ReadSettings()
+{
+    settings_.Read();
+}
+
+void GeneralEngine::ToggleBeep()
+{
+    settings_.ToggleBeep();
+}
+
+void GeneralEngine::StartFactoryReset()
+{
+    reset_.Start();
+}
+
+bool GeneralEngine::LinkReadyForSetting()
+{
+    if (State().IsTcp() && !State().sockConnected) {
+        EndLinkDown();
+        return false;
+    }
+    if (!State().IsTcp() && !State().comConnected) {
+        EndLinkDown();
+        return false;
+    }
+    return true;
+}
+
+void GeneralEngine::ScanComPorts()
+{
+    const QStringList ports = PageLink().AvailablePorts();
+    if (ports != listedPorts_) {
+        listedPorts_ = ports;
+        emit portsListed(ports);
+    }
+}
+
+void GeneralEngine::ToggleComLink(const QString& portName)
+{
+    if (comLinkOpen_) {
+        CloseComLink();
+        return;
+    }
+    if (portName.isEmpty()) {
+        ShowMessage(NoticeKind::OpenComFailed);
+        return;
+    }
+    if (!PageLink().ConnectSerial(portName)) {
+        ShowMessage(NoticeKind::OpenComFailed);
+        if (const QString advice = PageLink().SerialOpenProblem(); !advice.isEmpty())
+            emit comProblemShown(advice);
+        return;
+    }
+    rescanPorts_.Stop();
+    comLinkOpen_ = true;
+    emit comLinkShown(true);
+    // The matrix's settings are read after every connect.
+    Send(Request::IrState());
+}
+
+void GeneralEngine::CloseComLink()
+{
+    comLinkOpen_ = false;
+    PageLink().DisconnectSerial();
+    emit comLinkShown(false);
+    ScanComPorts();
+}
+
+void GeneralEngine::ToggleTcpLink(const QString& ip)
+{
+    statusRepliesBlocked_ = true;
+    if (State().sockConnected || TcpConnectPending()) {
+        DropTcpLink();
+        return;
+    }
+    tcpConnectPending_ = true;
+    ConnectTcp(ip);
+}
+
+void GeneralEngine::ConnectTcp(const QString& ip)
+{
+    PageLink().SetReceiver(this);
+    emit tcpConnectPendingChanged(true);
+    // The link reports the outcome, at the latest on its connect deadline.
+    PageLink().ConnectTcp(ip);
+}
+
+void GeneralEngine::FinishTcpConnect(bool connected)
+{
+    const bool forStatus = std::exchange(statusConnectBusy_, false);
+    tcpConnectPending_ = false;
+    emit tcpConnectPendingChanged(false);
+    PageLink().SetTcpLinkOpen(connected);
+    emit tcpLinkShown(connected);
+    if (!connected) {
+        ShowMessage(NoticeKind::ConnectToMatrixFailed, kTcpFailedMessageMs);
+        if (forStatus)
+            Conclude(OutcomeKind::LinkDown, FailureReasons::kNoTcpConnection.arg(State().matrixIp));
+        return;
+    }
+    Send(Request::IrState());
+    if (forStatus) {
+        statusRepliesBlocked_ = false;
+        status_.Begin(kStatusStartDelayMs);
+    }
+}
+
+void GeneralEngine::DropTcpLink()
+{
+    const bool wasPending = TcpConnectPending();
+    tcpConnectPending_ = false;
+    statusConnectBusy_ = false;
+    if (wasPending)
+        emit tcpConnectPendingChanged(false);
+    PageLink().CloseTcp();
+    PageLink().SetTcpLinkOpen(false);
+    emit tcpLinkShown(false);
+}
+
+void GeneralEngine::SelectSerialMode()
+{
+    PageLink().SelectTransport(Transport::Serial);
+    if (!State().comConnected)
+        ScanComPorts();
+}
+
+void GeneralEngine::SelectTcpMode()
+{
+    PageLink().SelectTransport(Transport::Tcp);
+}
+
+void GeneralEngine::ChooseMatrix(const QString& ip)
+{
+    QString mac;
+    for (const FoundMatrix& found : network_.Found()) {
+        if (found.ip == ip)
+            mac = found.mac;
+    }
+    PageLink().ChooseMatrix(ip, mac);
+    DropTcpLink();
+}
+
+void GeneralEngine::SearchMatrix()
+{
+    DropTcpLink();
+    emit matrixListCleared();
+    network_.SearchMatrix();
 }

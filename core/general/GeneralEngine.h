@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Exchange.h"
+#include "DeviceSettings.h"
+#include "FactoryReset.h"
 #include "NetworkEngine.h"
 #include "PageEngine.h"
+#include "PortStatusChain.h"
 #include "Replies.h"
 
 #include <QStringList>
@@ -71,8 +73,8 @@ public:
     bool TcpConnectPending() const { return tcpConnectPending_ || statusConnectBusy_; }
     // The state each status line shows: connected, not, or nothing yet.
     std::optional<bool> PortLine(int line) const { return portLines_[std::size_t(line)]; }
-    bool BeepOn() const { return beepOn_; }
-    bool IrControlOn() const { return irControlOn_; }
+    bool BeepOn() const { return settings_.BeepOn(); }
+    bool IrControlOn() const { return settings_.IrControlOn(); }
     // "HDMI IN1: Connect", "HDMI OUTD: Disconnect", ...
     static QString PortLineText(int line, bool connected);
 
@@ -107,6 +109,9 @@ protected:
 
 private:
     friend struct EngineAccess;
+    friend class DeviceSettings;
+    friend class FactoryReset;
+    friend class PortStatusChain;
 
     void CloseComLink();
     void ConnectTcp(const QString& ip);
@@ -115,15 +120,7 @@ private:
     // The selected link can carry a command; otherwise says why.
     bool LinkReadyForSetting();
 
-    void SendStatusQuery(int step, int delayMs);
-    void ShowPortState(const CommandFrame& frame, const PortStatusReply& reply);
-    void EndStatusWithTimeOut();
-    void EndStatusWithLostLink();
-
-    void OnSettingsReply(const CommandFrame& frame);
-    void SendResetStep(int step);
-    void OnResetReply(int step);
-    void EndResetWithTimeOut();
+    void ShowPortLine(const PortStatusReply& reply);
 
     Timer rescanPorts_;
     QStringList listedPorts_;
@@ -134,17 +131,11 @@ private:
     // A Status press over TCP is connecting the socket.
     bool statusConnectBusy_ = false;
     bool reopenComOnStatus_ = false;
-    bool factoryResetRunning_ = false;
-
-    Exchange statusQuery_;
-    int statusStep_ = 0; // 1..8 while the chain runs
     std::array<std::optional<bool>, kStatusLines> portLines_{};
 
-    Exchange beepSet_;
-    Exchange resetStep_;
-    int resetStepNumber_ = 0; // 1..7 while the reset runs
-    bool beepOn_ = false;
-    bool irControlOn_ = false;
+    PortStatusChain status_;
+    DeviceSettings settings_;
+    FactoryReset reset_;
 
     NetworkEngine network_;
 };

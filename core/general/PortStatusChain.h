@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CommandFrame.h"
+#include "Exchange.h"
+#include "Replies.h"
+
+#include <QString>
+
+class GeneralEngine;
+
+// The status read: the eight port states asked one after another, inputs and
+// outputs in turn, each asked again once before the chain gives up.
+class PortStatusChain {
+public:
+    explicit PortStatusChain(GeneralEngine& page);
+
+    Exchange& Waiting() { return exchange_; }
+    // The Status button; `portName` and `ip` are for a link that must be
+    // made first.
+    void Start(const QString& portName, const QString& ip);
+    // The link is up: the first query goes after `delayMs`.
+    void Begin(int delayMs);
+    // A port state the page took: the chain moves on when it answers the
+    // query under way.
+    void OnReply(const CommandFrame& frame);
+    // A standby stops the chain with the page's other timers.
+    void Forget() { step_ = 0; }
+
+private:
+    void Query(int step, int delayMs);
+    void EndWithTimeOut();
+    void EndWithLostLink();
+
+    GeneralEngine& page_;
+    Exchange exchange_;
+    int step_ = 0; // 1..8 while the chain runs
+};
