@@ -125,9 +125,9 @@ void PageEngine::FinishLinkWait(bool connected)
     Conclude(OutcomeKind::LinkDown, reason);
 }
 
-void PageEngine::TrackExchanges(std::initializer_list<Exchange*> exchanges)
+void PageEngine::TrackExchanges(const std::vector<Exchange*>& exchanges)
 {
-    exchanges_.insert(exchanges_.end(), exchanges);
+    exchanges_.insert(exchanges_.end(), exchanges.begin(), exchanges.end());
     for (Exchange* exchange : exchanges) {
         exchange->Observe([this](Exchange::Event event) {
             TraceLink(State().transport, event == Exchange::Event::Resend

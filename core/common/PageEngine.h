@@ -90,7 +90,7 @@ protected:
     // The page's exchanges: they end at once, through their time-out, when
     // the link they wait on is lost (no answer can come any more), and their
     // resends and time-outs go to the trace.
-    void TrackExchanges(std::initializer_list<Exchange*> exchanges);
+    void TrackExchanges(const std::vector<Exchange*>& exchanges);
 
     virtual bool AcceptsTcpBytes() const { return true; }
     virtual void HandleFrame(const CommandFrame& frame);

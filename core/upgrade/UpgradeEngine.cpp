@@ -1,41 +1,21 @@
 #include "UpgradeEngine.h"
 
-#include "Requests.h"
-#include "Trace.h"
+#include "ByteView.h"
+#include "FailureReasons.h"
+#include "RegularFile.h"
 
 UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::Upgrade, parent), start_(Timers()), handshake_(Timers()),
-      packet_(Timers()), completion_(Timers()), reboot_(Timers()), deviceQuery_(Timers())
+    : PageEngine(context, PageId::Upgrade, parent), writer_(*this), device_(*this)
 {
-    for (Exchange* exchange : {&start_, &handshake_, &packet_, &completion_, &reboot_}) {
-        exchange->OnTimeOut([this, exchange] {
-            // A part not written, or a matrix not back after its reboot.
-            const bool writing = exchange == &packet_ || exchange == &completion_ ||
-                                 (exchange == &start_ && upgrade_.stage != 1);
-            Fail(writing ? QStringLiteral("Upgrading %1 failed\r\n").arg(PartName())
-                         : QStringLiteral("Write to Part_1.1.0.0 failed\r\n"),
-                 NoticeKind::TimeOut);
-            // The completion of a part is waited for once; the rest is asked again.
-            ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()),
-                             exchange != &completion_);
-        });
-    }
-    deviceQuery_.OnTimeOut([this] {
-        ConcludeNoAnswer(QStringLiteral("the question for the device information"), false);
-    });
-    TrackExchanges({&start_, &handshake_, &packet_, &completion_, &reboot_, &deviceQuery_});
-    // A packet sent again goes with its header again (parts 1 and 2).
-    packet_.OnResend([this] {
-        if (upgrade_.stage <= 2)
-            SendPacketHeader();
-    });
+    TrackExchanges(writer_.Waiting());
+    TrackExchanges({&device_.Waiting()});
 }
 
 void UpgradeEngine::ActivatePage()
 {
     CheckLinkThen([this] {
         upgrade_.refreshSent = true;
-        AskDevice(Command::DeviceType);
+        device_.Ask(Command::DeviceType);
     });
 }
 
@@ -63,57 +43,61 @@ void UpgradeEngine::HandleFrame(const CommandFrame& frame)
     }
     const auto device = DecodeDeviceReply(frame);
     if (device && !upgrade_.upgradeMode) {
-        OnDeviceReply(frame, *device);
+        device_.OnReply(frame, *device);
         return;
     }
     // Over TCP the upgrade's replies count only after the Upgrade button.
     if (tcp && upgrade_.pageChanged)
         return;
-    OnUpgradeReply(frame);
+    writer_.OnReply(frame);
 }
 
-void UpgradeEngine::AskDevice(Command query)
+void UpgradeEngine::LoadFirmwareFile(const QString& path)
 {
-    deviceQuery_.Start(
-        {{kDeviceAnswerMs}}, [this, query] { Send(Request::DeviceQuery(query)); },
-        [query](const CommandFrame& reply) {
-            const auto device = DecodeDeviceReply(reply);
-            return device && device->query == query;
-        });
-}
-
-void UpgradeEngine::OnDeviceReply(const CommandFrame& frame, const DeviceReply& reply)
-{
-    // Only the answer to the question asked moves the reading on; a late one
-    // would start it over.
-    if (!deviceQuery_.Takes(frame)) {
-        TraceLink(State().transport, QStringLiteral("device reply not asked for, dropped"));
+    // The image holds 200,000 bytes; nothing is read past them.
+    const RegularFile file = ReadRegularFile(path, qint64(kFirmwareCapacity));
+    QString problem = file.problem;
+    if (problem.isEmpty() && file.size == 0)
+        problem = QStringLiteral("empty");
+    else if (problem.isEmpty() && file.size > qint64(kFirmwareCapacity))
+        problem = QStringLiteral("over %1 bytes").arg(kFirmwareCapacity);
+    if (!problem.isEmpty()) {
+        ShowMessage(NoticeKind::NotFirmware);
+        emit messageAdded(QStringLiteral("%1: %2\r\n").arg(path, problem));
+        Explain(FailureReasons::kFileRejected.arg(path, problem));
         return;
     }
-    deviceQuery_.Finish();
-    switch (reply.query) {
-    case Command::DeviceType:
-        if (reply.first == 1)
-            upgrade_.deviceText = QStringLiteral("HDMI MATRIX");
-        else if (reply.first == 2)
-            upgrade_.deviceText = QStringLiteral("HDBT MATRIX");
-        else if (reply.first == 3)
-            upgrade_.deviceText = QStringLiteral("HDMI+HDBT etc MATRIX");
-        AskDevice(Command::DeviceSize);
-        break;
-    case Command::DeviceSize:
-        upgrade_.deviceName =
-            QStringLiteral("%1 %2x%3").arg(upgrade_.deviceText).arg(reply.first).arg(reply.second);
-        upgrade_.deviceText = QStringLiteral("Device: ") + upgrade_.deviceName;
-        AskDevice(Command::FirmwareVersion);
-        break;
-    default: {
-        const QString version = QStringLiteral("%1.%2").arg(reply.first).arg(reply.second);
-        emit deviceRead(upgrade_.deviceName, version);
-        emit deviceDescribed(upgrade_.deviceText + QString(10, QLatin1Char(' ')) +
-                             QStringLiteral("Version: ") + version);
-        Conclude(OutcomeKind::Done);
-        break;
+    // A new file replaces the whole image, so nothing of an earlier one is sent.
+    upgrade_.image = ScrambleFirmware(AsBytes(file.bytes));
+    upgrade_.imagePath = path;
+    emit imageLoaded(path);
+}
+
+void UpgradeEngine::Upgrade(std::vector<std::uint8_t> image, const QString& path)
+{
+    upgrade_.image = std::move(image);
+    upgrade_.imagePath = path;
+    StartUpgrade();
+}
+
+void UpgradeEngine::StartUpgrade()
+{
+    upgrade_.upgradeMode = true;
+    upgrade_.pageChanged = false;
+    // The device information is no longer read: its answers are the upgrade's now.
+    device_.Stop();
+    const bool linkUp = State().IsTcp() ? State().sockConnected : PageLink().IsSerialOpen();
+    if (!linkUp) {
+        EndLinkDown();
+        return;
     }
-    }
+    if (!writer_.PartsFit())
+        return;
+    writer_.Begin();
+}
+
+void UpgradeEngine::StopExchanges()
+{
+    writer_.Stop();
+    device_.Stop();
 }

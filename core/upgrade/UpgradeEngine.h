@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Exchange.h"
+#include "DeviceInfoReader.h"
+#include "FirmwareWriter.h"
 #include "PageEngine.h"
-#include "Replies.h"
 #include "UpgradeState.h"
 
 // The FW Upgrade page's logic: what the matrix reports about itself, the
@@ -59,37 +59,12 @@ protected:
 
 private:
     friend struct EngineAccess;
+    friend class DeviceInfoReader;
+    friend class FirmwareWriter;
 
-    void AskDevice(Command query);
-    void OnDeviceReply(const CommandFrame& frame, const DeviceReply& reply);
-    // A reply of the part under way with status 0 that `is` takes.
-    static Exchange::Matcher PartReplyOf(int part, std::function<bool(const FirmwareReply&)> is);
-    // What answers packet `index` of the part: its acknowledgement, or the
-    // part's completion, which may come instead of the last one.
-    Exchange::Matcher PacketReplyOf(std::size_t index) const;
-    void OnUpgradeReply(const CommandFrame& frame);
-
-    bool PartsFit();
-    void StartUpgradePart(std::size_t offset);
-    void OnPartReady();
-    void OnHandshakeReply();
-    void StartTransfer();
-    void SendPacketHeader();
-    void SendPacket();
-    void OnAcknowledged();
-    void OnRefused();
-    void OnPartComplete();
-    void OnDeviceBack();
-    void Succeed();
-    void Fail(const QString& messages, const Notice& popup);
     void StopExchanges();
-    QString PartName() const;
 
     UpgradeState upgrade_;
-    Exchange start_;
-    Exchange handshake_;
-    Exchange packet_;
-    Exchange completion_;
-    Exchange reboot_;
-    Exchange deviceQuery_;
+    FirmwareWriter writer_;
+    DeviceInfoReader device_;
 };

@@ -1,0 +1,61 @@
+#include "DeviceInfoReader.h"
+
+#include "Requests.h"
+#include "Trace.h"
+#include "UpgradeEngine.h"
+
+DeviceInfoReader::DeviceInfoReader(UpgradeEngine& page) : page_(page), exchange_(page.Timers())
+{
+    exchange_.OnTimeOut([this] {
+        page_.ConcludeNoAnswer(QStringLiteral("the question for the device information"), false);
+    });
+}
+
+void DeviceInfoReader::Ask(Command query)
+{
+    exchange_.Start(
+        {{UpgradeEngine::kDeviceAnswerMs}},
+        [this, query] { page_.Send(Request::DeviceQuery(query)); },
+        [query](const CommandFrame& reply) {
+            const auto device = DecodeDeviceReply(reply);
+            return device && device->query == query;
+        });
+}
+
+void DeviceInfoReader::OnReply(const CommandFrame& frame, const DeviceReply& reply)
+{
+    // Only the answer to the question asked moves the reading on; a late one
+    // would start it over.
+    if (!exchange_.Takes(frame)) {
+        TraceLink(page_.State().transport, QStringLiteral("device reply not asked for, dropped"));
+        return;
+    }
+    exchange_.Finish();
+    switch (reply.query) {
+    case Command::DeviceType:
+        if (reply.first == 1)
+            page_.upgrade_.deviceText = QStringLiteral("HDMI MATRIX");
+        else if (reply.first == 2)
+            page_.upgrade_.deviceText = QStringLiteral("HDBT MATRIX");
+        else if (reply.first == 3)
+            page_.upgrade_.deviceText = QStringLiteral("HDMI+HDBT etc MATRIX");
+        Ask(Command::DeviceSize);
+        break;
+    case Command::DeviceSize:
+        page_.upgrade_.deviceName = QStringLiteral("%1 %2x%3")
+                                        .arg(page_.upgrade_.deviceText)
+                                        .arg(reply.first)
+                                        .arg(reply.second);
+        page_.upgrade_.deviceText = QStringLiteral("Device: ") + page_.upgrade_.deviceName;
+        Ask(Command::FirmwareVersion);
+        break;
+    default: {
+        const QString version = QStringLiteral("%1.%2").arg(reply.first).arg(reply.second);
+        emit page_.deviceRead(page_.upgrade_.deviceName, version);
+        emit page_.deviceDescribed(page_.upgrade_.deviceText + QString(10, QLatin1Char(' ')) +
+                                   QStringLiteral("Version: ") + version);
+        page_.Conclude(OutcomeKind::Done);
+        break;
+    }
+    }
+}
