@@ -1,22 +1,43 @@
 #include "EdidEngine.h"
 
+#include "ByteView.h"
+#include "FailureReasons.h"
+#include "RegularFile.h"
 #include "Replies.h"
 
-EdidEngine::EdidEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::Edid, parent),
-      // Only the EDID setting query runs on through a standby notice.
-      settingQuery_(Timers(), Timer::Standby::Survives), outputCheck_(Timers()), step_(Timers()),
-      block_(Timers())
+namespace {
+// The preset list; the status of an input shows the same names, without the
+// trailing blank three of them carry.
+const QStringList kPresets{
+    QStringLiteral("1080i,Stereo Audio 2.0"), QStringLiteral("1080i,Dolby/DTS 5.1"),
+    QStringLiteral("1080i,HD Audio 7.1"),     QStringLiteral("1080p,Stereo Audio 2.0"),
+    QStringLiteral("1080p,Dolby/DTS 5.1"),    QStringLiteral("1080p,HD Audio 7.1"),
+    QStringLiteral("3D,Stereo Audio 2.0"),    QStringLiteral("3D,Dolby/DTS 5.1"),
+    QStringLiteral("3D,HD Audio 7.1"),        QStringLiteral("4K2K,Stereo Audio 2.0"),
+    QStringLiteral("4K2K,Dolby/DTS 5.1"),     QStringLiteral("4K2K,HD Audio 7.1"),
+    QStringLiteral("DVI 1024X768 "),          QStringLiteral("DVI 1920X1080 "),
+    QStringLiteral("DVI 1920X1200 "),         QStringLiteral("Default EDID")};
+} // namespace
+
+QStringList EdidEngine::PresetNames()
 {
-    settingQuery_.OnTimeOut(
-        [this] { EndWithSimpleTimeOut(true, QStringLiteral("the EDID switch query"), true); });
-    outputCheck_.OnTimeOut([this] {
-        EndWithSimpleTimeOut(false, QStringLiteral("the question for the display on the output"),
-                             false);
-    });
-    step_.OnTimeOut([this] { EndOperationWithTimeOut(QStringLiteral("the EDID command"), true); });
-    block_.OnTimeOut([this] { EndOperationWithTimeOut(QStringLiteral("the EDID block"), false); });
-    TrackExchanges({&settingQuery_, &outputCheck_, &step_, &block_});
+    return kPresets;
+}
+
+QString EdidEngine::EdidStatusText(std::uint8_t value)
+{
+    const int status = static_cast<std::int8_t>(value);
+    if (status >= 0 && status < kDefaultEdidIndex)
+        return kPresets[status].trimmed();
+    if (status >= kCopyOfOutputA && status <= kCopyOfOutputD)
+        return QStringLiteral("Copy HDMI OUT %1").arg(QChar('A' + status - kCopyOfOutputA));
+    return QStringLiteral("User define");
+}
+
+EdidEngine::EdidEngine(PageContext context, QObject* parent)
+    : PageEngine(context, PageId::Edid, parent), status_(*this), chain_(*this)
+{
+    TrackExchanges(chain_.Waiting());
 }
 
 void EdidEngine::ActivatePage()
@@ -24,9 +45,8 @@ void EdidEngine::ActivatePage()
     CheckLinkThen([this] {
         edid_.replyMask = false;
         edid_.operation = EdidOperation::Refresh;
-        StartStatusChain();
         // Read for its own sake, not after a change: it ends an operation.
-        chainConcludes_ = true;
+        status_.Start(true);
     });
 }
 
@@ -42,43 +62,149 @@ void EdidEngine::HandleFrame(const CommandFrame& frame)
         OnStandby();
         return;
     }
-    // Only the reply the page waits for moves an operation on; the status
-    // labels take every status reply.
-    if (step_.Takes(frame))
-        OnStepReply(frame);
-    else if (block_.Takes(frame))
-        OnDownloadResult(*DecodeEdidFileReply(frame));
-    else if (settingQuery_.Takes(frame))
-        OnSettingReply(DecodeEdidSwitch(frame)->setForProgram);
-    else if (outputCheck_.Takes(frame))
-        OnOutputReply(DecodePortStatus(frame)->connected);
-    else if (const auto status = DecodeEdidStatus(frame))
-        OnStatusReply(*status);
-}
-
-void EdidEngine::OnStepReply(const CommandFrame& frame)
-{
-    switch (stage_) {
-    case Stage::Preparation:
-        step_.Finish();
-        edid_.busy = false;
-        SendOperationCommand();
-        break;
-    case Stage::Command:
-        OnCompletion(*DecodeEdidCompletion(frame));
-        break;
-    case Stage::Ready:
-        OnFileReady(*DecodeEdidFileReply(frame));
-        break;
-    default:
-        break;
-    }
+    // The status labels take every status reply the operation does not.
+    if (chain_.Take(frame))
+        return;
+    if (const auto status = DecodeEdidStatus(frame))
+        status_.OnReply(*status);
 }
 
 void EdidEngine::OnStandby()
 {
     ShowStandby();
     edid_.busy = false;
-    if (!settingQuery_.IsActive())
-        stage_ = Stage::None;
+    chain_.OnStandby();
+}
+
+void EdidEngine::SetEdidMode()
+{
+    if (!StartOperation(EdidOperation::Set))
+        return;
+    OpenWaitPopup(WaitFamily::Setting);
+    edid_.busy = true;
+    chain_.Start();
+}
+
+void EdidEngine::CopyEdid()
+{
+    if (!StartOperation(EdidOperation::Copy))
+        return;
+    OpenWaitPopup(WaitFamily::Copying);
+    chain_.Start();
+}
+
+void EdidEngine::ApplyPreset(int preset, int input)
+{
+    edid_.replyMask = false;
+    edid_.presetIndex = preset;
+    edid_.setInput = TargetIndex(input);
+    SetEdidMode();
+}
+
+void EdidEngine::CopyFromOutput(int output, int input)
+{
+    edid_.replyMask = false;
+    edid_.copyOutput = output - 1;
+    edid_.copyInput = TargetIndex(input);
+    CopyEdid();
+}
+
+void EdidEngine::WriteEdid(const EdidImage& image, const QString& name, int input)
+{
+    edid_.replyMask = false;
+    edid_.edidImage = image;
+    edid_.edidPath = name;
+    edid_.downloadInput = TargetIndex(input);
+    DownloadEdid();
+}
+
+void EdidEngine::Choose(EdidChoice choice, int index)
+{
+    switch (choice) {
+    case EdidChoice::Preset:
+        edid_.presetIndex = index;
+        break;
+    case EdidChoice::SetTarget:
+        edid_.setInput = index;
+        break;
+    case EdidChoice::CopyOutput:
+        edid_.copyOutput = index;
+        break;
+    case EdidChoice::CopyTarget:
+        edid_.copyInput = index;
+        break;
+    case EdidChoice::DownloadTarget:
+        edid_.downloadInput = index;
+        break;
+    }
+}
+
+bool EdidEngine::StartOperation(EdidOperation operation)
+{
+    edid_.replyMask = false;
+    if (edid_.busy) {
+        ShowMessage(NoticeKind::PleaseWait);
+        Conclude(OutcomeKind::Busy, QStringLiteral("An EDID operation is still running."));
+        return false;
+    }
+    edid_.operation = operation;
+    return LinkReady();
+}
+
+bool EdidEngine::LinkReady()
+{
+    if (State().IsTcp() && !State().sockConnected) {
+        EndLinkDown();
+        return false;
+    }
+    if (!State().IsTcp() && !PageLink().IsSerialOpen()) {
+        EndLinkDown();
+        return false;
+    }
+    return true;
+}
+
+void EdidEngine::OpenEdidFile(const QString& path)
+{
+    // Only 128 or 256 bytes can be an EDID: nothing more is read.
+    const RegularFile file = ReadRegularFile(path, qint64(kEdidImageSize));
+    QString problem = file.problem;
+    std::optional<EdidImage> image;
+    if (problem.isEmpty() && file.size != qint64(kEdidBlockSize) &&
+        file.size != qint64(kEdidImageSize))
+        problem = QStringLiteral("%1 bytes, where an EDID has 128 or 256").arg(file.size);
+    else if (problem.isEmpty() && !(image = EdidFromFile(AsBytes(file.bytes))))
+        problem = QStringLiteral("its header or a checksum is wrong");
+    if (!image) {
+        // The image and the path taken before stay in force.
+        ShowMessage(NoticeKind::WrongEdidFile);
+        const QString reason = FailureReasons::kFileRejected.arg(path, problem);
+        Explain(reason);
+        Conclude(OutcomeKind::InvalidInput, reason);
+        return;
+    }
+    edid_.edidImage = *image;
+    edid_.edidPath = path;
+    emit fileAccepted(path, FileDescription());
+}
+
+QString EdidEngine::FileDescription() const
+{
+    if (edid_.edidPath.isEmpty())
+        return {};
+    return QString::fromStdString(DescribeEdid(SummarizeEdid(edid_.edidImage)));
+}
+
+void EdidEngine::DownloadEdid()
+{
+    if (!StartOperation(EdidOperation::Download))
+        return;
+    if (edid_.edidPath.isEmpty()) {
+        ShowMessage(NoticeKind::SelectTheFile);
+        Conclude(OutcomeKind::InvalidInput, QStringLiteral("No EDID file is chosen."));
+        return;
+    }
+    OpenWaitPopup(WaitFamily::Downloading);
+    edid_.busy = true;
+    chain_.Start();
 }

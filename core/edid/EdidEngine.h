@@ -1,13 +1,12 @@
 #pragma once
 
+#include "EdidOperationChain.h"
 #include "EdidState.h"
-#include "Exchange.h"
+#include "EdidStatusReader.h"
 #include "PageEngine.h"
 #include "Replies.h"
 
 #include <QStringList>
-
-#include <array>
 
 // The EDID page's logic: the preset, default, copy and file operations on
 // the matrix's inputs, each a chain of acknowledged steps, and the status
@@ -19,7 +18,6 @@ public:
     static constexpr int kBlockDelayMs = 200;
     static constexpr int kEdidMessageMs = 2500;
     static constexpr int kDefaultEdidIndex = 15;
-    static constexpr int kStatusInputs = 8;
     // The status values that mean a copy of output A..D.
     static constexpr int kCopyOfOutputA = 15;
     static constexpr int kCopyOfOutputD = 18;
@@ -47,10 +45,10 @@ public:
     // What an input whose status value is `value` presents.
     static QString EdidStatusText(std::uint8_t value);
     // The status of input n (1..8) as last reported; empty until then.
-    QString StatusText(int input) const { return statusTexts_[std::size_t(input - 1)]; }
+    QString StatusText(int input) const { return status_.Text(input); }
     // The value the matrix last reported for an input (a preset index, a
     // copy of an output, or another value); -1 before any.
-    int StatusSetting(int input) const { return statusSettings_[std::size_t(input - 1)]; }
+    int StatusSetting(int input) const { return status_.Setting(input); }
     // What the accepted file holds, for the operator; empty without one.
     QString FileDescription() const;
 
@@ -68,37 +66,12 @@ protected:
 
 private:
     friend struct EngineAccess;
-
-    // What the page waits for.
-    enum class Stage { None, SettingQuery, OutputCheck, Preparation, Command, Ready, Result };
+    friend class EdidOperationChain;
+    friend class EdidStatusReader;
 
     bool StartOperation(EdidOperation operation);
     bool LinkReady();
-    void StartSettingQuery();
-    void StartOutputCheck();
-    void StartPreparation();
-    void SendOperationCommand();
-    void ContinueAfterSetting();
-    void StartStep(Stage stage, const CommandFrame& request);
-    void OnStepReply(const CommandFrame& frame);
-
-    void OnSettingReply(bool setForProgram);
-    void OnOutputReply(bool connected);
-    void OnCompletion(const EdidCompletion& completion);
-    void OnFileReady(const EdidFileReply& reply);
-    void OnDownloadResult(const EdidFileReply& reply);
-    void OnStatusReply(const EdidStatusReply& reply);
     void OnStandby();
-
-    void FinishSet(bool allInputs, bool withMessage);
-    void FinishCopy(bool allInputs, bool refused);
-    void SendDataBlock();
-    // No answer to `what` (sent again, or sent once) ends the operation.
-    void EndOperationWithTimeOut(const QString& what, bool resent);
-    void EndWithSimpleTimeOut(bool clearBusy, const QString& what, bool resent);
-    void ClosePendingWaitNotice();
-    void StartStatusChain();
-    void QueryStatus(int input);
     static int TargetByte(int targetIndex) { return targetIndex + 1; }
     // The list index of input 1..4, or of "all inputs" for 0.
     int TargetIndex(int input) const { return input == 0 ? edid_.inputCount : input - 1; }
@@ -110,15 +83,6 @@ private:
     bool AllInputs(int targetIndex) const { return targetIndex == edid_.inputCount; }
 
     EdidState edid_;
-    Exchange settingQuery_;
-    Exchange outputCheck_;
-    Exchange step_;
-    Exchange block_;
-    Stage stage_ = Stage::None;
-    // The input the running status chain expects next; 0 when none runs.
-    int chainNext_ = 0;
-    // The running chain is the status read itself, not a read-back.
-    bool chainConcludes_ = false;
-    std::array<QString, kStatusInputs> statusTexts_;
-    std::array<int, kStatusInputs> statusSettings_{-1, -1, -1, -1, -1, -1, -1, -1};
+    EdidStatusReader status_;
+    EdidOperationChain chain_;
 };
