@@ -2,11 +2,11 @@
 
 #include "ConsolePopups.h"
 #include "CtlRequest.h"
+#include "Link.h"
 #include "Outcome.h"
 #include "PageEngine.h"
 #include "ProgramSettings.h"
 #include "QtTimerHost.h"
-#include "Link.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
