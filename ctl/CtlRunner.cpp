@@ -231,7 +231,7 @@ void CtlRunner::Routing()
         shown->insert(OutputLetter(output), input);
         *lines += QStringLiteral("%1 %2\n").arg(OutputLetter(output)).arg(input);
     });
-    matrix->ActivatePage();
+    matrix->ReadRouting();
 }
 
 void CtlRunner::Status()
@@ -328,7 +328,7 @@ void CtlRunner::EdidStatus()
         });
     // The status chain sets no time-outs of its own.
     BoundWait(kAnswerWaitMs);
-    edid->ActivatePage();
+    edid->ReadStatus();
 }
 
 void CtlRunner::Beep()
@@ -372,7 +372,7 @@ void CtlRunner::Info()
                 *device = {name, version};
             });
     BoundWait(kAnswerWaitMs);
-    upgrade->ActivatePage();
+    upgrade->ReadDeviceInfo();
 }
 
 void CtlRunner::Upgrade()

@@ -42,6 +42,11 @@ EdidEngine::EdidEngine(PageContext context, QObject* parent)
 
 void EdidEngine::ActivatePage()
 {
+    ReadStatus();
+}
+
+void EdidEngine::ReadStatus()
+{
     CheckLinkThen([this] {
         edid_.replyMask = false;
         edid_.operation = EdidOperation::Refresh;

@@ -25,6 +25,8 @@ public:
     explicit EdidEngine(PageContext context, QObject* parent = nullptr);
 
     void ActivatePage() override;
+    // What every input presents, read for a caller with or without the page.
+    void ReadStatus();
     void OnPageShown(PageId page) override;
 
     // The three "Set" buttons.

@@ -10,6 +10,11 @@ MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
 
 void MatrixEngine::ActivatePage()
 {
+    ReadRouting();
+}
+
+void MatrixEngine::ReadRouting()
+{
     refresh_.Start();
 }
 

@@ -21,6 +21,8 @@ public:
 
     // The routing refresh: queries outputs 1 to 4 in turn.
     void ActivatePage() override;
+    // The same for a caller without the page.
+    void ReadRouting();
     bool AllowsTabChange() const override { return !routing_.busy; }
     void OnPageShown(PageId page) override;
 

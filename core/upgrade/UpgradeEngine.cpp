@@ -13,6 +13,11 @@ UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
 
 void UpgradeEngine::ActivatePage()
 {
+    ReadDeviceInfo();
+}
+
+void UpgradeEngine::ReadDeviceInfo()
+{
     CheckLinkThen([this] {
         upgrade_.refreshSent = true;
         device_.Ask(Command::DeviceType);

@@ -27,6 +27,9 @@ public:
     explicit UpgradeEngine(PageContext context, QObject* parent = nullptr);
 
     void ActivatePage() override;
+    // The matrix's kind, size and firmware version, for a caller with or
+    // without the page.
+    void ReadDeviceInfo();
     bool AllowsTabChange() const override { return !upgrade_.upgrading; }
     void OnPageShown(PageId page) override;
 

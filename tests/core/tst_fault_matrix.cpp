@@ -134,7 +134,7 @@ const std::vector<Operation>& Operations()
         {"routing",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* matrix = Make<MatrixEngine>(b, PageId::Matrix);
-             matrix->ActivatePage();
+             matrix->ReadRouting();
              return std::unique_ptr<PageEngine>(matrix);
          },
          MatrixEngine::kFirstQueryMs + 3 * MatrixEngine::kNextQueryMs +
@@ -190,7 +190,7 @@ const std::vector<Operation>& Operations()
         {"info",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* upgrade = Make<UpgradeEngine>(b, PageId::Upgrade);
-             upgrade->ActivatePage();
+             upgrade->ReadDeviceInfo();
              return std::unique_ptr<PageEngine>(upgrade);
          },
          3 * UpgradeEngine::kDeviceAnswerMs,
