@@ -1,0 +1,197 @@
+#include "MatrixStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+constexpr int kMaxNameLength = 40;
+// A program that holds the lock longer than this has died.
+constexpr int kStaleLockMs = 10000;
+
+QString PortKey(bool input, int port)
+{
+    return input ? QString::number(port) : QString(QChar(u'A' + (port - 1)));
+}
+
+// The entry of `link` in the matrices array; -1 when there is none.
+qsizetype IndexOf(const QJsonArray& matrices, const QString& link)
+{
+    for (qsizetype i = 0; i < matrices.size(); ++i) {
+        if (matrices[i].toObject().value(QStringLiteral("link")).toString() == link)
+            return i;
+    }
+    return -1;
+}
+
+QMap<int, QString> NamesOf(const QJsonObject& side, bool input)
+{
+    QMap<int, QString> names;
+    for (auto it = side.begin(); it != side.end(); ++it) {
+        const QString key = it.key();
+        int port = 0;
+        if (input)
+            port = key.toInt();
+        else if (key.size() == 1)
+            port = key[0].toUpper().unicode() - 'A' + 1;
+        const QString name = it.value().toString();
+        if (port >= 1 && port <= 8 && PortNameProblem(name).isEmpty())
+            names.insert(port, name);
+    }
+    return names;
+}
+} // namespace
+
+QString MatrixStore::DefaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/matrix-controller/matrices.json");
+}
+
+QString PortNameProblem(const QString& name)
+{
+    if (name.trimmed() != name || name.isEmpty())
+        return QStringLiteral("a name must not be empty or begin or end with a space");
+    if (name.size() > kMaxNameLength)
+        return QStringLiteral("a name has at most %1 characters").arg(kMaxNameLength);
+    for (const QChar c : name) {
+        if (!c.isPrint())
+            return QStringLiteral("a name must not hold control characters");
+    }
+    // A port's own letter or number stays its name on the command line.
+    bool number = false;
+    name.toInt(&number);
+    if (number || (name.size() == 1 && name[0].isLetter()))
+        return QStringLiteral("'%1' would read as a port; names need more than a letter or "
+                              "a number")
+            .arg(name);
+    return {};
+}
+
+std::optional<QJsonObject> MatrixStore::Read(QString& problem) const
+{
+    QFile file(path_);
+    if (!file.exists())
+        return QJsonObject{{"version", kVersion}, {"matrices", QJsonArray{}}};
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("%1 cannot be read: %2").arg(path_, file.errorString());
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        problem = QStringLiteral("%1 is damaged (%2); it is left as it is")
+                      .arg(path_, error.error != QJsonParseError::NoError
+                                      ? error.errorString()
+                                      : QStringLiteral("not an object"));
+        return std::nullopt;
+    }
+    const QJsonObject root = document.object();
+    const int version = root.value(QStringLiteral("version")).toInt(-1);
+    if (version > kVersion) {
+        problem = QStringLiteral("%1 was written by a newer version (file format %2, this "
+                                 "program reads %3); it is left as it is")
+                      .arg(path_)
+                      .arg(version)
+                      .arg(kVersion);
+        return std::nullopt;
+    }
+    if (version < 1 || !root.value(QStringLiteral("matrices")).isArray()) {
+        problem = QStringLiteral("%1 is damaged (no version or matrices); it is left as it is")
+                      .arg(path_);
+        return std::nullopt;
+    }
+    return root;
+}
+
+std::optional<PortNames> MatrixStore::Names(const QString& link, QString& problem) const
+{
+    const auto root = Read(problem);
+    if (!root)
+        return std::nullopt;
+    const QJsonArray matrices = root->value(QStringLiteral("matrices")).toArray();
+    const qsizetype index = IndexOf(matrices, link);
+    if (index < 0)
+        return PortNames{};
+    const QJsonObject names = matrices[index].toObject().value(QStringLiteral("names")).toObject();
+    return PortNames{NamesOf(names.value(QStringLiteral("inputs")).toObject(), true),
+                     NamesOf(names.value(QStringLiteral("outputs")).toObject(), false)};
+}
+
+bool MatrixStore::SetName(const QString& link, bool input, int port, const QString& name,
+                          QString& problem)
+{
+    if (!name.isEmpty()) {
+        if (problem = PortNameProblem(name); !problem.isEmpty())
+            return false;
+    }
+    return Update(
+        link,
+        [&](QJsonObject& matrix) {
+            QJsonObject names = matrix.value(QStringLiteral("names")).toObject();
+            const QString sideKey = input ? QStringLiteral("inputs") : QStringLiteral("outputs");
+            QJsonObject side = names.value(sideKey).toObject();
+            const QString key = PortKey(input, port);
+            // One name names one port of a side, so that it picks the port.
+            for (auto it = side.begin(); it != side.end(); ++it) {
+                if (it.key() != key && !name.isEmpty() &&
+                    it.value().toString().compare(name, Qt::CaseInsensitive) == 0) {
+                    problem = QStringLiteral("%1 %2 is called %3 already")
+                                  .arg(input ? QStringLiteral("input") : QStringLiteral("output"),
+                                       it.key(), it.value().toString());
+                    return false;
+                }
+            }
+            if (name.isEmpty())
+                side.remove(key);
+            else
+                side.insert(key, name);
+            names.insert(sideKey, side);
+            matrix.insert(QStringLiteral("names"), names);
+            return true;
+        },
+        problem);
+}
+
+bool MatrixStore::Update(const QString& link,
+                         const std::function<bool(QJsonObject& matrix)>& change,
+                         QString& problem)
+{
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) {
+        problem = QStringLiteral("cannot make the folder of %1").arg(path_);
+        return false;
+    }
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.setStaleLockTime(kStaleLockMs);
+    if (!lock.tryLock(kStaleLockMs)) {
+        problem = QStringLiteral("%1 is held by another program").arg(path_);
+        return false;
+    }
+    auto root = Read(problem);
+    if (!root)
+        return false;
+    QJsonArray matrices = root->value(QStringLiteral("matrices")).toArray();
+    qsizetype index = IndexOf(matrices, link);
+    QJsonObject matrix = index >= 0 ? matrices[index].toObject()
+                                    : QJsonObject{{"link", link}, {"name", link}};
+    if (!change(matrix))
+        return false;
+    if (index >= 0)
+        matrices[index] = matrix;
+    else
+        matrices.append(matrix);
+    root->insert(QStringLiteral("version"), kVersion);
+    root->insert(QStringLiteral("matrices"), matrices);
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(*root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        problem = QStringLiteral("%1 cannot be written: %2").arg(path_, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What an installer calls the ports of one matrix: input n (1..8) and
+// output k (1..8, A..H) by what is plugged into them.
+struct PortNames {
+    QMap<int, QString> inputs;
+    QMap<int, QString> outputs;
+};
+
+// The matrices a user works with, their port names and scenes: one JSON file
+// with a schema version, shared by the controller and matrixctl. Every change
+// reads the file again under a lock and replaces it whole, so that neither
+// program loses what the other wrote; a damaged file, or one a newer version
+// wrote, is reported and never overwritten.
+class MatrixStore {
+public:
+    static constexpr int kVersion = 1;
+
+    explicit MatrixStore(QString path) : path_(std::move(path)) {}
+    // matrices.json in the user's configuration folder ($XDG_CONFIG_HOME).
+    static QString DefaultPath();
+
+    const QString& Path() const { return path_; }
+
+    // The names of the matrix reached over `link` ("tcp:ADDR", "serial:PATH");
+    // none yet is an empty set. Nothing, with `problem` said, when the file
+    // cannot be read.
+    std::optional<PortNames> Names(const QString& link, QString& problem) const;
+    // Names input or output `port`; an empty name takes the name away.
+    bool SetName(const QString& link, bool input, int port, const QString& name,
+                 QString& problem);
+
+private:
+    // The document as it is on disk: empty when there is no file yet.
+    std::optional<QJsonObject> Read(QString& problem) const;
+    // Re-reads the file under the lock, lets `change` edit the matrix entry
+    // of `link` (made when missing), and writes the whole file atomically.
+    bool Update(const QString& link, const std::function<bool(QJsonObject& matrix)>& change,
+                QString& problem);
+
+    QString path_;
+};
+
+// Why `name` cannot name a port: empty when it can.
+QString PortNameProblem(const QString& name);

@@ -1,0 +1,129 @@
+#include "MatrixStore.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kLink = QStringLiteral("tcp:127.0.0.1");
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+class TestMatrixStore : public QObject {
+    Q_OBJECT
+private slots:
+    void namesBelongToTheirMatrix()
+    {
+        QTemporaryDir dir;
+        MatrixStore store(dir.filePath(QStringLiteral("sub/matrices.json")));
+        QString problem;
+        QVERIFY(store.Names(kLink, problem)->inputs.isEmpty());
+        QVERIFY2(store.SetName(kLink, true, 1, QStringLiteral("Blu-ray"), problem),
+                 qPrintable(problem));
+        QVERIFY(store.SetName(kLink, false, 3, QStringLiteral("Projector"), problem));
+        QVERIFY(store.SetName(QStringLiteral("serial:/dev/ttyUSB0"), true, 1,
+                              QStringLiteral("Camera"), problem));
+
+        const auto names = MatrixStore(store.Path()).Names(kLink, problem);
+        QVERIFY(names);
+        QCOMPARE(names->inputs, (QMap<int, QString>{{1, QStringLiteral("Blu-ray")}}));
+        QCOMPARE(names->outputs, (QMap<int, QString>{{3, QStringLiteral("Projector")}}));
+        QCOMPARE(store.Names(QStringLiteral("serial:/dev/ttyUSB0"), problem)->inputs.value(1),
+                 QStringLiteral("Camera"));
+        // The file says what it holds, for a person who opens it.
+        const QJsonObject root = QJsonDocument::fromJson(Contents(store.Path())).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), MatrixStore::kVersion);
+
+        QVERIFY(store.SetName(kLink, true, 1, QString(), problem));
+        QVERIFY(store.Names(kLink, problem)->inputs.isEmpty());
+    }
+
+    void badNamesAreRefusedAndNothingIsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("leading space") << " Blu-ray";
+        QTest::newRow("a letter alone") << "C";
+        QTest::newRow("a number alone") << "3";
+        QTest::newRow("control character") << "Blu\tray";
+        QTest::newRow("41 characters") << QString(41, QLatin1Char('x'));
+        QTest::newRow("another input's name") << "blu-RAY";
+    }
+    void badNamesAreRefusedAndNothingIsWritten()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        MatrixStore store(dir.filePath(QStringLiteral("matrices.json")));
+        QString problem;
+        QVERIFY(store.SetName(kLink, true, 1, QStringLiteral("Blu-ray"), problem));
+        const QByteArray before = Contents(store.Path());
+        QVERIFY(!store.SetName(kLink, true, 2, name, problem));
+        QVERIFY(!problem.isEmpty());
+        QCOMPARE(Contents(store.Path()), before);
+    }
+
+    // A file this version cannot trust is reported and left as it is.
+    void damagedOrNewerFilesAreLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("not JSON") << QByteArray("{\"version\": 1, \"matr") << "damaged";
+        QTest::newRow("no version") << QByteArray(R"({"matrices": []})") << "damaged";
+        QTest::newRow("an array") << QByteArray("[]") << "damaged";
+        QTest::newRow("newer") << QByteArray(R"({"version": 2, "matrices": []})") << "newer";
+    }
+    void damagedOrNewerFilesAreLeftAlone()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        MatrixStore store(dir.filePath(QStringLiteral("matrices.json")));
+        Write(store.Path(), contents);
+        QString problem;
+        QVERIFY(!store.Names(kLink, problem));
+        QVERIFY2(problem.contains(said), qPrintable(problem));
+        problem.clear();
+        QVERIFY(!store.SetName(kLink, true, 1, QStringLiteral("Blu-ray"), problem));
+        QVERIFY2(problem.contains(said), qPrintable(problem));
+        QCOMPARE(Contents(store.Path()), contents);
+    }
+
+    // Each writer reads the file again before it writes: neither loses what
+    // the other wrote, nor what it does not know of.
+    void twoWritersKeepEachOthersChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("matrices.json"));
+        Write(path, R"({"version": 1, "matrices": [{"link": "tcp:127.0.0.1", "kept": true}],
+                       "future": {"a": 1}})");
+        MatrixStore controller(path);
+        MatrixStore script(path);
+        QString problem;
+        QVERIFY(controller.SetName(kLink, true, 1, QStringLiteral("Blu-ray"), problem));
+        QVERIFY(script.SetName(kLink, false, 1, QStringLiteral("Screen"), problem));
+        QVERIFY(controller.SetName(kLink, true, 2, QStringLiteral("Game"), problem));
+        const auto names = script.Names(kLink, problem);
+        QCOMPARE(names->inputs.size(), 2);
+        QCOMPARE(names->outputs.value(1), QStringLiteral("Screen"));
+        const QJsonObject root = QJsonDocument::fromJson(Contents(path)).object();
+        QVERIFY(root.contains(QStringLiteral("future")));
+        QVERIFY(root.value(QStringLiteral("matrices"))[0].toObject().value("kept").toBool());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMatrixStore)
+#include "tst_matrix_store.moc"
