@@ -1,6 +1,7 @@
 #include "CtlRequest.h"
 
 #include "ByteView.h"
+#include "CtlNames.h"
 #include "FirmwareImage.h"
 #include "Link.h"
 #include "MacText.h"
@@ -24,6 +25,14 @@ bool IsHostName(const QString& text)
     static const QRegularExpression name(QStringLiteral(
         "^[A-Za-z0-9]([A-Za-z0-9-]{0,62})(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,62}))*\\.?$"));
     return !text.isEmpty() && text.size() <= 253 && name.match(text).hasMatch();
+}
+
+// The names of the request's matrix; none when the store cannot be read.
+PortNames StoredNames(const CtlRequest& request, QString& problem)
+{
+    return MatrixStore(MatrixStore::DefaultPath())
+        .Names(MatrixKey(request), problem)
+        .value_or(PortNames{});
 }
 
 int OutputOf(const QString& text)
@@ -69,11 +78,39 @@ QString TakesNothing(const QStringList& words, const CtlFlags&, CtlRequest& requ
 QString ParseRoute(const QStringList& words, const CtlFlags&, CtlRequest& request)
 {
     if (words.size() != 2)
-        return QStringLiteral("route needs an output A..D and an input 1..4");
-    if (!(request.output = OutputOf(words[0])))
-        return QStringLiteral("output must be A..D, not '%1'").arg(words[0]);
-    if ((request.input = InputOf(words[1])) < 1)
-        return QStringLiteral("input must be 1..4, not '%1'").arg(words[1]);
+        return QStringLiteral("route needs an output A..D and an input 1..4, or their names");
+    QString problem;
+    // The store is read only for a port given by its name.
+    if (!OutputOf(words[0]) || InputOf(words[1]) < 1)
+        request.names = StoredNames(request, problem);
+    if (!problem.isEmpty())
+        return problem;
+    if (!(request.output = ResolvePort(words[0], false, request.names, problem)))
+        return problem;
+    if (!(request.input = ResolvePort(words[1], true, request.names, problem)))
+        return problem;
+    return {};
+}
+
+QString ParseRouting(const QStringList& words, const CtlFlags& flags, CtlRequest& request)
+{
+    QString ignored;
+    // Names are shown where there are any; a store that cannot be read
+    // leaves the routing as it is.
+    request.names = StoredNames(request, ignored);
+    return TakesNothing(words, flags, request);
+}
+
+QString ParseName(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    const bool input = words.value(0) == QStringLiteral("input");
+    const bool output = words.value(0) == QStringLiteral("output");
+    request.nameInput = input;
+    request.namePort = input ? InputOf(words.value(1)) : OutputOf(words.value(1));
+    if ((!input && !output) || request.namePort < 1 || words.size() < 2 || words.size() > 3)
+        return QStringLiteral("name needs input 1..4 or output A..D and a name (none takes "
+                              "the name away)");
+    request.name = words.value(2);
     return {};
 }
 
@@ -190,8 +227,9 @@ struct CommandEntry {
 };
 
 const CommandEntry kCommands[] = {
-    {"route", "route OUTPUT INPUT", "Route INPUT (1..4) to OUTPUT (A..D).", ParseRoute},
-    {"routing", "routing", "Print which input each output shows.", TakesNothing},
+    {"route", "route OUTPUT INPUT", "Route INPUT (1..4 or its name) to OUTPUT (A..D or its name).",
+     ParseRoute},
+    {"routing", "routing", "Print which input each output shows.", ParseRouting},
     {"status", "status", "Print which inputs and outputs have a device connected.", TakesNothing},
     {"edid set", "edid set TARGET PRESET",
      "Set an EDID preset (see below) or 'default' on input TARGET (1..4 or all).", ParseEdidSet},
@@ -209,6 +247,11 @@ const CommandEntry kCommands[] = {
      TakesNothing},
     {"netconfig", "netconfig MAC --dhcp | --static IP [--new-mac MAC] [--broadcast ADDR]",
      "Give the matrix with MAC automatic or static addressing (and a new MAC).", ParseNetConfig},
+    {"name", "name input|output PORT [NAME]",
+     "Call input PORT (1..4) or output PORT (A..D) of this matrix NAME; no NAME takes the "
+     "name away. Nothing is sent to the matrix.",
+     ParseName},
+    {"names", "names", "Print what the ports of this matrix are called.", TakesNothing},
 };
 
 const CommandEntry* EntryOf(const QString& command)

@@ -2,6 +2,7 @@
 
 #include "CtlOutcomes.h"
 #include "EdidImage.h"
+#include "MatrixStore.h"
 #include "NetConfigForm.h"
 #include "NetDatagrams.h"
 
@@ -31,6 +32,12 @@ struct CtlRequest {
     QString path;
     MacAddress target{};
     NetConfigForm configuration;
+    // name: the port and its new name (empty takes the name away).
+    bool nameInput = true;
+    int namePort = 0;
+    QString name;
+    // What the ports of this matrix are called, for routing.
+    PortNames names;
 };
 
 struct CtlParse {

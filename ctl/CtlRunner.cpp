@@ -227,10 +227,20 @@ void CtlRunner::Routing()
         Print(*shown, *lines);
         Finish(kDone);
     });
-    connect(matrix, &MatrixEngine::inputReported, this, [shown, lines](int output, int input) {
-        shown->insert(OutputLetter(output), input);
-        *lines += QStringLiteral("%1 %2\n").arg(OutputLetter(output)).arg(input);
-    });
+    connect(matrix, &MatrixEngine::inputReported, this,
+            [this, shown, lines](int output, int input) {
+                shown->insert(OutputLetter(output), input);
+                *lines += QStringLiteral("%1 %2").arg(OutputLetter(output)).arg(input);
+                // Named ports are shown by their names beside the letters.
+                const QString outputName = request_.names.outputs.value(output);
+                const QString inputName = request_.names.inputs.value(input);
+                if (!outputName.isEmpty() || !inputName.isEmpty())
+                    *lines +=
+                        QStringLiteral("  %1 <- %2")
+                            .arg(outputName.isEmpty() ? QString(OutputLetter(output)) : outputName,
+                                 inputName.isEmpty() ? QString::number(input) : inputName);
+                *lines += QLatin1Char('\n');
+            });
     matrix->ReadRouting();
 }
 

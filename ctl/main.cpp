@@ -1,3 +1,4 @@
+#include "CtlNames.h"
 #include "CtlRequest.h"
 #include "CtlRunner.h"
 #include "Trace.h"
@@ -14,6 +15,11 @@ int main(int argc, char** argv)
     if (!parsed.request) {
         QTextStream(parsed.exitCode == kDone ? stdout : stderr) << parsed.output;
         return parsed.exitCode;
+    }
+    const QString command = parsed.request->command;
+    if (command == QStringLiteral("name") || command == QStringLiteral("names")) {
+        MatrixStore store(MatrixStore::DefaultPath());
+        return RunNameCommand(*parsed.request, store);
     }
     if (parsed.request->trace)
         EnableTrace();

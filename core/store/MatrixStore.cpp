@@ -159,8 +159,7 @@ bool MatrixStore::SetName(const QString& link, bool input, int port, const QStri
 }
 
 bool MatrixStore::Update(const QString& link,
-                         const std::function<bool(QJsonObject& matrix)>& change,
-                         QString& problem)
+                         const std::function<bool(QJsonObject& matrix)>& change, QString& problem)
 {
     if (!QDir().mkpath(QFileInfo(path_).absolutePath())) {
         problem = QStringLiteral("cannot make the folder of %1").arg(path_);
@@ -177,8 +176,8 @@ bool MatrixStore::Update(const QString& link,
         return false;
     QJsonArray matrices = root->value(QStringLiteral("matrices")).toArray();
     qsizetype index = IndexOf(matrices, link);
-    QJsonObject matrix = index >= 0 ? matrices[index].toObject()
-                                    : QJsonObject{{"link", link}, {"name", link}};
+    QJsonObject matrix =
+        index >= 0 ? matrices[index].toObject() : QJsonObject{{"link", link}, {"name", link}};
     if (!change(matrix))
         return false;
     if (index >= 0)

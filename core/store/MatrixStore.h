@@ -34,8 +34,7 @@ public:
     // cannot be read.
     std::optional<PortNames> Names(const QString& link, QString& problem) const;
     // Names input or output `port`; an empty name takes the name away.
-    bool SetName(const QString& link, bool input, int port, const QString& name,
-                 QString& problem);
+    bool SetName(const QString& link, bool input, int port, const QString& name, QString& problem);
 
 private:
     // The document as it is on disk: empty when there is no file yet.

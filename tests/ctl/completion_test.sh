@@ -27,7 +27,7 @@ check()
     fi
 }
 
-check "beep edid factory-reset info netconfig route routing search status upgrade" ""
+check "beep edid factory-reset info name names netconfig route routing search status upgrade" ""
 check "route routing" "ro"
 check "--tcp --trace" "--t"
 check "route routing" --tcp 127.0.0.1 "ro"
@@ -44,6 +44,10 @@ check "$folder/display.bin" edid load "$folder/d"
 check "off on" beep ""
 check "$folder/matrix.fw" upgrade "$folder/m"
 check "--json" route A 1 --j
+check "input output" name ""
+check "1 2 3 4" name input ""
+check "A B C D" name output ""
+check "" name output C ""
 
 if ((failures > 0)); then
     exit 1

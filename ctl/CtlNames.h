@@ -1,0 +1,19 @@
+#pragma once
+
+#include "CtlRequest.h"
+#include "MatrixStore.h"
+
+#include <QString>
+
+// The matrix a request names, as the store knows it: "tcp:ADDR" or
+// "serial:PATH".
+QString MatrixKey(const CtlRequest& request);
+
+// Output k (1..4) for "C", "c" or the output's name; input n for "2" or the
+// input's name. 0, with `problem` said (the names known), when the word
+// names no port or more than one.
+int ResolvePort(const QString& word, bool input, const PortNames& names, QString& problem);
+
+// `name` and `names`: they change or print the store, and send nothing.
+// Returns the exit code.
+int RunNameCommand(const CtlRequest& request, MatrixStore& store);

@@ -1,0 +1,131 @@
+#include "../support/SimProcess.h"
+#include "CtlProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// matrixctl with a settings folder of the test's own.
+struct Names {
+    QTemporaryDir config;
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        return environment;
+    }
+    CtlResult Run(const QStringList& arguments) const
+    {
+        return RunCtl(arguments, 30000, Environment());
+    }
+    QString StorePath() const
+    {
+        return QDir(config.path()).filePath(QStringLiteral("matrix-controller/matrices.json"));
+    }
+};
+
+} // namespace
+
+class TestMatrixCtlNames : public QObject {
+    Q_OBJECT
+private slots:
+    // Ports named once are routed by their names, and shown by them.
+    void namedPortsOverBothLinks_data() { AddSimulatorLinks(); }
+    void namedPortsOverBothLinks()
+    {
+        QFETCH(bool, serial);
+        PtySim bench({});
+        QVERIFY(bench.sim.Started());
+        const QStringList link = bench.CtlLink(serial);
+        Names names;
+        QCOMPARE(names.Run(link + QStringList{"name", "output", "C", "Projector"}).exitCode, 0);
+        QCOMPARE(names.Run(link + QStringList{"name", "input", "2", "Blu-ray"}).exitCode, 0);
+
+        const CtlResult routed = names.Run(link + QStringList{"route", "projector", "Blu-ray"});
+        QVERIFY2(routed.exitCode == 0, routed.err.constData());
+        QCOMPARE(routed.out, QByteArray("C 2\n"));
+        const CtlResult routing = names.Run(link + QStringList{"routing"});
+        QCOMPARE(routing.exitCode, 0);
+        QVERIFY2(routing.out.contains("C 2  Projector <- Blu-ray\n"), routing.out.constData());
+        QVERIFY2(routing.out.contains("A 1\n"), routing.out.constData());
+        // Scripts that read the routing as JSON see what they always saw.
+        QVERIFY(names.Run(link + QStringList{"routing", "--json"}).out.startsWith("{\"A\":1,"));
+        QCOMPARE(names.Run(link + QStringList{"names", "--json"}).out,
+                 QByteArray(R"({"inputs":{"2":"Blu-ray"},"outputs":{"C":"Projector"}})"
+                            "\n"));
+        // Names belong to the matrix they were given on.
+        QCOMPARE(names.Run({"--tcp", "127.0.0.1", "names"}).out, QByteArray());
+    }
+
+    // A port given by a name that does not pick one is refused before
+    // anything is sent; the names known are listed.
+    void namesThatPickNoPortAreUsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown output")
+            << QStringList{"route", "Beamer", "1"}
+            << "no output is called 'Beamer'; A..D or a name (A Screen, B screen, D Bar)";
+        QTest::newRow("unknown input")
+            << QStringList{"route", "D", "DVD"} << "no input is called 'DVD'; 1..4 or a name "
+                                                   "(none named yet)";
+        QTest::newRow("ambiguous output")
+            << QStringList{"route", "SCREEN", "1"}
+            << "'SCREEN' names outputs A and B; give the output by its letter (A Screen, B "
+               "screen, D Bar)";
+        QTest::newRow("a name that reads as a port")
+            << QStringList{"name", "input", "1", "3"}
+            << "'3' would read as a port; names need more than a letter or a number";
+    }
+    void namesThatPickNoPortAreUsageErrors()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QString, error);
+        Names names;
+        QVERIFY(QDir().mkpath(QFileInfo(names.StorePath()).absolutePath()));
+        QFile store(names.StorePath());
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        // Two outputs of one name: another program, or a hand, wrote it so.
+        store.write(R"({"version": 1, "matrices": [{"link": "tcp:127.0.0.1", "names":
+                       {"outputs": {"A": "Screen", "B": "screen", "D": "Bar"}}}]})");
+        store.close();
+        const CtlResult result = names.Run(QStringList{"--tcp", "127.0.0.1"} + words);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(QString::fromUtf8(result.err), QStringLiteral("matrixctl: %1\n").arg(error));
+    }
+
+    // Programs naming ports at the same moment each keep their name.
+    void writersAtOnceLoseNothing()
+    {
+        Names names;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        const QStringList ports{"1", "2", "3", "4", "A", "B", "C", "D"};
+        for (const QString& port : ports) {
+            auto writer = std::make_unique<QProcess>();
+            writer->setProcessEnvironment(names.Environment());
+            const bool input = port[0].isDigit();
+            writer->start(QStringLiteral(MATRIXCTL_PATH),
+                          {"--serial", "/dev/ttyUSB9", "name", input ? "input" : "output", port,
+                           "Port " + port});
+            writers.push_back(std::move(writer));
+        }
+        for (const auto& writer : writers) {
+            QVERIFY(writer->waitForFinished(30000));
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        const CtlResult listed = names.Run({"--serial", "/dev/ttyUSB9", "names"});
+        for (const QString& port : ports)
+            QVERIFY2(listed.out.contains((" " + port + " Port " + port + "\n").toUtf8()),
+                     listed.out.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMatrixCtlNames)
+#include "tst_matrixctl_names.moc"
