@@ -80,12 +80,14 @@ QString ParseRoute(const QStringList& words, const CtlFlags&, CtlRequest& reques
     if (words.size() != 2)
         return QStringLiteral("route needs an output A..D and an input 1..4, or their names");
     QString problem;
+    const bool everyOutput = words[0].compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0;
     // The store is read only for a port given by its name.
-    if (!OutputOf(words[0]) || InputOf(words[1]) < 1)
+    if ((!everyOutput && !OutputOf(words[0])) || InputOf(words[1]) < 1)
         request.names = StoredNames(request, problem);
     if (!problem.isEmpty())
         return problem;
-    if (!(request.output = ResolvePort(words[0], false, request.names, problem)))
+    request.output = everyOutput ? 0 : ResolvePort(words[0], false, request.names, problem);
+    if (!everyOutput && !request.output)
         return problem;
     if (!(request.input = ResolvePort(words[1], true, request.names, problem)))
         return problem;
@@ -227,8 +229,8 @@ struct CommandEntry {
 };
 
 const CommandEntry kCommands[] = {
-    {"route", "route OUTPUT INPUT", "Route INPUT (1..4 or its name) to OUTPUT (A..D or its name).",
-     ParseRoute},
+    {"route", "route OUTPUT INPUT",
+     "Route INPUT (1..4 or its name) to OUTPUT (A..D, its name, or all).", ParseRoute},
     {"routing", "routing", "Print which input each output shows.", ParseRouting},
     {"status", "status", "Print which inputs and outputs have a device connected.", TakesNothing},
     {"edid set", "edid set TARGET PRESET",

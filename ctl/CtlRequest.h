@@ -23,7 +23,7 @@ struct CtlRequest {
     QString broadcast = QStringLiteral("255.255.255.255");
     int waitMs = 2000;
 
-    int output = 0; // 1..4 (route, edid copy)
+    int output = 0; // 1..4 (route, edid copy); 0: every output (route)
     int input = 0;  // 1..4, 0: all inputs (route, edid)
     int preset = 0; // 0..15, 15 the default EDID
     bool beepOn = false;

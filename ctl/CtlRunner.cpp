@@ -5,6 +5,7 @@
 #include "MacText.h"
 #include "MatrixEngine.h"
 #include "NetworkEngine.h"
+#include "RoutingBatch.h"
 #include "SystemTransports.h"
 #include "UpgradeEngine.h"
 
@@ -198,6 +199,10 @@ void CtlRunner::Print(const QJsonValue& json, const QString& text)
 
 void CtlRunner::Route()
 {
+    if (request_.output == 0) {
+        RouteAll();
+        return;
+    }
     auto reported = std::make_shared<int>(0);
     auto* matrix = Drive(new MatrixEngine(context_), [this, reported] {
         const QString output = OutputLetter(request_.output);
@@ -217,6 +222,33 @@ void CtlRunner::Route()
             *reported = input;
     });
     matrix->Route(request_.output, request_.input);
+}
+
+void CtlRunner::RouteAll()
+{
+    auto* matrix = Drive(new MatrixEngine(context_), nullptr);
+    auto* batch = new RoutingBatch(*matrix, matrix);
+    connect(batch, &RoutingBatch::finished, this, [this, batch](const Outcome& outcome) {
+        QJsonObject outputs;
+        QString lines;
+        for (const OutputResult& result : batch->Results()) {
+            if (!result.Took())
+                continue;
+            outputs.insert(OutputLetter(result.output), result.wanted);
+            lines += QStringLiteral("%1 %2\n").arg(OutputLetter(result.output)).arg(result.wanted);
+        }
+        Print(QJsonObject{{"ok", outcome.Succeeded()},
+                          {"input", request_.input},
+                          {"outputs", outputs}},
+              lines);
+        Finish(ExitCodeOf(outcome.kind), outcome.reason);
+    });
+    // The batch reports each output; the engine's own outcomes are its steps.
+    disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
+    QList<std::pair<int, int>> changes;
+    for (int output = 1; output <= kShownPorts; ++output)
+        changes.append({output, request_.input});
+    batch->Run(changes);
 }
 
 void CtlRunner::Routing()

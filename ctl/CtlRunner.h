@@ -42,6 +42,8 @@ private:
     QString Peer() const;
 
     void Route();
+    // One input to every output, output by output, then read back.
+    void RouteAll();
     void Routing();
     void Status();
     void Edid();

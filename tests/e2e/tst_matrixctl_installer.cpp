@@ -33,7 +33,7 @@ struct Names {
 
 } // namespace
 
-class TestMatrixCtlNames : public QObject {
+class TestMatrixCtlInstaller : public QObject {
     Q_OBJECT
 private slots:
     // Ports named once are routed by their names, and shown by them.
@@ -73,9 +73,9 @@ private slots:
         QTest::newRow("unknown output")
             << QStringList{"route", "Beamer", "1"}
             << "no output is called 'Beamer'; A..D or a name (A Screen, B screen, D Bar)";
-        QTest::newRow("unknown input")
-            << QStringList{"route", "D", "DVD"} << "no input is called 'DVD'; 1..4 or a name "
-                                                   "(none named yet)";
+        QTest::newRow("unknown input") << QStringList{"route", "D", "DVD"}
+                                       << "no input is called 'DVD'; 1..4 or a name "
+                                          "(none named yet)";
         QTest::newRow("ambiguous output")
             << QStringList{"route", "SCREEN", "1"}
             << "'SCREEN' names outputs A and B; give the output by its letter (A Screen, B "
@@ -99,6 +99,40 @@ private slots:
         const CtlResult result = names.Run(QStringList{"--tcp", "127.0.0.1"} + words);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(QString::fromUtf8(result.err), QStringLiteral("matrixctl: %1\n").arg(error));
+    }
+
+    // One input to every output, reported output by output; a matrix that
+    // stops answering ends it, and what was not sent is said.
+    void routeAllOverBothLinks_data() { AddSimulatorLinks(); }
+    void routeAllOverBothLinks()
+    {
+        QFETCH(bool, serial);
+        PtySim bench({});
+        QVERIFY(bench.sim.Started());
+        const QStringList link = bench.CtlLink(serial);
+        Names names;
+        const CtlResult all = names.Run(link + QStringList{"route", "all", "3"});
+        QVERIFY2(all.exitCode == 0, all.err.constData());
+        QCOMPARE(all.out, QByteArray("A 3\nB 3\nC 3\nD 3\n"));
+        QCOMPARE(names.Run(link + QStringList{"routing", "--json"}).out,
+                 QByteArray(R"({"A":3,"B":3,"C":3,"D":3})"
+                            "\n"));
+
+        // The first switch and its resend go unanswered.
+        QVERIFY(bench.sim.Control(QStringLiteral("drop 02 03 2")));
+        const CtlResult stopped = names.Run(link + QStringList{"route", "all", "1", "--json"});
+        QCOMPARE(stopped.exitCode, 1);
+        QCOMPARE(stopped.out, QByteArray(R"({"input":1,"ok":false,"outputs":{}})"
+                                         "\n"));
+        QVERIFY2(stopped.err.contains("output A: ") &&
+                     stopped.err.contains("output B was not sent; output C was not sent; "
+                                          "output D was not sent"),
+                 stopped.err.constData());
+        // Output A switched without saying so, and was not claimed; the
+        // others were left alone.
+        QCOMPARE(names.Run(link + QStringList{"routing", "--json"}).out,
+                 QByteArray(R"({"A":1,"B":3,"C":3,"D":3})"
+                            "\n"));
     }
 
     // Programs naming ports at the same moment each keep their name.
@@ -127,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMatrixCtlNames)
-#include "tst_matrixctl_names.moc"
+QTEST_GUILESS_MAIN(TestMatrixCtlInstaller)
+#include "tst_matrixctl_installer.moc"

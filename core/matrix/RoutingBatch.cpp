@@ -1,0 +1,107 @@
+#include "RoutingBatch.h"
+
+#include "MatrixEngine.h"
+
+#include <algorithm>
+
+namespace {
+bool StopsTheBatch(OutcomeKind kind)
+{
+    return kind == OutcomeKind::TimedOut || kind == OutcomeKind::LinkDown ||
+           kind == OutcomeKind::Standby || kind == OutcomeKind::Busy;
+}
+} // namespace
+
+RoutingBatch::RoutingBatch(MatrixEngine& engine, QObject* parent)
+    : QObject(parent), engine_(engine)
+{
+    connect(&engine_, &MatrixEngine::operationEnded, this, &RoutingBatch::OnEnded);
+    connect(&engine_, &MatrixEngine::inputReported, this, [this](int output, int input) {
+        if (!readingBack_)
+            return;
+        for (OutputResult& result : results_) {
+            if (result.output == output)
+                result.shown = input;
+        }
+    });
+}
+
+void RoutingBatch::Run(const QList<std::pair<int, int>>& changes)
+{
+    results_.clear();
+    for (const auto& [output, input] : changes)
+        results_.append(OutputResult{output, input, std::nullopt, std::nullopt});
+    next_ = 0;
+    readingBack_ = false;
+    running_ = true;
+    SendNext();
+}
+
+void RoutingBatch::SendNext()
+{
+    if (next_ < results_.size()) {
+        const OutputResult& result = results_[next_];
+        engine_.Route(result.output, result.wanted);
+        return;
+    }
+    // Every switch answered: what the matrix shows now is what counts.
+    readingBack_ = true;
+    engine_.ReadRouting();
+}
+
+void RoutingBatch::OnEnded(const Outcome& outcome)
+{
+    if (!running_)
+        return;
+    if (readingBack_) {
+        Finish(outcome);
+        return;
+    }
+    results_[next_].sent = outcome;
+    if (StopsTheBatch(outcome.kind)) {
+        Finish(outcome);
+        return;
+    }
+    ++next_;
+    SendNext();
+}
+
+void RoutingBatch::Finish(const Outcome& stopped)
+{
+    running_ = false;
+    readingBack_ = false;
+    const bool allTook =
+        std::all_of(results_.begin(), results_.end(), [](const OutputResult& result) {
+            return result.Took();
+        });
+    if (allTook) {
+        emit finished(Outcome{});
+        return;
+    }
+    Outcome outcome = stopped;
+    if (outcome.Succeeded())
+        outcome.kind = OutcomeKind::Refused;
+    outcome.reason = DescribeFailures(results_);
+    emit finished(outcome);
+}
+
+QString DescribeFailures(const QList<OutputResult>& results)
+{
+    QStringList failures;
+    for (const OutputResult& result : results) {
+        const QString output = QStringLiteral("output %1").arg(OutputLetter(result.output));
+        if (result.Took())
+            continue;
+        if (!result.sent)
+            failures << output + QStringLiteral(" was not sent");
+        else if (!result.sent->Succeeded())
+            failures << output + QStringLiteral(": ") + result.sent->reason;
+        else if (result.shown)
+            failures << output + QStringLiteral(" shows input %1, not %2")
+                                     .arg(*result.shown)
+                                     .arg(result.wanted);
+        else
+            failures << output + QStringLiteral(" was not read back");
+    }
+    return failures.join(QStringLiteral("; "));
+}
