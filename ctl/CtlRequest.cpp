@@ -59,6 +59,7 @@ int TargetOf(const QString& text)
 // The options a command's own words may need.
 struct CtlFlags {
     bool yes = false;
+    bool replace = false;
     bool dhcp = false;
     std::optional<QString> fixed;
     std::optional<QString> newMac;
@@ -220,6 +221,32 @@ QString ParseNetConfig(const QStringList& words, const CtlFlags& flags, CtlReque
     return {};
 }
 
+QString ParseSceneName(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    if (words.size() != 1)
+        return QStringLiteral("%1 needs the scene's name").arg(request.command);
+    request.scene = words[0];
+    return {};
+}
+
+QString ParseSceneRename(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    if (words.size() != 2)
+        return QStringLiteral("scene rename needs the scene's name and its new name");
+    request.scene = words[0];
+    request.sceneNewName = words[1];
+    return {};
+}
+
+QString ParseSceneFile(const QStringList& words, const CtlFlags& flags, CtlRequest& request)
+{
+    if (words.size() != 1)
+        return QStringLiteral("%1 needs a file").arg(request.command);
+    request.path = words[0];
+    request.replace = flags.replace;
+    return {};
+}
+
 // Every command: its name, usage, one line of help, and its words.
 struct CommandEntry {
     const char* name;
@@ -254,6 +281,18 @@ const CommandEntry kCommands[] = {
      "name away. Nothing is sent to the matrix.",
      ParseName},
     {"names", "names", "Print what the ports of this matrix are called.", TakesNothing},
+    {"scene save", "scene save NAME",
+     "Read the routing of every output and keep it as the scene NAME.", ParseSceneName},
+    {"scene recall", "scene recall NAME",
+     "Switch the outputs that differ from the scene NAME, then read back which took.",
+     ParseSceneName},
+    {"scene delete", "scene delete NAME", "Forget the scene NAME.", ParseSceneName},
+    {"scene rename", "scene rename NAME NEW", "Call the scene NAME NEW.", ParseSceneRename},
+    {"scene list", "scene list", "Print the scenes of this matrix.", TakesNothing},
+    {"scene export", "scene export FILE", "Write the scenes and port names to FILE.",
+     ParseSceneFile},
+    {"scene import", "scene import FILE [--replace]",
+     "Take the scenes and port names of FILE; --replace lets them replace others.", ParseSceneFile},
 };
 
 const CommandEntry* EntryOf(const QString& command)
@@ -294,6 +333,14 @@ QString Help(const QString& command)
 
 } // namespace
 
+bool IsStoreCommand(const QString& command)
+{
+    static const QStringList kStoreCommands{"name",         "names",      "scene delete",
+                                            "scene rename", "scene list", "scene export",
+                                            "scene import"};
+    return kStoreCommands.contains(command);
+}
+
 QString CtlErrorLine(QString why)
 {
     why = why.simplified();
@@ -325,6 +372,7 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const QCommandLineOption json(QStringLiteral("json"), QString());
     const QCommandLineOption trace(QStringLiteral("trace"), QString());
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
+    const QCommandLineOption replace(QStringLiteral("replace"), QString());
     const QCommandLineOption broadcast(QStringLiteral("broadcast"), QString(),
                                        QStringLiteral("ADDR"));
     const QCommandLineOption wait(QStringLiteral("wait"), QString(), QStringLiteral("MS"));
@@ -333,15 +381,16 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const QCommandLineOption newMac(QStringLiteral("new-mac"), QString(), QStringLiteral("MAC"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions(
-        {tcp, serial, json, trace, yes, broadcast, wait, dhcp, fixed, newMac, help, version});
+    parser.addOptions({tcp, serial, json, trace, yes, replace, broadcast, wait, dhcp, fixed, newMac,
+                       help, version});
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
 
     QStringList words = parser.positionalArguments();
     CtlRequest request;
     request.command = words.value(0);
-    if (request.command == QStringLiteral("edid") && words.size() > 1)
+    if ((request.command == QStringLiteral("edid") || request.command == QStringLiteral("scene")) &&
+        words.size() > 1)
         request.command += QLatin1Char(' ') + words.value(1);
     words = words.mid(request.command.count(QLatin1Char(' ')) + 1);
     if (parser.isSet(version))
@@ -381,7 +430,7 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const CommandEntry* entry = EntryOf(request.command);
     if (!entry)
         return Refuse(QStringLiteral("unknown command '%1'; see --help").arg(request.command));
-    const CtlFlags flags{parser.isSet(yes), parser.isSet(dhcp),
+    const CtlFlags flags{parser.isSet(yes), parser.isSet(replace), parser.isSet(dhcp),
                          parser.isSet(fixed) ? std::optional(parser.value(fixed)) : std::nullopt,
                          parser.isSet(newMac) ? std::optional(parser.value(newMac)) : std::nullopt};
     if (const QString why = entry->parse(words, flags, request); !why.isEmpty())

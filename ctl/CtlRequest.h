@@ -38,6 +38,11 @@ struct CtlRequest {
     QString name;
     // What the ports of this matrix are called, for routing.
     PortNames names;
+    // scene: its name, a new name (rename), and whether an import may
+    // replace what is stored.
+    QString scene;
+    QString sceneNewName;
+    bool replace = false;
 };
 
 struct CtlParse {
@@ -45,6 +50,9 @@ struct CtlParse {
     int exitCode = kDone; // when no request: kDone for --help/--version
     QString output;       // help text, or why the command line is refused
 };
+
+// The commands that only read or change the store: nothing is sent.
+bool IsStoreCommand(const QString& command);
 
 // `arguments` includes the program name first.
 CtlParse ParseCtlArguments(const QStringList& arguments);

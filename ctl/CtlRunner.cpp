@@ -1,11 +1,14 @@
 #include "CtlRunner.h"
 
+#include "CtlNames.h"
+#include "CtlScenes.h"
 #include "EdidEngine.h"
 #include "GeneralEngine.h"
 #include "MacText.h"
 #include "MatrixEngine.h"
 #include "NetworkEngine.h"
 #include "RoutingBatch.h"
+#include "SceneBook.h"
 #include "SystemTransports.h"
 #include "UpgradeEngine.h"
 
@@ -136,6 +139,8 @@ void CtlRunner::Start()
         {QStringLiteral("factory-reset"), &CtlRunner::FactoryReset},
         {QStringLiteral("info"), &CtlRunner::Info},
         {QStringLiteral("upgrade"), &CtlRunner::Upgrade},
+        {QStringLiteral("scene save"), &CtlRunner::SceneSave},
+        {QStringLiteral("scene recall"), &CtlRunner::SceneRecall},
     };
     for (const auto& [name, step] : kCommands) {
         if (request_.command == name) {
@@ -229,19 +234,7 @@ void CtlRunner::RouteAll()
     auto* matrix = Drive(new MatrixEngine(context_), nullptr);
     auto* batch = new RoutingBatch(*matrix, matrix);
     connect(batch, &RoutingBatch::finished, this, [this, batch](const Outcome& outcome) {
-        QJsonObject outputs;
-        QString lines;
-        for (const OutputResult& result : batch->Results()) {
-            if (!result.Took())
-                continue;
-            outputs.insert(OutputLetter(result.output), result.wanted);
-            lines += QStringLiteral("%1 %2\n").arg(OutputLetter(result.output)).arg(result.wanted);
-        }
-        Print(QJsonObject{{"ok", outcome.Succeeded()},
-                          {"input", request_.input},
-                          {"outputs", outputs}},
-              lines);
-        Finish(ExitCodeOf(outcome.kind), outcome.reason);
+        PrintBatch(*batch, outcome, QJsonObject{{"input", request_.input}});
     });
     // The batch reports each output; the engine's own outcomes are its steps.
     disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
@@ -249,6 +242,98 @@ void CtlRunner::RouteAll()
     for (int output = 1; output <= kShownPorts; ++output)
         changes.append({output, request_.input});
     batch->Run(changes);
+}
+
+void CtlRunner::ReadRoutingThen(std::function<void(const QMap<int, int>& routing)> read)
+{
+    auto routing = std::make_shared<QMap<int, int>>();
+    auto* matrix = Drive(new MatrixEngine(context_), [routing, read] { read(*routing); });
+    connect(matrix, &MatrixEngine::inputReported, this,
+            [routing](int output, int input) { routing->insert(output, input); });
+    matrix->ReadRouting();
+}
+
+void CtlRunner::SceneSave()
+{
+    // A scene holds what the matrix shows, never what was last asked of it.
+    ReadRoutingThen([this](const QMap<int, int>& routing) {
+        Scene scene{request_.scene, {}};
+        for (int output = 1; output <= kShownPorts; ++output) {
+            if (!routing.contains(output)) {
+                Finish(kRefusedOrTimedOut,
+                       QStringLiteral("output %1 was not read back").arg(OutputLetter(output)));
+                return;
+            }
+            scene.routing.insert(output, routing.value(output));
+        }
+        MatrixStore store(MatrixStore::DefaultPath());
+        SceneBook book(store, MatrixKey(request_));
+        QString problem;
+        if (!book.Save(scene, problem)) {
+            Finish(kBadUsage, problem);
+            return;
+        }
+        Print(QJsonObject{{"ok", true}, {"saved", SceneToJson(scene)}},
+              QStringLiteral("scene %1: %2\n").arg(scene.name, SceneText(scene)));
+        Finish(kDone);
+    });
+}
+
+void CtlRunner::SceneRecall()
+{
+    MatrixStore store(MatrixStore::DefaultPath());
+    QString problem;
+    const auto scenes = SceneBook(store, MatrixKey(request_)).Scenes(problem);
+    if (!scenes) {
+        Finish(kBadUsage, problem);
+        return;
+    }
+    Scene scene;
+    for (const Scene& each : *scenes) {
+        if (each.name.compare(request_.scene, Qt::CaseInsensitive) == 0)
+            scene = each;
+    }
+    if (scene.routing.isEmpty()) {
+        QStringList known;
+        for (const Scene& each : *scenes)
+            known << each.name;
+        Finish(kBadUsage,
+               QStringLiteral("there is no scene '%1' (%2)")
+                   .arg(request_.scene, known.isEmpty() ? QStringLiteral("none saved yet")
+                                                        : known.join(QStringLiteral(", "))));
+        return;
+    }
+    // Only the outputs that differ are switched: the routing is read first.
+    ReadRoutingThen([this, scene](const QMap<int, int>& shown) {
+        auto* matrix = static_cast<MatrixEngine*>(engine_.get());
+        disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
+        auto* batch = new RoutingBatch(*matrix, matrix);
+        connect(batch, &RoutingBatch::finished, this, [this, batch, scene](const Outcome& outcome) {
+            PrintBatch(*batch, outcome, QJsonObject{{"scene", scene.name}});
+        });
+        QList<std::pair<int, int>> wanted;
+        for (auto it = scene.routing.begin(); it != scene.routing.end(); ++it) {
+            if (it.key() <= kShownPorts)
+                wanted.append({it.key(), it.value()});
+        }
+        batch->Run(wanted, shown);
+    });
+}
+
+void CtlRunner::PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJsonObject json)
+{
+    QJsonObject outputs;
+    QString lines;
+    for (const OutputResult& result : batch.Results()) {
+        if (!result.Took())
+            continue;
+        outputs.insert(OutputLetter(result.output), result.wanted);
+        lines += QStringLiteral("%1 %2\n").arg(OutputLetter(result.output)).arg(result.wanted);
+    }
+    json.insert(QStringLiteral("ok"), outcome.Succeeded());
+    json.insert(QStringLiteral("outputs"), outputs);
+    Print(json, lines);
+    Finish(ExitCodeOf(outcome.kind), outcome.reason);
 }
 
 void CtlRunner::Routing()

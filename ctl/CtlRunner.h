@@ -7,9 +7,11 @@
 #include "PageEngine.h"
 #include "ProgramSettings.h"
 #include "QtTimerHost.h"
+#include "RoutingBatch.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMap>
 #include <QObject>
 
 #include <functional>
@@ -44,6 +46,12 @@ private:
     void Route();
     // One input to every output, output by output, then read back.
     void RouteAll();
+    // Reads the routing of every output, then hands it on.
+    void ReadRoutingThen(std::function<void(const QMap<int, int>& routing)> read);
+    void SceneSave();
+    void SceneRecall();
+    // What a batch left each output showing, and how it ended.
+    void PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJsonObject json);
     void Routing();
     void Status();
     void Edid();

@@ -1,6 +1,7 @@
 #include "CtlNames.h"
 #include "CtlRequest.h"
 #include "CtlRunner.h"
+#include "CtlScenes.h"
 #include "Trace.h"
 
 #include <QCoreApplication>
@@ -17,9 +18,10 @@ int main(int argc, char** argv)
         return parsed.exitCode;
     }
     const QString command = parsed.request->command;
-    if (command == QStringLiteral("name") || command == QStringLiteral("names")) {
+    if (IsStoreCommand(command)) {
         MatrixStore store(MatrixStore::DefaultPath());
-        return RunNameCommand(*parsed.request, store);
+        return command.startsWith(QStringLiteral("scene")) ? RunSceneCommand(*parsed.request, store)
+                                                           : RunNameCommand(*parsed.request, store);
     }
     if (parsed.request->trace)
         EnableTrace();

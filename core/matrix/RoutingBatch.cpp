@@ -12,8 +12,7 @@ bool StopsTheBatch(OutcomeKind kind)
 }
 } // namespace
 
-RoutingBatch::RoutingBatch(MatrixEngine& engine, QObject* parent)
-    : QObject(parent), engine_(engine)
+RoutingBatch::RoutingBatch(MatrixEngine& engine, QObject* parent) : QObject(parent), engine_(engine)
 {
     connect(&engine_, &MatrixEngine::operationEnded, this, &RoutingBatch::OnEnded);
     connect(&engine_, &MatrixEngine::inputReported, this, [this](int output, int input) {
@@ -26,11 +25,12 @@ RoutingBatch::RoutingBatch(MatrixEngine& engine, QObject* parent)
     });
 }
 
-void RoutingBatch::Run(const QList<std::pair<int, int>>& changes)
+void RoutingBatch::Run(const QList<std::pair<int, int>>& wanted, const QMap<int, int>& shown)
 {
     results_.clear();
-    for (const auto& [output, input] : changes)
-        results_.append(OutputResult{output, input, std::nullopt, std::nullopt});
+    for (const auto& [output, input] : wanted)
+        results_.append(
+            OutputResult{output, input, shown.value(output) != input, std::nullopt, std::nullopt});
     next_ = 0;
     readingBack_ = false;
     running_ = true;
@@ -39,6 +39,8 @@ void RoutingBatch::Run(const QList<std::pair<int, int>>& changes)
 
 void RoutingBatch::SendNext()
 {
+    while (next_ < results_.size() && !results_[next_].needed)
+        ++next_;
     if (next_ < results_.size()) {
         const OutputResult& result = results_[next_];
         engine_.Route(result.output, result.wanted);
@@ -70,10 +72,8 @@ void RoutingBatch::Finish(const Outcome& stopped)
 {
     running_ = false;
     readingBack_ = false;
-    const bool allTook =
-        std::all_of(results_.begin(), results_.end(), [](const OutputResult& result) {
-            return result.Took();
-        });
+    const bool allTook = std::all_of(results_.begin(), results_.end(),
+                                     [](const OutputResult& result) { return result.Took(); });
     if (allTook) {
         emit finished(Outcome{});
         return;
@@ -92,9 +92,9 @@ QString DescribeFailures(const QList<OutputResult>& results)
         const QString output = QStringLiteral("output %1").arg(OutputLetter(result.output));
         if (result.Took())
             continue;
-        if (!result.sent)
+        if (result.needed && !result.sent)
             failures << output + QStringLiteral(" was not sent");
-        else if (!result.sent->Succeeded())
+        else if (result.sent && !result.sent->Succeeded())
             failures << output + QStringLiteral(": ") + result.sent->reason;
         else if (result.shown)
             failures << output + QStringLiteral(" shows input %1, not %2")

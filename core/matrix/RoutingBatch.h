@@ -3,6 +3,7 @@
 #include "Outcome.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 
 #include <optional>
@@ -14,6 +15,8 @@ class MatrixEngine;
 struct OutputResult {
     int output = 0;
     int wanted = 0;
+    // The output showed another input before: it is switched.
+    bool needed = true;
     // How its switch ended; not sent when an earlier one stopped the batch.
     std::optional<Outcome> sent;
     // The input the read-back found; none when it did not come.
@@ -32,8 +35,9 @@ class RoutingBatch : public QObject {
 public:
     explicit RoutingBatch(MatrixEngine& engine, QObject* parent = nullptr);
 
-    // `changes`: (output, input) pairs, sent in this order.
-    void Run(const QList<std::pair<int, int>>& changes);
+    // `wanted`: (output, input) pairs, sent in this order, but for the
+    // outputs that `shown` says show their input already.
+    void Run(const QList<std::pair<int, int>>& wanted, const QMap<int, int>& shown = {});
     const QList<OutputResult>& Results() const { return results_; }
 
 signals:

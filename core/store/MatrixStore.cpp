@@ -109,18 +109,39 @@ std::optional<QJsonObject> MatrixStore::Read(QString& problem) const
     return root;
 }
 
-std::optional<PortNames> MatrixStore::Names(const QString& link, QString& problem) const
+std::optional<QJsonObject> MatrixStore::Matrix(const QString& link, QString& problem) const
 {
     const auto root = Read(problem);
     if (!root)
         return std::nullopt;
     const QJsonArray matrices = root->value(QStringLiteral("matrices")).toArray();
     const qsizetype index = IndexOf(matrices, link);
-    if (index < 0)
-        return PortNames{};
-    const QJsonObject names = matrices[index].toObject().value(QStringLiteral("names")).toObject();
+    return index < 0 ? QJsonObject{} : matrices[index].toObject();
+}
+
+std::optional<PortNames> MatrixStore::Names(const QString& link, QString& problem) const
+{
+    const auto matrix = Matrix(link, problem);
+    if (!matrix)
+        return std::nullopt;
+    return NamesFromJson(matrix->value(QStringLiteral("names")).toObject());
+}
+
+PortNames NamesFromJson(const QJsonObject& names)
+{
     return PortNames{NamesOf(names.value(QStringLiteral("inputs")).toObject(), true),
                      NamesOf(names.value(QStringLiteral("outputs")).toObject(), false)};
+}
+
+QJsonObject NamesToJson(const PortNames& names)
+{
+    QJsonObject inputs;
+    QJsonObject outputs;
+    for (auto it = names.inputs.begin(); it != names.inputs.end(); ++it)
+        inputs.insert(PortKey(true, it.key()), it.value());
+    for (auto it = names.outputs.begin(); it != names.outputs.end(); ++it)
+        outputs.insert(PortKey(false, it.key()), it.value());
+    return QJsonObject{{"inputs", inputs}, {"outputs", outputs}};
 }
 
 bool MatrixStore::SetName(const QString& link, bool input, int port, const QString& name,

@@ -36,16 +36,25 @@ public:
     // Names input or output `port`; an empty name takes the name away.
     bool SetName(const QString& link, bool input, int port, const QString& name, QString& problem);
 
-private:
-    // The document as it is on disk: empty when there is no file yet.
-    std::optional<QJsonObject> Read(QString& problem) const;
+    // The entry of the matrix reached over `link`, empty when there is none;
+    // nothing, with `problem` said, when the file cannot be read.
+    std::optional<QJsonObject> Matrix(const QString& link, QString& problem) const;
     // Re-reads the file under the lock, lets `change` edit the matrix entry
-    // of `link` (made when missing), and writes the whole file atomically.
+    // of `link` (made when missing), and writes the whole file atomically;
+    // nothing is written when `change` says no.
     bool Update(const QString& link, const std::function<bool(QJsonObject& matrix)>& change,
                 QString& problem);
 
+private:
+    // The document as it is on disk: empty when there is no file yet.
+    std::optional<QJsonObject> Read(QString& problem) const;
+
     QString path_;
 };
+
+// The names as the file holds them, and back.
+PortNames NamesFromJson(const QJsonObject& names);
+QJsonObject NamesToJson(const PortNames& names);
 
 // Why `name` cannot name a port: empty when it can.
 QString PortNameProblem(const QString& name);

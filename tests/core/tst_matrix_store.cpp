@@ -1,4 +1,5 @@
 #include "MatrixStore.h"
+#include "SceneBook.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -122,6 +123,53 @@ private slots:
         const QJsonObject root = QJsonDocument::fromJson(Contents(path)).object();
         QVERIFY(root.contains(QStringLiteral("future")));
         QVERIFY(root.value(QStringLiteral("matrices"))[0].toObject().value("kept").toBool());
+    }
+
+    void scenesAreKeptRenamedAndDeleted()
+    {
+        QTemporaryDir dir;
+        MatrixStore store(dir.filePath(QStringLiteral("matrices.json")));
+        SceneBook book(store, kLink);
+        QString problem;
+        const Scene film{QStringLiteral("Film"), {{1, 2}, {2, 2}, {3, 1}, {4, 1}}};
+        QVERIFY2(book.Save(film, problem), qPrintable(problem));
+        QVERIFY(book.Save({QStringLiteral("Bar"), {{1, 4}, {2, 4}, {3, 4}, {4, 4}}}, problem));
+        // Saving under a name kept already replaces that scene.
+        QVERIFY(book.Save({QStringLiteral("film"), {{1, 3}, {2, 3}, {3, 3}, {4, 3}}}, problem));
+        auto scenes = book.Scenes(problem);
+        QCOMPARE(scenes->size(), 2);
+        QCOMPARE(scenes->at(0).routing.value(1), 3);
+
+        QVERIFY(!book.Rename(QStringLiteral("Film"), QStringLiteral("bar"), problem));
+        QVERIFY2(problem.contains("already"), qPrintable(problem));
+        QVERIFY(book.Rename(QStringLiteral("Film"), QStringLiteral("Cinema"), problem));
+        QVERIFY(!book.Delete(QStringLiteral("Film"), problem));
+        QVERIFY(book.Delete(QStringLiteral("cinema"), problem));
+        scenes = book.Scenes(problem);
+        QCOMPARE(scenes->size(), 1);
+        QCOMPARE(scenes->at(0).name, QStringLiteral("Bar"));
+
+        // A routing the matrix cannot have is no scene.
+        QVERIFY(!book.Save({QStringLiteral("Odd"), {{1, 0}}}, problem));
+        QVERIFY(!book.Save({QStringLiteral(" Odd"), {{1, 1}}}, problem));
+        QCOMPARE(book.Scenes(problem)->size(), 1);
+    }
+
+    // Scenes stored wrongly are not written over by a save.
+    void damagedScenesAreLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("matrices.json"));
+        const QByteArray contents = R"({"version": 1, "matrices": [{"link": "tcp:127.0.0.1",
+            "scenes": [{"name": "Film", "routing": {"A": 9}}]}]})";
+        Write(path, contents);
+        MatrixStore store(path);
+        SceneBook book(store, kLink);
+        QString problem;
+        QVERIFY(!book.Scenes(problem));
+        QVERIFY(!book.Save({QStringLiteral("Bar"), {{1, 1}}}, problem));
+        QVERIFY2(problem.contains("damaged"), qPrintable(problem));
+        QCOMPARE(Contents(path), contents);
     }
 };
 

@@ -27,7 +27,7 @@ check()
     fi
 }
 
-check "beep edid factory-reset info name names netconfig route routing search status upgrade" ""
+check "beep edid factory-reset info name names netconfig route routing scene search status upgrade" ""
 check "route routing" "ro"
 check "--tcp --trace" "--t"
 check "route routing" --tcp 127.0.0.1 "ro"
@@ -48,6 +48,8 @@ check "input output" name ""
 check "1 2 3 4" name input ""
 check "A B C D" name output ""
 check "" name output C ""
+check "delete export import list recall rename save" scene ""
+check "$folder/display.bin" scene import "$folder/d"
 
 if ((failures > 0)); then
     exit 1

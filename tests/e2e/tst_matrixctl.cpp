@@ -144,9 +144,9 @@ private slots:
         QTest::newRow("bad host") << QStringList{"--tcp", "-x", "info"}
                                   << "--tcp needs a host name or a dotted IPv4 address, not '-x'";
         QTest::newRow("output E") << tcp + QStringList{"route", "E", "2"}
-                                  << "output must be A..D, not 'E'";
+                                  << "no output is called 'E'; A..D or a name (none named yet)";
         QTest::newRow("input 9") << tcp + QStringList{"route", "A", "9"}
-                                 << "input must be 1..4, not '9'";
+                                 << "no input is called '9'; 1..4 or a name (none named yet)";
         QTest::newRow("missing EDID file") << tcp + QStringList{"edid", "load", "DIR/none.bin", "1"}
                                            << "no such file: DIR/none.bin";
         QTest::newRow("EDID file a FIFO")

@@ -135,6 +135,93 @@ private slots:
                             "\n"));
     }
 
+    // A scene holds what the matrix shows; a recall switches only the
+    // outputs that differ and claims only what it read back.
+    void scenesOverBothLinks_data() { AddSimulatorLinks(); }
+    void scenesOverBothLinks()
+    {
+        QFETCH(bool, serial);
+        PtySim bench({"--verbose"});
+        QVERIFY(bench.sim.Started());
+        SimLog log{bench.sim, {}};
+        const QString switches =
+            (serial ? QStringLiteral("<- pty ") : QStringLiteral("<- tcp ")) + "A5 5B 02 03 ";
+        const QStringList link = bench.CtlLink(serial);
+        Names names;
+        QVERIFY(bench.sim.Control(QStringLiteral("route 2 1")));
+        const CtlResult saved = names.Run(link + QStringList{"scene", "save", "Evening"});
+        QVERIFY2(saved.exitCode == 0, saved.err.constData());
+        QCOMPARE(saved.out, QByteArray("scene Evening: A 2, B 2, C 3, D 4\n"));
+
+        QVERIFY(bench.sim.Control(QStringLiteral("route 1 1")));
+        QVERIFY(bench.sim.Control(QStringLiteral("route 1 2")));
+        const CtlResult recalled = names.Run(link + QStringList{"scene", "recall", "evening"});
+        QVERIFY2(recalled.exitCode == 0, recalled.err.constData());
+        QCOMPARE(recalled.out, QByteArray("A 2\nB 2\nC 3\nD 4\n"));
+        // Every program has ended: the log holds all there is. Saving sent
+        // no switch, and the recall only the two for A and B.
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count(switches), 2, 5000);
+
+        // Output A differs, and its switch goes unanswered.
+        QVERIFY(bench.sim.Control(QStringLiteral("route 3 1")));
+        QVERIFY(bench.sim.Control(QStringLiteral("drop 02 03 2")));
+        const CtlResult stopped =
+            names.Run(link + QStringList{"scene", "recall", "Evening", "--json"});
+        QCOMPARE(stopped.exitCode, 1);
+        QCOMPARE(stopped.out, QByteArray(R"({"ok":false,"outputs":{},"scene":"Evening"})"
+                                         "\n"));
+        QVERIFY2(stopped.err.contains("output A: ") &&
+                     stopped.err.contains("output B was not read back"),
+                 stopped.err.constData());
+    }
+
+    // Scenes and names travel together to another matrix; what would replace
+    // a scene of another content waits for --replace; a file of a newer
+    // version is refused.
+    void scenesExportAndImport()
+    {
+        Names names;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("scenes.json"));
+        const QStringList room1{"--tcp", "127.0.0.1"};
+        const QStringList room2{"--serial", "/dev/ttyUSB9"};
+        QCOMPARE(names.Run(room1 + QStringList{"name", "input", "2", "Blu-ray"}).exitCode, 0);
+        QFile store(names.StorePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QByteArray contents = store.readAll();
+        store.close();
+        // A scene saved on room 1, as `scene save` would have.
+        contents.replace(R"("name": "tcp:127.0.0.1",)",
+                         R"("name": "tcp:127.0.0.1", "scenes": [{"name": "Film",
+                            "routing": {"A": 2, "B": 2, "C": 1, "D": 1}}],)");
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write(contents);
+        store.close();
+
+        QCOMPARE(names.Run(room1 + QStringList{"scene", "export", file}).exitCode, 0);
+        QCOMPARE(names.Run(room2 + QStringList{"scene", "import", file}).exitCode, 0);
+        QCOMPARE(names.Run(room2 + QStringList{"scene", "list"}).out,
+                 QByteArray("Film: A 2, B 2, C 1, D 1\n"));
+        QCOMPARE(names.Run(room2 + QStringList{"names"}).out, QByteArray("input 2 Blu-ray\n"));
+
+        QCOMPARE(names.Run(room2 + QStringList{"name", "input", "2", "Game"}).exitCode, 0);
+        const CtlResult clash = names.Run(room2 + QStringList{"scene", "import", file});
+        QCOMPARE(clash.exitCode, 2);
+        QCOMPARE(clash.err, QByteArray("matrixctl: importing would replace the name of input "
+                                       "2; give --replace to let it\n"));
+        QCOMPARE(names.Run(room2 + QStringList{"names"}).out, QByteArray("input 2 Game\n"));
+        QCOMPARE(names.Run(room2 + QStringList{"scene", "import", file, "--replace"}).exitCode, 0);
+        QCOMPARE(names.Run(room2 + QStringList{"names"}).out, QByteArray("input 2 Blu-ray\n"));
+
+        QFile newer(file);
+        QVERIFY(newer.open(QIODevice::WriteOnly));
+        newer.write(R"({"version": 2, "scenes": []})");
+        newer.close();
+        const CtlResult refused = names.Run(room2 + QStringList{"scene", "import", file});
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains("newer version"), refused.err.constData());
+    }
+
     // Programs naming ports at the same moment each keep their name.
     void writersAtOnceLoseNothing()
     {
