@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "GeneralPage.h"
 #include "MainWindow.h"
+#include "MatrixPage.h"
 #include "NetConfigDialog.h"
 #include "UserTexts.h"
 
@@ -60,6 +61,9 @@ int WriteScreenshots(MainWindow& window, const QString& dir)
               QStringLiteral("dialog-configuration.png")) &&
          ok;
     window.General().ConfigDialog()->hide();
+    PortNamesDialog& names = window.Matrix().OpenNames();
+    ok = Save(names, target, QStringLiteral("dialog-port-names.png")) && ok;
+    names.hide();
     window.ShowAboutBox();
     ok = Save(window.About(), target, QStringLiteral("about.png")) && ok;
     window.About().close();

@@ -44,8 +44,8 @@ int PortOfText(const QString& word, bool input)
 
 QString MatrixKey(const CtlRequest& request)
 {
-    return request.tcpAddress.isEmpty() ? QStringLiteral("serial:") + request.serialPath
-                                        : QStringLiteral("tcp:") + request.tcpAddress;
+    return request.tcpAddress.isEmpty() ? MatrixStore::LinkKey(false, request.serialPath)
+                                        : MatrixStore::LinkKey(true, request.tcpAddress);
 }
 
 int ResolvePort(const QString& word, bool input, const PortNames& names, QString& problem)

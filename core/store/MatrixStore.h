@@ -28,6 +28,11 @@ public:
     static QString DefaultPath();
 
     const QString& Path() const { return path_; }
+    // How the store knows a matrix: by its link, "tcp:ADDR" or "serial:PATH".
+    static QString LinkKey(bool tcp, const QString& where)
+    {
+        return (tcp ? QStringLiteral("tcp:") : QStringLiteral("serial:")) + where;
+    }
 
     // The names of the matrix reached over `link` ("tcp:ADDR", "serial:PATH");
     // none yet is an empty set. Nothing, with `problem` said, when the file

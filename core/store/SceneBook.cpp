@@ -176,10 +176,10 @@ bool SceneBook::Export(const QString& path, QString& problem) const
     const auto matrix = store_.Matrix(link_, problem);
     if (!matrix || !EntryScenes(*matrix, problem))
         return false;
-    const QJsonObject file{{"version", kExportVersion},
-                           {"scenes", matrix->value(QStringLiteral("scenes")).toArray()},
-                           {"names", NamesToJson(NamesFromJson(
-                                         matrix->value(QStringLiteral("names")).toObject()))}};
+    const QJsonObject file{
+        {"version", kExportVersion},
+        {"scenes", matrix->value(QStringLiteral("scenes")).toArray()},
+        {"names", NamesToJson(NamesFromJson(matrix->value(QStringLiteral("names")).toObject()))}};
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(QJsonDocument(file).toJson(QJsonDocument::Indented)) < 0 || !out.commit()) {

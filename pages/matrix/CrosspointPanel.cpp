@@ -98,6 +98,30 @@ void CrosspointPanel::SetDisplay(int output, const QString& text)
         displays_[output - 1]->SetText(text);
 }
 
+void CrosspointPanel::ShowNames(const PortNames& names)
+{
+    for (int output = 1; output <= kShownPorts; ++output) {
+        const QString outputName = names.outputs.value(output);
+        const QString outputText =
+            QStringLiteral("output %1").arg(OutputLetter(output)) +
+            (outputName.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(outputName));
+        displays_[output - 1]->setToolTip(outputName);
+        displays_[output - 1]->setAccessibleName(outputName.isEmpty() ? QString() : outputText);
+        for (int input = 1; input <= kShownPorts; ++input) {
+            const QString inputName = names.inputs.value(input);
+            QPushButton* button = inputButtons_[output - 1][input - 1];
+            button->setToolTip(inputName);
+            button->setAccessibleName(inputName.isEmpty() && outputName.isEmpty()
+                                          ? QString()
+                                          : QStringLiteral("input %1").arg(input) +
+                                                (inputName.isEmpty()
+                                                     ? QString()
+                                                     : QStringLiteral(" (%1)").arg(inputName)) +
+                                                QStringLiteral(" to ") + outputText);
+        }
+    }
+}
+
 bool CrosspointPanel::IsChecked(int output, int input) const
 {
     return IsPort(output) && IsPort(input) && checks_[output - 1][input - 1];

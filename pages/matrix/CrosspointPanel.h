@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MatrixStore.h"
 #include "RoutingState.h"
 
 #include <QWidget>
@@ -23,6 +24,8 @@ public:
     // Pairs outside 1..8 change nothing.
     void ShowRouting(int input, int output);
     void SetDisplay(int output, const QString& text);
+    // The ports' names as tool tips and accessible names; none named, none.
+    void ShowNames(const PortNames& names);
 
     bool IsChecked(int output, int input) const;
     QString DisplayText(int output) const;

@@ -1,9 +1,10 @@
 #include "MatrixPage.h"
 
+#include <QAction>
 #include <QVBoxLayout>
 
 MatrixPage::MatrixPage(PageContext context, QWidget* parent)
-    : LinkPage(parent), engine_(context), panel_(new CrosspointPanel(this))
+    : LinkPage(parent), link_(context.link), engine_(context), panel_(new CrosspointPanel(this))
 {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -12,4 +13,38 @@ MatrixPage::MatrixPage(PageContext context, QWidget* parent)
     connect(panel_, &CrosspointPanel::stepPressed, &engine_, &MatrixEngine::StepInput);
     connect(&engine_, &MatrixEngine::routingShown, panel_, &CrosspointPanel::ShowRouting);
     connect(&engine_, &MatrixEngine::displayChanged, panel_, &CrosspointPanel::SetDisplay);
+    // What goes beyond the panel sits in its menu: the layout stays as it is.
+    auto* names = new QAction(QStringLiteral("Port names..."), this);
+    connect(names, &QAction::triggered, this, [this] { OpenNames(); });
+    addAction(names);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+QString MatrixPage::MatrixLink() const
+{
+    const LinkState& state = link_.State();
+    return MatrixStore::LinkKey(state.IsTcp(), state.IsTcp() ? state.matrixIp : state.comPortName);
+}
+
+void MatrixPage::ShowStoredNames()
+{
+    QString problem;
+    panel_->ShowNames(store_.Names(MatrixLink(), problem).value_or(PortNames{}));
+}
+
+void MatrixPage::showEvent(QShowEvent* event)
+{
+    LinkPage::showEvent(event);
+    // Another program may have named the ports since.
+    ShowStoredNames();
+}
+
+PortNamesDialog& MatrixPage::OpenNames()
+{
+    delete names_;
+    names_ = new PortNamesDialog(store_, MatrixLink(), this);
+    connect(names_, &PortNamesDialog::namesChanged, panel_, &CrosspointPanel::ShowNames);
+    names_->Load();
+    names_->open();
+    return *names_;
 }

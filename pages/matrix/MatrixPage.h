@@ -3,6 +3,8 @@
 #include "CrosspointPanel.h"
 #include "LinkPage.h"
 #include "MatrixEngine.h"
+#include "MatrixStore.h"
+#include "PortNamesDialog.h"
 
 // Third page: the crosspoint panel over the routing engine.
 class MatrixPage : public LinkPage {
@@ -12,8 +14,20 @@ public:
 
     MatrixEngine& Engine() override { return engine_; }
     CrosspointPanel& Panel() const { return *panel_; }
+    // The names dialog of the matrix connected, opened from the page's menu.
+    PortNamesDialog& OpenNames();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The store's key of the matrix the link reaches now.
+    QString MatrixLink() const;
+    void ShowStoredNames();
+
+    const Link& link_;
     MatrixEngine engine_;
     CrosspointPanel* panel_;
+    MatrixStore store_{MatrixStore::DefaultPath()};
+    PortNamesDialog* names_ = nullptr;
 };

@@ -7,6 +7,9 @@
 #include "SkinButton.h"
 
 #include <QAccessible>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -425,6 +428,51 @@ private slots:
         f.Feed(SwitchReply(2));
         QCOMPARE(f.Shown(2), QStringLiteral("3"));
         QVERIFY(f.page.Panel().IsChecked(2, 3));
+    }
+
+    // Names given in the page's dialog go to the store matrixctl reads, and
+    // show as tool tips and accessible names; the panel's layout and texts
+    // stay as they are.
+    void portNamesShowOnThePanel()
+    {
+        QFile::remove(MatrixStore::DefaultPath());
+        MatrixFixture f(Transport::Tcp);
+        PortNamesDialog& dialog = f.page.OpenNames();
+        QVERIFY(dialog.isVisible());
+        dialog.Field(true, 2).setText(QStringLiteral("Blu-ray"));
+        dialog.Field(false, 3).setText(QStringLiteral("Projector"));
+        dialog.Field(false, 4).setText(QStringLiteral("3"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        // One name the store refuses keeps the dialog open, saying why.
+        QVERIFY(dialog.isVisible());
+        QVERIFY2(dialog.Problem().contains("would read as a port"), qPrintable(dialog.Problem()));
+        dialog.Field(false, 4).clear();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+
+        const CrosspointPanel& panel = f.page.Panel();
+        QCOMPARE(panel.InputButton(3, 2).toolTip(), QStringLiteral("Blu-ray"));
+        QCOMPARE(panel.InputButton(3, 2).accessibleName(),
+                 QStringLiteral("input 2 (Blu-ray) to output C (Projector)"));
+        QCOMPARE(panel.InputButton(3, 2).text(), QStringLiteral("2"));
+        QCOMPARE(panel.Display(3).toolTip(), QStringLiteral("Projector"));
+        QCOMPARE(panel.InputButton(1, 1).accessibleName(), QString());
+        QString problem;
+        const auto stored = MatrixStore(MatrixStore::DefaultPath())
+                                .Names(MatrixStore::LinkKey(true, f.state.matrixIp), problem);
+        QCOMPARE(stored->inputs.value(2), QStringLiteral("Blu-ray"));
+        QCOMPARE(stored->outputs.value(3), QStringLiteral("Projector"));
+
+        // A name given meanwhile by another program shows when the page does.
+        MatrixStore(MatrixStore::DefaultPath())
+            .SetName(MatrixStore::LinkKey(true, f.state.matrixIp), true, 1,
+                     QStringLiteral("Camera"), problem);
+        f.page.show();
+        f.page.hide();
+        f.page.show();
+        QCOMPARE(panel.InputButton(2, 1).toolTip(), QStringLiteral("Camera"));
+        QFile::remove(MatrixStore::DefaultPath());
     }
 };
 
