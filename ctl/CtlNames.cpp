@@ -1,6 +1,5 @@
 #include "CtlNames.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
@@ -86,18 +85,14 @@ int RunNameCommand(const CtlRequest& request, MatrixStore& store)
         QTextStream(stderr) << CtlErrorLine(problem);
         return kBadUsage;
     }
-    QTextStream out(stdout);
     if (request.command == QStringLiteral("name")) {
         const QString port = PortText(request.nameInput, request.namePort);
-        if (request.json)
-            out << QJsonDocument(QJsonObject{{"ok", true},
-                                             {SideText(request.nameInput), port},
-                                             {"name", request.name}})
-                       .toJson(QJsonDocument::Compact)
-                << "\n";
-        else
-            out << SideText(request.nameInput) << " " << port << " "
-                << (request.name.isEmpty() ? QStringLiteral("(no name)") : request.name) << "\n";
+        PrintResult(
+            request.json,
+            QJsonObject{{"ok", true}, {SideText(request.nameInput), port}, {"name", request.name}},
+            QStringLiteral("%1 %2 %3\n")
+                .arg(SideText(request.nameInput), port,
+                     request.name.isEmpty() ? QStringLiteral("(no name)") : request.name));
         return kDone;
     }
     QJsonObject inputs;
@@ -111,11 +106,6 @@ int RunNameCommand(const CtlRequest& request, MatrixStore& store)
                          .arg(SideText(input), PortText(input, it.key()), it.value());
         }
     }
-    if (request.json)
-        out << QJsonDocument(QJsonObject{{"inputs", inputs}, {"outputs", outputs}})
-                   .toJson(QJsonDocument::Compact)
-            << "\n";
-    else
-        out << lines;
+    PrintResult(request.json, QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);
     return kDone;
 }

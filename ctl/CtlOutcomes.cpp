@@ -1,5 +1,10 @@
 #include "CtlOutcomes.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
 int ExitCodeOf(OutcomeKind kind)
 {
     switch (kind) {
@@ -33,4 +38,15 @@ QString ProblemOf(const Outcome& outcome, const QString& peer)
     default:
         return outcome.reason;
     }
+}
+
+void PrintResult(bool json, const QJsonValue& value, const QString& text)
+{
+    QTextStream out(stdout);
+    if (json)
+        out << (value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject()))
+                   .toJson(QJsonDocument::Compact)
+            << "\n";
+    else
+        out << text;
 }

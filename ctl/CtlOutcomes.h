@@ -2,6 +2,7 @@
 
 #include "Outcome.h"
 
+#include <QJsonValue>
 #include <QString>
 
 // Exit codes of matrixctl.
@@ -12,3 +13,7 @@ int ExitCodeOf(OutcomeKind kind);
 
 // Why an operation failed, as matrixctl says it; `peer` names the matrix.
 QString ProblemOf(const Outcome& outcome, const QString& peer);
+
+// What a command read or did on standard output: `value` as one line of
+// JSON with --json, else `text`.
+void PrintResult(bool json, const QJsonValue& value, const QString& text);

@@ -193,13 +193,7 @@ void CtlRunner::Finish(int exitCode, const QString& problem)
 
 void CtlRunner::Print(const QJsonValue& json, const QString& text)
 {
-    QTextStream out(stdout);
-    if (request_.json)
-        out << (json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject()))
-                   .toJson(QJsonDocument::Compact)
-            << "\n";
-    else
-        out << text;
+    PrintResult(request_.json, json, text);
 }
 
 void CtlRunner::Route()

@@ -3,7 +3,6 @@
 #include "CtlNames.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTextStream>
 
 namespace {
@@ -13,16 +12,6 @@ int Fail(const QString& problem)
     return kBadUsage;
 }
 
-void Print(const CtlRequest& request, const QJsonValue& json, const QString& text)
-{
-    QTextStream out(stdout);
-    if (request.json)
-        out << (json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject()))
-                   .toJson(QJsonDocument::Compact)
-            << "\n";
-    else
-        out << text;
-}
 } // namespace
 
 QString SceneText(const Scene& scene)
@@ -48,29 +37,30 @@ int RunSceneCommand(const CtlRequest& request, MatrixStore& store)
             list.append(SceneToJson(scene));
             lines += scene.name + QStringLiteral(": ") + SceneText(scene) + QLatin1Char('\n');
         }
-        Print(request, list, lines);
+        PrintResult(request.json, list, lines);
         return kDone;
     }
     if (command == QStringLiteral("scene delete")) {
         if (!book.Delete(request.scene, problem))
             return Fail(problem);
-        Print(request, QJsonObject{{"ok", true}, {"deleted", request.scene}},
-              QStringLiteral("scene %1 deleted\n").arg(request.scene));
+        PrintResult(request.json, QJsonObject{{"ok", true}, {"deleted", request.scene}},
+                    QStringLiteral("scene %1 deleted\n").arg(request.scene));
         return kDone;
     }
     if (command == QStringLiteral("scene rename")) {
         if (!book.Rename(request.scene, request.sceneNewName, problem))
             return Fail(problem);
-        Print(request,
-              QJsonObject{{"ok", true}, {"scene", request.scene}, {"name", request.sceneNewName}},
-              QStringLiteral("scene %1 is %2 now\n").arg(request.scene, request.sceneNewName));
+        PrintResult(
+            request.json,
+            QJsonObject{{"ok", true}, {"scene", request.scene}, {"name", request.sceneNewName}},
+            QStringLiteral("scene %1 is %2 now\n").arg(request.scene, request.sceneNewName));
         return kDone;
     }
     if (command == QStringLiteral("scene export")) {
         if (!book.Export(request.path, problem))
             return Fail(problem);
-        Print(request, QJsonObject{{"ok", true}, {"exported", request.path}},
-              QStringLiteral("scenes written to %1\n").arg(request.path));
+        PrintResult(request.json, QJsonObject{{"ok", true}, {"exported", request.path}},
+                    QStringLiteral("scenes written to %1\n").arg(request.path));
         return kDone;
     }
     const auto taken = book.Import(request.path, request.replace, problem);
@@ -78,7 +68,8 @@ int RunSceneCommand(const CtlRequest& request, MatrixStore& store)
         return Fail(problem + (problem.startsWith(QStringLiteral("importing would replace"))
                                    ? QStringLiteral("; give --replace to let it")
                                    : QString()));
-    Print(request, QJsonObject{{"ok", true}, {"imported", QJsonArray::fromStringList(*taken)}},
-          QStringLiteral("imported: %1\n").arg(taken->join(QStringLiteral(", "))));
+    PrintResult(request.json,
+                QJsonObject{{"ok", true}, {"imported", QJsonArray::fromStringList(*taken)}},
+                QStringLiteral("imported: %1\n").arg(taken->join(QStringLiteral(", "))));
     return kDone;
 }

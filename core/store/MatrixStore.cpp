@@ -53,16 +53,32 @@ QString MatrixStore::DefaultPath()
            QStringLiteral("/matrix-controller/matrices.json");
 }
 
-QString PortNameProblem(const QString& name)
+QString NewerFileProblem(const QString& path, int version, int readable)
+{
+    return QStringLiteral("%1 was written by a newer version (file format %2, this program "
+                          "reads %3)")
+        .arg(path)
+        .arg(version)
+        .arg(readable);
+}
+
+QString NameProblem(const QString& name, const QString& what)
 {
     if (name.trimmed() != name || name.isEmpty())
-        return QStringLiteral("a name must not be empty or begin or end with a space");
+        return QStringLiteral("%1 must not be empty or begin or end with a space").arg(what);
     if (name.size() > kMaxNameLength)
-        return QStringLiteral("a name has at most %1 characters").arg(kMaxNameLength);
+        return QStringLiteral("%1 has at most %2 characters").arg(what).arg(kMaxNameLength);
     for (const QChar c : name) {
         if (!c.isPrint())
-            return QStringLiteral("a name must not hold control characters");
+            return QStringLiteral("%1 must not hold control characters").arg(what);
     }
+    return {};
+}
+
+QString PortNameProblem(const QString& name)
+{
+    if (const QString problem = NameProblem(name, QStringLiteral("a name")); !problem.isEmpty())
+        return problem;
     // A port's own letter or number stays its name on the command line.
     bool number = false;
     name.toInt(&number);
@@ -94,11 +110,8 @@ std::optional<QJsonObject> MatrixStore::Read(QString& problem) const
     const QJsonObject root = document.object();
     const int version = root.value(QStringLiteral("version")).toInt(-1);
     if (version > kVersion) {
-        problem = QStringLiteral("%1 was written by a newer version (file format %2, this "
-                                 "program reads %3); it is left as it is")
-                      .arg(path_)
-                      .arg(version)
-                      .arg(kVersion);
+        problem =
+            NewerFileProblem(path_, version, kVersion) + QStringLiteral("; it is left as it is");
         return std::nullopt;
     }
     if (version < 1 || !root.value(QStringLiteral("matrices")).isArray()) {

@@ -61,5 +61,12 @@ private:
 PortNames NamesFromJson(const QJsonObject& names);
 QJsonObject NamesToJson(const PortNames& names);
 
+// What is said of a file of format `version` that this program, reading
+// formats up to `readable`, does not take.
+QString NewerFileProblem(const QString& path, int version, int readable);
+
+// Why `name` cannot name a port, a scene or a matrix: `what` ("a name")
+// says what it would be; empty when it can.
+QString NameProblem(const QString& name, const QString& what);
 // Why `name` cannot name a port: empty when it can.
 QString PortNameProblem(const QString& name);

@@ -7,7 +7,6 @@
 #include <QSaveFile>
 
 namespace {
-constexpr int kMaxSceneName = 40;
 constexpr int kPorts = 8;
 
 // A scene as a file holds it; nothing when it is not one.
@@ -79,15 +78,7 @@ QJsonObject SceneToJson(const Scene& scene)
 
 QString SceneNameProblem(const QString& name)
 {
-    if (name.trimmed() != name || name.isEmpty())
-        return QStringLiteral("a scene name must not be empty or begin or end with a space");
-    if (name.size() > kMaxSceneName)
-        return QStringLiteral("a scene name has at most %1 characters").arg(kMaxSceneName);
-    for (const QChar c : name) {
-        if (!c.isPrint())
-            return QStringLiteral("a scene name must not hold control characters");
-    }
-    return {};
+    return NameProblem(name, QStringLiteral("a scene name"));
 }
 
 std::optional<QList<Scene>> SceneBook::Scenes(QString& problem) const
@@ -107,17 +98,27 @@ bool SceneBook::Save(const Scene& scene, QString& problem)
         problem = QStringLiteral("a scene routes outputs A..H to inputs 1..8");
         return false;
     }
+    return UpdateScenes(
+        [&](QList<Scene>& scenes) {
+            const qsizetype index = IndexOf(scenes, scene.name);
+            if (index >= 0)
+                scenes[index] = scene;
+            else
+                scenes.append(scene);
+            return true;
+        },
+        problem);
+}
+
+bool SceneBook::UpdateScenes(const std::function<bool(QList<Scene>& scenes)>& change,
+                             QString& problem)
+{
     return store_.Update(
         link_,
         [&](QJsonObject& matrix) {
             auto scenes = EntryScenes(matrix, problem);
-            if (!scenes)
+            if (!scenes || !change(*scenes))
                 return false;
-            const qsizetype index = IndexOf(*scenes, scene.name);
-            if (index >= 0)
-                (*scenes)[index] = scene;
-            else
-                scenes->append(scene);
             matrix.insert(QStringLiteral("scenes"), ScenesToJson(*scenes));
             return true;
         },
@@ -126,19 +127,14 @@ bool SceneBook::Save(const Scene& scene, QString& problem)
 
 bool SceneBook::Delete(const QString& name, QString& problem)
 {
-    return store_.Update(
-        link_,
-        [&](QJsonObject& matrix) {
-            auto scenes = EntryScenes(matrix, problem);
-            if (!scenes)
-                return false;
-            const qsizetype index = IndexOf(*scenes, name);
+    return UpdateScenes(
+        [&](QList<Scene>& scenes) {
+            const qsizetype index = IndexOf(scenes, name);
             if (index < 0) {
                 problem = QStringLiteral("there is no scene '%1'").arg(name);
                 return false;
             }
-            scenes->removeAt(index);
-            matrix.insert(QStringLiteral("scenes"), ScenesToJson(*scenes));
+            scenes.removeAt(index);
             return true;
         },
         problem);
@@ -148,14 +144,10 @@ bool SceneBook::Rename(const QString& name, const QString& newName, QString& pro
 {
     if (problem = SceneNameProblem(newName); !problem.isEmpty())
         return false;
-    return store_.Update(
-        link_,
-        [&](QJsonObject& matrix) {
-            auto scenes = EntryScenes(matrix, problem);
-            if (!scenes)
-                return false;
-            const qsizetype index = IndexOf(*scenes, name);
-            const qsizetype taken = IndexOf(*scenes, newName);
+    return UpdateScenes(
+        [&](QList<Scene>& scenes) {
+            const qsizetype index = IndexOf(scenes, name);
+            const qsizetype taken = IndexOf(scenes, newName);
             if (index < 0) {
                 problem = QStringLiteral("there is no scene '%1'").arg(name);
                 return false;
@@ -164,8 +156,7 @@ bool SceneBook::Rename(const QString& name, const QString& newName, QString& pro
                 problem = QStringLiteral("there is a scene '%1' already").arg(newName);
                 return false;
             }
-            (*scenes)[index].name = newName;
-            matrix.insert(QStringLiteral("scenes"), ScenesToJson(*scenes));
+            scenes[index].name = newName;
             return true;
         },
         problem);
@@ -199,11 +190,7 @@ std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, 
     const QJsonObject file = QJsonDocument::fromJson(in.readAll()).object();
     const int version = file.value(QStringLiteral("version")).toInt(-1);
     if (version > kExportVersion) {
-        problem = QStringLiteral("%1 was written by a newer version (format %2, this program "
-                                 "reads %3)")
-                      .arg(path)
-                      .arg(version)
-                      .arg(kExportVersion);
+        problem = NewerFileProblem(path, version, kExportVersion);
         return std::nullopt;
     }
     const auto imported = ScenesFromJson(file.value(QStringLiteral("scenes")).toArray());

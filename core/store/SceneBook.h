@@ -35,6 +35,10 @@ public:
     std::optional<QStringList> Import(const QString& path, bool replace, QString& problem);
 
 private:
+    // Lets `change` edit the scenes under the store's lock; nothing is
+    // written when it says no, or when the stored scenes are damaged.
+    bool UpdateScenes(const std::function<bool(QList<Scene>& scenes)>& change, QString& problem);
+
     MatrixStore& store_;
     QString link_;
 };

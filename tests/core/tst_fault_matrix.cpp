@@ -1,5 +1,6 @@
 #include "../support/EdidBytes.h"
 #include "../support/ModelLink.h"
+#include "../support/SilentPopups.h"
 #include "EdidEngine.h"
 #include "FirmwareImage.h"
 #include "GeneralEngine.h"
@@ -17,19 +18,6 @@
 // each ends in exactly one outcome, the one expected, within the bound its
 // resends and time-outs give; a failed operation never ends as done.
 namespace {
-
-// Popups without windows: they close on their own timers, as on screen.
-class SilentPopups : public PopupHost {
-public:
-    using PopupHost::PopupHost;
-
-protected:
-    void OpenMessageWindow(const Notice&) override {}
-    void HideMessageWindow() override {}
-    void OpenWaitWindow(WaitFamily, int) override {}
-    void RefreshWaitWindow(WaitFamily, int) override {}
-    void HideWaitWindow() override {}
-};
 
 struct Bench {
     VirtualClock clock;

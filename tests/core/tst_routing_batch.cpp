@@ -1,26 +1,10 @@
 #include "../support/ModelLink.h"
+#include "../support/SilentPopups.h"
 #include "MatrixEngine.h"
-#include "PopupHost.h"
 #include "RoutingBatch.h"
 
 #include <QCoreApplication>
 #include <QTest>
-
-namespace {
-
-class SilentPopups : public PopupHost {
-public:
-    using PopupHost::PopupHost;
-
-protected:
-    void OpenMessageWindow(const Notice&) override {}
-    void HideMessageWindow() override {}
-    void OpenWaitWindow(WaitFamily, int) override {}
-    void RefreshWaitWindow(WaitFamily, int) override {}
-    void HideWaitWindow() override {}
-};
-
-} // namespace
 
 Q_DECLARE_METATYPE(LineFault)
 Q_DECLARE_METATYPE(OutcomeKind)
