@@ -402,6 +402,15 @@ void MainWindow::ShowTitleMenu(const QPoint& at)
     menu->popup(title_->mapToGlobal(at));
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Back from another window: the routing may have changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        selected_ == PageId::Matrix)
+        Matrix().Engine().ReadRoutingIfIdle();
+}
+
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && windowHandle())

@@ -3,7 +3,7 @@
 #include "Replies.h"
 
 MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::Matrix, parent), refresh_(*this), switch_(*this)
+    : PageEngine(context, PageId::Matrix, parent), refresh_(*this), switch_(*this), follower_(*this)
 {
     TrackExchanges({&switch_.Waiting(), &refresh_.Waiting()});
 }
@@ -44,9 +44,10 @@ void MatrixEngine::StepInput(int output, bool next)
     switch_.Request(output, input);
 }
 
-void MatrixEngine::OnPageShown(PageId)
+void MatrixEngine::OnPageShown(PageId page)
 {
     matrixRxEnabled_ = false;
+    follower_.SetShown(page == PageId::Matrix);
 }
 
 bool MatrixEngine::TestsChecksum(const CommandFrame& frame) const

@@ -2,6 +2,7 @@
 
 #include "Exchange.h"
 #include "PageEngine.h"
+#include "RoutingFollower.h"
 #include "RoutingRefresh.h"
 #include "RoutingState.h"
 #include "RoutingSwitch.h"
@@ -23,6 +24,12 @@ public:
     void ActivatePage() override;
     // The same for a caller without the page.
     void ReadRouting();
+    // Routing changed elsewhere: read again now unless something is under
+    // way (F5, the window becoming active); false when it was not read.
+    bool ReadRoutingIfIdle() { return follower_.ReadIfIdle(); }
+    // Reads the routing every 5 s while the page is shown and the link idle.
+    void SetFollowChanges(bool on) { follower_.SetFollowing(on); }
+    bool FollowsChanges() const { return follower_.Following(); }
     bool AllowsTabChange() const override { return !routing_.busy; }
     void OnPageShown(PageId page) override;
 
@@ -53,6 +60,7 @@ protected:
 
 private:
     friend struct EngineAccess;
+    friend class RoutingFollower;
     friend class RoutingRefresh;
     friend class RoutingSwitch;
 
@@ -67,4 +75,5 @@ private:
     bool matrixRxEnabled_ = false;
     RoutingRefresh refresh_;
     RoutingSwitch switch_;
+    RoutingFollower follower_;
 };

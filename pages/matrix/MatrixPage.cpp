@@ -1,10 +1,16 @@
 #include "MatrixPage.h"
 
 #include <QAction>
+#include <QSettings>
 #include <QVBoxLayout>
 
+namespace {
+const QString kFollowKey = QStringLiteral("matrix/followChanges");
+} // namespace
+
 MatrixPage::MatrixPage(PageContext context, QWidget* parent)
-    : LinkPage(parent), link_(context.link), engine_(context), panel_(new CrosspointPanel(this))
+    : LinkPage(parent), link_(context.link), engine_(context), panel_(new CrosspointPanel(this)),
+      settingsFile_(context.settings.lastConnectionFile)
 {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -17,6 +23,22 @@ MatrixPage::MatrixPage(PageContext context, QWidget* parent)
     auto* names = new QAction(QStringLiteral("Port names..."), this);
     connect(names, &QAction::triggered, this, [this] { OpenNames(); });
     addAction(names);
+    auto* refresh = new QAction(QStringLiteral("Read routing again"), this);
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QAction::triggered, &engine_, &MatrixEngine::ReadRoutingIfIdle);
+    addAction(refresh);
+    follow_ = new QAction(QStringLiteral("Follow changes"), this);
+    follow_->setCheckable(true);
+    connect(follow_, &QAction::toggled, this, [this](bool on) {
+        engine_.SetFollowChanges(on);
+        if (!settingsFile_.isEmpty())
+            QSettings(settingsFile_, QSettings::IniFormat).setValue(kFollowKey, on);
+    });
+    if (!settingsFile_.isEmpty())
+        follow_->setChecked(
+            QSettings(settingsFile_, QSettings::IniFormat).value(kFollowKey, false).toBool());
+    addAction(follow_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 

@@ -16,6 +16,8 @@ public:
     CrosspointPanel& Panel() const { return *panel_; }
     // The names dialog of the matrix connected, opened from the page's menu.
     PortNamesDialog& OpenNames();
+    // "Follow changes" in the page's menu, remembered between runs.
+    QAction& FollowAction() const { return *follow_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,4 +32,7 @@ private:
     CrosspointPanel* panel_;
     MatrixStore store_{MatrixStore::DefaultPath()};
     PortNamesDialog* names_ = nullptr;
+    // Where the controller keeps its settings between runs; empty: nowhere.
+    QString settingsFile_;
+    QAction* follow_ = nullptr;
 };

@@ -474,6 +474,60 @@ private slots:
         QCOMPARE(panel.InputButton(2, 1).toolTip(), QStringLiteral("Camera"));
         QFile::remove(MatrixStore::DefaultPath());
     }
+
+    // Following changes reads the routing every 5 s while the page is shown
+    // and nothing else is under way; hidden, busy or unlinked, it sends nothing.
+    void followingReadsOnlyWhenIdleAndShown()
+    {
+        MatrixFixture f(Transport::Tcp);
+        f.engine.OnPageShown(PageId::Matrix);
+        f.page.FollowAction().setChecked(true);
+        QVERIFY(f.engine.FollowsChanges());
+        f.clock.Advance(RoutingFollower::kPollMs - 1);
+        QVERIFY(f.Sent().isEmpty());
+        f.clock.Advance(1);
+        QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
+        // Each reply is there at once: the read ends before the next turn.
+        for (int output = 1; output <= 4; ++output)
+            f.Feed(QueryReply(output, 2));
+        QCOMPARE(f.Shown(4), QStringLiteral("2"));
+
+        // A switch under way: the turn passes without a read.
+        f.link.sent.clear();
+        f.Press(1, 3);
+        f.clock.Advance(RoutingFollower::kPollMs);
+        QVERIFY(!f.Sent().isEmpty());
+        QVERIFY(!f.Sent().contains(Query(1)));
+        f.Feed(SwitchReply(1));
+        f.link.sent.clear();
+        f.clock.Advance(RoutingFollower::kPollMs);
+        QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
+        for (int output = 1; output <= 4; ++output)
+            f.Feed(QueryReply(output, 3));
+
+        // F5 reads at once; another tab shown, nothing more goes.
+        f.link.sent.clear();
+        f.engine.OnPageShown(PageId::General);
+        f.clock.Advance(4 * RoutingFollower::kPollMs);
+        QVERIFY(f.Sent().isEmpty());
+        QVERIFY(f.engine.ReadRoutingIfIdle());
+        QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
+    }
+
+    void followingStopsWithoutALinkOrWhenTurnedOff()
+    {
+        MatrixFixture f(Transport::Tcp);
+        f.engine.OnPageShown(PageId::Matrix);
+        f.page.FollowAction().setChecked(true);
+        f.link.SetTcpLinkOpen(false);
+        f.clock.Advance(3 * RoutingFollower::kPollMs);
+        QVERIFY(f.Sent().isEmpty());
+        QVERIFY(!f.messageShown());
+        f.link.SetTcpLinkOpen(true);
+        f.page.FollowAction().setChecked(false);
+        f.clock.Advance(3 * RoutingFollower::kPollMs);
+        QVERIFY(f.Sent().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestMatrixPage)

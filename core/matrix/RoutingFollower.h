@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TimerHost.h"
+
+class MatrixEngine;
+
+// Routing changed elsewhere (the front panel, the IR remote, another
+// program): read again on request, and, while following, every 5 s while
+// the page is shown and the link idle. A read never starts while a switch or
+// another read is under way, a popup is up or the link is down.
+class RoutingFollower {
+public:
+    static constexpr int kPollMs = 5000;
+
+    explicit RoutingFollower(MatrixEngine& page);
+
+    void SetFollowing(bool on);
+    bool Following() const { return following_; }
+    // The page came into view, or left it.
+    void SetShown(bool shown);
+    // Reads the routing now when nothing else is under way; false when not.
+    bool ReadIfIdle();
+
+private:
+    void Poll();
+    void Arm();
+
+    MatrixEngine& page_;
+    Timer poll_;
+    bool following_ = false;
+    bool shown_ = false;
+};
