@@ -1,6 +1,7 @@
 #include "MatrixPage.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -39,6 +40,12 @@ MatrixPage::MatrixPage(PageContext context, QWidget* parent)
         follow_->setChecked(
             QSettings(settingsFile_, QSettings::IniFormat).value(kFollowKey, false).toBool());
     addAction(follow_);
+    for (int input = 1; input <= kShownPorts; ++input) {
+        auto* everyOutput =
+            new QAction(QStringLiteral("Input %1 to every output").arg(input), this);
+        connect(everyOutput, &QAction::triggered, this, [this, input] { RouteToAll(input); });
+        addAction(everyOutput);
+    }
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -59,6 +66,27 @@ void MatrixPage::showEvent(QShowEvent* event)
     LinkPage::showEvent(event);
     // Another program may have named the ports since.
     ShowStoredNames();
+}
+
+void MatrixPage::RouteToAll(int input)
+{
+    delete batch_;
+    batch_ = new RoutingBatch(engine_, this);
+    connect(batch_, &RoutingBatch::finished, this, [this](const Outcome& outcome) {
+        // A time-out, a lost link or standby has shown its notice already;
+        // an output that shows another input afterwards is said here.
+        if (outcome.kind != OutcomeKind::Refused)
+            return;
+        delete report_;
+        report_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Routing"),
+                                  QStringLiteral("Not every output took: %1.").arg(outcome.reason),
+                                  QMessageBox::Ok, this);
+        report_->open();
+    });
+    QList<std::pair<int, int>> wanted;
+    for (int output = 1; output <= kShownPorts; ++output)
+        wanted.append({output, input});
+    batch_->Run(wanted);
 }
 
 PortNamesDialog& MatrixPage::OpenNames()

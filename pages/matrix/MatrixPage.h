@@ -5,6 +5,9 @@
 #include "MatrixEngine.h"
 #include "MatrixStore.h"
 #include "PortNamesDialog.h"
+#include "RoutingBatch.h"
+
+class QMessageBox;
 
 // Third page: the crosspoint panel over the routing engine.
 class MatrixPage : public LinkPage {
@@ -18,6 +21,10 @@ public:
     PortNamesDialog& OpenNames();
     // "Follow changes" in the page's menu, remembered between runs.
     QAction& FollowAction() const { return *follow_; }
+    // One input to every output, output by output, then read back; an
+    // output that did not take is reported.
+    void RouteToAll(int input);
+    QMessageBox* Report() const { return report_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,4 +42,6 @@ private:
     // Where the controller keeps its settings between runs; empty: nowhere.
     QString settingsFile_;
     QAction* follow_ = nullptr;
+    RoutingBatch* batch_ = nullptr;
+    QMessageBox* report_ = nullptr;
 };

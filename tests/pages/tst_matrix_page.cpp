@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -527,6 +528,26 @@ private slots:
         f.page.FollowAction().setChecked(false);
         f.clock.Advance(3 * RoutingFollower::kPollMs);
         QVERIFY(f.Sent().isEmpty());
+    }
+
+    // One input to every output: one switch after another, then the routing
+    // read back; an output showing another input afterwards is reported.
+    void inputToEveryOutput()
+    {
+        MatrixFixture f(Transport::Tcp);
+        f.page.RouteToAll(2);
+        for (int output = 1; output <= 4; ++output) {
+            QCOMPARE(f.Sent().value(output - 1), Switch(2, output));
+            f.Feed(SwitchReply(output));
+        }
+        QCOMPARE(f.Sent().value(4), Query(1));
+        for (int output = 1; output <= 4; ++output)
+            f.Feed(QueryReply(output, output == 3 ? 1 : 2));
+        QVERIFY(f.page.Report());
+        QVERIFY(f.page.Report()->isVisible());
+        QCOMPARE(f.page.Report()->text(),
+                 QStringLiteral("Not every output took: output C shows input 1, not 2."));
+        QCOMPARE(f.Shown(3), QStringLiteral("1"));
     }
 };
 
