@@ -9,6 +9,7 @@
 #include "NetworkEngine.h"
 #include "RoutingBatch.h"
 #include "SceneBook.h"
+#include "SceneOperations.h"
 #include "SystemTransports.h"
 #include "UpgradeEngine.h"
 
@@ -238,80 +239,38 @@ void CtlRunner::RouteAll()
     batch->Run(changes);
 }
 
-void CtlRunner::ReadRoutingThen(std::function<void(const QMap<int, int>& routing)> read)
-{
-    auto routing = std::make_shared<QMap<int, int>>();
-    auto* matrix = Drive(new MatrixEngine(context_), [routing, read] { read(*routing); });
-    connect(matrix, &MatrixEngine::inputReported, this,
-            [routing](int output, int input) { routing->insert(output, input); });
-    matrix->ReadRouting();
-}
-
 void CtlRunner::SceneSave()
 {
-    // A scene holds what the matrix shows, never what was last asked of it.
-    ReadRoutingThen([this](const QMap<int, int>& routing) {
-        Scene scene{request_.scene, {}};
-        for (int output = 1; output <= kShownPorts; ++output) {
-            if (!routing.contains(output)) {
-                Finish(kRefusedOrTimedOut,
-                       QStringLiteral("output %1 was not read back").arg(OutputLetter(output)));
-                return;
-            }
-            scene.routing.insert(output, routing.value(output));
-        }
-        MatrixStore store(MatrixStore::DefaultPath());
-        SceneBook book(store, MatrixKey(request_));
-        QString problem;
-        if (!book.Save(scene, problem)) {
-            Finish(kBadUsage, problem);
+    auto* matrix = Drive(new MatrixEngine(context_), nullptr);
+    disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
+    auto* scenes = new SceneOperations(*matrix, SceneBook(store_, MatrixKey(request_)), matrix);
+    connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
+        if (!outcome.Succeeded()) {
+            Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
             return;
         }
+        const Scene& scene = scenes->Current();
         Print(QJsonObject{{"ok", true}, {"saved", SceneToJson(scene)}},
               QStringLiteral("scene %1: %2\n").arg(scene.name, SceneText(scene)));
         Finish(kDone);
     });
+    scenes->Save(request_.scene);
 }
 
 void CtlRunner::SceneRecall()
 {
-    MatrixStore store(MatrixStore::DefaultPath());
-    QString problem;
-    const auto scenes = SceneBook(store, MatrixKey(request_)).Scenes(problem);
-    if (!scenes) {
-        Finish(kBadUsage, problem);
-        return;
-    }
-    Scene scene;
-    for (const Scene& each : *scenes) {
-        if (each.name.compare(request_.scene, Qt::CaseInsensitive) == 0)
-            scene = each;
-    }
-    if (scene.routing.isEmpty()) {
-        QStringList known;
-        for (const Scene& each : *scenes)
-            known << each.name;
-        Finish(kBadUsage,
-               QStringLiteral("there is no scene '%1' (%2)")
-                   .arg(request_.scene, known.isEmpty() ? QStringLiteral("none saved yet")
-                                                        : known.join(QStringLiteral(", "))));
-        return;
-    }
-    // Only the outputs that differ are switched: the routing is read first.
-    ReadRoutingThen([this, scene](const QMap<int, int>& shown) {
-        auto* matrix = static_cast<MatrixEngine*>(engine_.get());
-        disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
-        auto* batch = new RoutingBatch(*matrix, matrix);
-        connect(batch, &RoutingBatch::finished, this, [this, batch, scene](const Outcome& outcome) {
-            PrintBatch(*batch, outcome, QJsonObject{{"scene", scene.name}});
-        });
-        QList<std::pair<int, int>> wanted;
-        for (auto it = scene.routing.begin(); it != scene.routing.end(); ++it) {
-            if (it.key() <= kShownPorts)
-                wanted.append({it.key(), it.value()});
+    auto* matrix = Drive(new MatrixEngine(context_), nullptr);
+    disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
+    auto* scenes = new SceneOperations(*matrix, SceneBook(store_, MatrixKey(request_)), matrix);
+    connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
+        // A scene not found, or a routing not read: nothing was switched.
+        if (scenes->Batch().Results().isEmpty() && !outcome.Succeeded()) {
+            Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
+            return;
         }
-        batch->Run(wanted, shown);
+        PrintBatch(scenes->Batch(), outcome, QJsonObject{{"scene", scenes->Current().name}});
     });
+    scenes->Recall(request_.scene);
 }
 
 void CtlRunner::PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJsonObject json)

@@ -3,6 +3,7 @@
 #include "ConsolePopups.h"
 #include "CtlRequest.h"
 #include "Link.h"
+#include "MatrixStore.h"
 #include "Outcome.h"
 #include "PageEngine.h"
 #include "ProgramSettings.h"
@@ -46,8 +47,6 @@ private:
     void Route();
     // One input to every output, output by output, then read back.
     void RouteAll();
-    // Reads the routing of every output, then hands it on.
-    void ReadRoutingThen(std::function<void(const QMap<int, int>& routing)> read);
     void SceneSave();
     void SceneRecall();
     // What a batch left each output showing, and how it ended.
@@ -71,6 +70,7 @@ private:
     ProgramSettings settings_;
     Link link_;
     ConsolePopups popups_;
+    MatrixStore store_{MatrixStore::DefaultPath()};
     PageContext context_;
     std::unique_ptr<QObject> engine_;
     // What follows the operation's success.

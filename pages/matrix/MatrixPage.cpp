@@ -1,6 +1,8 @@
 #include "MatrixPage.h"
 
 #include <QAction>
+#include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -40,6 +42,42 @@ MatrixPage::MatrixPage(PageContext context, QWidget* parent)
         follow_->setChecked(
             QSettings(settingsFile_, QSettings::IniFormat).value(kFollowKey, false).toBool());
     addAction(follow_);
+    auto* save = new QAction(QStringLiteral("Save scene..."), this);
+    connect(save, &QAction::triggered, this, [this] {
+        auto* ask = new QInputDialog(this);
+        ask->setAttribute(Qt::WA_DeleteOnClose);
+        ask->setLabelText(QStringLiteral("Scene name:"));
+        connect(ask, &QInputDialog::textValueSelected, this, &MatrixPage::SaveScene);
+        ask->open();
+    });
+    addAction(save);
+    auto* recall = new QAction(QStringLiteral("Recall scene"), this);
+    recall->setMenu(new QMenu(this));
+    // The list is read when it opens: matrixctl may have saved one since.
+    connect(recall->menu(), &QMenu::aboutToShow, this, [this, recall] {
+        recall->menu()->clear();
+        QString problem;
+        for (const Scene& scene :
+             SceneBook(store_, MatrixLink()).Scenes(problem).value_or(QList<Scene>{}))
+            recall->menu()->addAction(scene.name, this,
+                                      [this, name = scene.name] { RecallScene(name); });
+    });
+    addAction(recall);
+    // Ctrl+1..9 recall the first nine scenes.
+    for (int number = 1; number <= 9; ++number) {
+        auto* quick = new QAction(this);
+        quick->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)));
+        quick->setShortcutContext(Qt::WindowShortcut);
+        connect(quick, &QAction::triggered, this, [this, number] {
+            QString problem;
+            const auto scenes = SceneBook(store_, MatrixLink()).Scenes(problem);
+            if (scenes && scenes->size() >= number)
+                RecallScene(scenes->at(number - 1).name);
+        });
+        // Shortcuts only: the menu lists the scenes by name.
+        quick->setVisible(false);
+        addAction(quick);
+    }
     for (int input = 1; input <= kShownPorts; ++input) {
         auto* everyOutput =
             new QAction(QStringLiteral("Input %1 to every output").arg(input), this);
@@ -68,21 +106,45 @@ void MatrixPage::showEvent(QShowEvent* event)
     ShowStoredNames();
 }
 
+void MatrixPage::Report(const Outcome& outcome)
+{
+    // A time-out, a lost link or standby has shown its notice already; what
+    // did not take, or could not be done, is said here.
+    if (outcome.kind != OutcomeKind::Refused && outcome.kind != OutcomeKind::InvalidInput)
+        return;
+    delete report_;
+    const QString text = outcome.kind == OutcomeKind::Refused
+                             ? QStringLiteral("Not every output took: %1.").arg(outcome.reason)
+                             : outcome.reason;
+    report_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Routing"), text,
+                              QMessageBox::Ok, this);
+    report_->open();
+}
+
+void MatrixPage::SaveScene(const QString& name)
+{
+    delete scenes_;
+    scenes_ = new SceneOperations(engine_, SceneBook(store_, MatrixLink()), this);
+    connect(scenes_, &SceneOperations::finished, this,
+            [this](const Outcome& outcome) { Report(outcome); });
+    scenes_->Save(name);
+}
+
+void MatrixPage::RecallScene(const QString& name)
+{
+    delete scenes_;
+    scenes_ = new SceneOperations(engine_, SceneBook(store_, MatrixLink()), this);
+    connect(scenes_, &SceneOperations::finished, this,
+            [this](const Outcome& outcome) { Report(outcome); });
+    scenes_->Recall(name);
+}
+
 void MatrixPage::RouteToAll(int input)
 {
     delete batch_;
     batch_ = new RoutingBatch(engine_, this);
-    connect(batch_, &RoutingBatch::finished, this, [this](const Outcome& outcome) {
-        // A time-out, a lost link or standby has shown its notice already;
-        // an output that shows another input afterwards is said here.
-        if (outcome.kind != OutcomeKind::Refused)
-            return;
-        delete report_;
-        report_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Routing"),
-                                  QStringLiteral("Not every output took: %1.").arg(outcome.reason),
-                                  QMessageBox::Ok, this);
-        report_->open();
-    });
+    connect(batch_, &RoutingBatch::finished, this,
+            [this](const Outcome& outcome) { Report(outcome); });
     QList<std::pair<int, int>> wanted;
     for (int output = 1; output <= kShownPorts; ++output)
         wanted.append({output, input});

@@ -6,6 +6,7 @@
 #include "MatrixStore.h"
 #include "PortNamesDialog.h"
 #include "RoutingBatch.h"
+#include "SceneOperations.h"
 
 class QMessageBox;
 
@@ -25,6 +26,10 @@ public:
     // output that did not take is reported.
     void RouteToAll(int input);
     QMessageBox* Report() const { return report_; }
+    // A scene of the routing the matrix shows now, kept in the store.
+    void SaveScene(const QString& name);
+    // Switches the outputs that differ from the scene, then reads back.
+    void RecallScene(const QString& name);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,6 +38,8 @@ private:
     // The store's key of the matrix the link reaches now.
     QString MatrixLink() const;
     void ShowStoredNames();
+    // Says what did not take, or could not be done, beside the Parts' notices.
+    void Report(const Outcome& outcome);
 
     const Link& link_;
     MatrixEngine engine_;
@@ -43,5 +50,6 @@ private:
     QString settingsFile_;
     QAction* follow_ = nullptr;
     RoutingBatch* batch_ = nullptr;
+    SceneOperations* scenes_ = nullptr;
     QMessageBox* report_ = nullptr;
 };

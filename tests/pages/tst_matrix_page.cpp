@@ -4,9 +4,11 @@
 
 #include "DigitDisplay.h"
 #include "MatrixPage.h"
+#include "SceneBook.h"
 #include "SkinButton.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
@@ -548,6 +550,48 @@ private slots:
         QCOMPARE(f.page.Report()->text(),
                  QStringLiteral("Not every output took: output C shows input 1, not 2."));
         QCOMPARE(f.Shown(3), QStringLiteral("1"));
+    }
+
+    // A scene holds what the matrix shows; Ctrl+1 recalls the first one,
+    // switching only the outputs that differ.
+    void scenesSavedAndRecalled()
+    {
+        QFile::remove(MatrixStore::DefaultPath());
+        MatrixFixture f(Transport::Tcp);
+        f.page.SaveScene(QStringLiteral("Film"));
+        QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
+        for (int output = 1; output <= 4; ++output)
+            f.Feed(QueryReply(output, output == 2 ? 3 : 1));
+        QString problem;
+        MatrixStore store(MatrixStore::DefaultPath());
+        const auto scenes =
+            SceneBook(store, MatrixStore::LinkKey(true, f.state.matrixIp)).Scenes(problem);
+        QCOMPARE(scenes->size(), 1);
+        QCOMPARE(scenes->at(0).routing, (QMap<int, int>{{1, 1}, {2, 3}, {3, 1}, {4, 1}}));
+
+        f.link.sent.clear();
+        QAction* quick = nullptr;
+        for (QAction* action : f.page.actions()) {
+            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_1))
+                quick = action;
+        }
+        QVERIFY(quick);
+        quick->trigger();
+        // The matrix shows input 4 on output B now: only B is switched.
+        for (int output = 1; output <= 4; ++output)
+            f.Feed(QueryReply(output, output == 2 ? 4 : 1));
+        QCOMPARE(f.Sent().value(4), Switch(3, 2));
+        QCOMPARE(f.Sent().size(), 5);
+        f.Feed(SwitchReply(2));
+        for (int output = 1; output <= 4; ++output)
+            f.Feed(QueryReply(output, output == 2 ? 3 : 1));
+        QVERIFY(!f.page.Report());
+        QCOMPARE(f.Shown(2), QStringLiteral("3"));
+
+        f.page.RecallScene(QStringLiteral("Bar"));
+        QVERIFY(f.page.Report());
+        QCOMPARE(f.page.Report()->text(), QStringLiteral("There is no scene 'Bar' (Film)."));
+        QFile::remove(MatrixStore::DefaultPath());
     }
 };
 

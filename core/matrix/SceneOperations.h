@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Outcome.h"
+#include "RoutingBatch.h"
+#include "SceneBook.h"
+
+#include <QMap>
+#include <QObject>
+
+class MatrixEngine;
+
+// Scenes through the Matrix engine. A save reads the routing of every output
+// first: a scene never stores a guess. A recall reads the routing, switches
+// only the outputs that differ, then reads back which took.
+class SceneOperations : public QObject {
+    Q_OBJECT
+public:
+    SceneOperations(MatrixEngine& engine, SceneBook book, QObject* parent = nullptr);
+
+    void Save(const QString& name);
+    void Recall(const QString& name);
+    // The scene saved or recalled last.
+    const Scene& Current() const { return scene_; }
+    // The recall's switches and read-back, output by output.
+    const RoutingBatch& Batch() const { return batch_; }
+
+signals:
+    void finished(const Outcome& outcome);
+
+private:
+    enum class Step { None, ReadForSave, ReadForRecall, Switching };
+
+    void OnEngineEnded(const Outcome& outcome);
+    void StoreScene();
+    void End(const Outcome& outcome);
+
+    MatrixEngine& engine_;
+    SceneBook book_;
+    RoutingBatch batch_;
+    Scene scene_;
+    QMap<int, int> shown_;
+    Step step_ = Step::None;
+};
