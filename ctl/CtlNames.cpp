@@ -1,15 +1,12 @@
 #include "CtlNames.h"
 
+#include "PortLetters.h"
+
 #include <QJsonObject>
 #include <QTextStream>
 
 namespace {
 constexpr int kPorts = 4;
-
-QString PortText(bool input, int port)
-{
-    return input ? QString::number(port) : QString(QChar(u'A' + (port - 1)));
-}
 
 QString SideText(bool input)
 {
@@ -22,7 +19,7 @@ QString KnownNames(bool input, const PortNames& names)
     const QMap<int, QString>& side = input ? names.inputs : names.outputs;
     QStringList known;
     for (auto it = side.begin(); it != side.end(); ++it)
-        known << PortText(input, it.key()) + QLatin1Char(' ') + it.value();
+        known << PortKey(input, it.key()) + QLatin1Char(' ') + it.value();
     return known.isEmpty() ? QStringLiteral("none named yet") : known.join(QStringLiteral(", "));
 }
 
@@ -34,10 +31,8 @@ int PortOfText(const QString& word, bool input)
         const int port = word.toInt(&ok);
         return ok && port >= 1 && port <= kPorts ? port : 0;
     }
-    const QString upper = word.toUpper();
-    if (upper.size() == 1 && upper[0] >= QLatin1Char('A') && upper[0] < QChar(u'A' + kPorts))
-        return upper[0].unicode() - 'A' + 1;
-    return 0;
+    const int output = OutputOfLetter(word);
+    return output >= 1 && output <= kPorts ? output : 0;
 }
 } // namespace
 
@@ -64,8 +59,8 @@ int ResolvePort(const QString& word, bool input, const PortNames& names, QString
                   ? QStringLiteral("no %1 is called '%2'; %3 or a name (%4)")
                         .arg(SideText(input), word, range, KnownNames(input, names))
                   : QStringLiteral("'%1' names %2s %3 and %4; give the %2 by its %5 (%6)")
-                        .arg(word, SideText(input), PortText(input, matches[0]),
-                             PortText(input, matches[1]),
+                        .arg(word, SideText(input), PortKey(input, matches[0]),
+                             PortKey(input, matches[1]),
                              input ? QStringLiteral("number") : QStringLiteral("letter"),
                              KnownNames(input, names));
     return 0;
@@ -86,7 +81,7 @@ int RunNameCommand(const CtlRequest& request, MatrixStore& store)
         return kBadUsage;
     }
     if (request.command == QStringLiteral("name")) {
-        const QString port = PortText(request.nameInput, request.namePort);
+        const QString port = PortKey(request.nameInput, request.namePort);
         PrintResult(
             request.json,
             QJsonObject{{"ok", true}, {SideText(request.nameInput), port}, {"name", request.name}},
@@ -101,9 +96,9 @@ int RunNameCommand(const CtlRequest& request, MatrixStore& store)
     for (const bool input : {true, false}) {
         const QMap<int, QString>& side = input ? names->inputs : names->outputs;
         for (auto it = side.begin(); it != side.end(); ++it) {
-            (input ? inputs : outputs).insert(PortText(input, it.key()), it.value());
+            (input ? inputs : outputs).insert(PortKey(input, it.key()), it.value());
             lines += QStringLiteral("%1 %2 %3\n")
-                         .arg(SideText(input), PortText(input, it.key()), it.value());
+                         .arg(SideText(input), PortKey(input, it.key()), it.value());
         }
     }
     PrintResult(request.json, QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);

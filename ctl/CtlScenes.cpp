@@ -1,6 +1,7 @@
 #include "CtlScenes.h"
 
 #include "CtlNames.h"
+#include "PortLetters.h"
 
 #include <QJsonArray>
 #include <QTextStream>
@@ -18,7 +19,7 @@ QString SceneText(const Scene& scene)
 {
     QStringList outputs;
     for (auto it = scene.routing.begin(); it != scene.routing.end(); ++it)
-        outputs << QStringLiteral("%1 %2").arg(QChar(u'A' + (it.key() - 1))).arg(it.value());
+        outputs << QStringLiteral("%1 %2").arg(OutputLetter(it.key())).arg(it.value());
     return outputs.join(QStringLiteral(", "));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QChar>
+#include "PortLetters.h"
 
 #include <array>
 #include <cstdint>
@@ -8,12 +8,6 @@
 // Outputs and inputs the protocol numbers; the panel shows the first four.
 constexpr int kRoutingPorts = 8;
 constexpr int kShownPorts = 4;
-
-// Output k's letter, A for 1.
-inline QChar OutputLetter(int output)
-{
-    return QChar(u'A' + (output - 1));
-}
 
 // The Matrix page's routing transaction state; lives for the whole run.
 struct RoutingState {

@@ -1,5 +1,7 @@
 #include "MatrixStore.h"
 
+#include "PortLetters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +15,6 @@ namespace {
 constexpr int kMaxNameLength = 40;
 // A program that holds the lock longer than this has died.
 constexpr int kStaleLockMs = 10000;
-
-QString PortKey(bool input, int port)
-{
-    return input ? QString::number(port) : QString(QChar(u'A' + (port - 1)));
-}
 
 // The entry of `link` in the matrices array; -1 when there is none.
 qsizetype IndexOf(const QJsonArray& matrices, const QString& link)
@@ -34,11 +31,7 @@ QMap<int, QString> NamesOf(const QJsonObject& side, bool input)
     QMap<int, QString> names;
     for (auto it = side.begin(); it != side.end(); ++it) {
         const QString key = it.key();
-        int port = 0;
-        if (input)
-            port = key.toInt();
-        else if (key.size() == 1)
-            port = key[0].toUpper().unicode() - 'A' + 1;
+        const int port = input ? key.toInt() : OutputOfLetter(key);
         const QString name = it.value().toString();
         if (port >= 1 && port <= 8 && PortNameProblem(name).isEmpty())
             names.insert(port, name);

@@ -1,5 +1,7 @@
 #include "SceneBook.h"
 
+#include "PortLetters.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,7 +19,7 @@ std::optional<Scene> SceneFromJson(const QJsonObject& object)
         return std::nullopt;
     const QJsonObject routing = object.value(QStringLiteral("routing")).toObject();
     for (auto it = routing.begin(); it != routing.end(); ++it) {
-        const int output = it.key().size() == 1 ? it.key()[0].unicode() - 'A' + 1 : 0;
+        const int output = OutputOfLetter(it.key());
         const int input = it.value().toInt(0);
         if (output < 1 || output > kPorts || input < 1 || input > kPorts)
             return std::nullopt;
@@ -72,7 +74,7 @@ QJsonObject SceneToJson(const Scene& scene)
 {
     QJsonObject routing;
     for (auto it = scene.routing.begin(); it != scene.routing.end(); ++it)
-        routing.insert(QString(QChar(u'A' + (it.key() - 1))), it.value());
+        routing.insert(PortKey(false, it.key()), it.value());
     return QJsonObject{{"name", scene.name}, {"routing", routing}};
 }
 
@@ -221,8 +223,7 @@ std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, 
                         clashes << QStringLiteral("the name of %1 %2")
                                        .arg(input ? QStringLiteral("input")
                                                   : QStringLiteral("output"),
-                                            input ? QString::number(it.key())
-                                                  : QString(QChar(u'A' + (it.key() - 1))));
+                                            PortKey(input, it.key()));
                     ours.insert(it.key(), it.value());
                 }
             }
