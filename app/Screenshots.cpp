@@ -7,7 +7,9 @@
 #include "NetConfigDialog.h"
 #include "UserTexts.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QPixmap>
 #include <QTextStream>
 
@@ -64,6 +66,17 @@ int WriteScreenshots(MainWindow& window, const QString& dir)
     PortNamesDialog& names = window.Matrix().OpenNames();
     ok = Save(names, target, QStringLiteral("dialog-port-names.png")) && ok;
     names.hide();
+    ScenesDialog& scenes = window.Matrix().OpenScenes();
+    ok = Save(scenes, target, QStringLiteral("dialog-scenes.png")) && ok;
+    scenes.hide();
+    // The page's menu, where names, scenes and live routing are reached.
+    QMenu menu;
+    for (QAction* action : window.Matrix().actions()) {
+        if (action->isVisible())
+            menu.addAction(action);
+    }
+    menu.adjustSize();
+    ok = Save(menu, target, QStringLiteral("menu-matrix.png")) && ok;
     window.ShowAboutBox();
     ok = Save(window.About(), target, QStringLiteral("about.png")) && ok;
     window.About().close();

@@ -182,8 +182,11 @@ bool SceneBook::Export(const QString& path, QString& problem) const
     return true;
 }
 
-std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, QString& problem)
+std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, QString& problem,
+                                             bool* clashed)
 {
+    if (clashed)
+        *clashed = false;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("%1 cannot be read: %2").arg(path, in.errorString());
@@ -228,6 +231,8 @@ std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, 
                 }
             }
             if (!clashes.isEmpty() && !replace) {
+                if (clashed)
+                    *clashed = true;
                 problem = QStringLiteral("importing would replace %1")
                               .arg(clashes.join(QStringLiteral(", ")));
                 return false;

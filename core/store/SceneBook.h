@@ -31,8 +31,10 @@ public:
     bool Export(const QString& path, QString& problem) const;
     // Takes the scenes and names of an exported file. A scene or name that
     // would replace one of another content is refused, the whole import with
-    // it, unless `replace`. Returns the scenes taken.
-    std::optional<QStringList> Import(const QString& path, bool replace, QString& problem);
+    // it, unless `replace`; `clashed`, when given, tells that refusal from
+    // the others. Returns the scenes taken.
+    std::optional<QStringList> Import(const QString& path, bool replace, QString& problem,
+                                      bool* clashed = nullptr);
 
 private:
     // Lets `change` edit the scenes under the store's lock; nothing is

@@ -63,6 +63,9 @@ MatrixPage::MatrixPage(PageContext context, QWidget* parent)
                                       [this, name = scene.name] { RecallScene(name); });
     });
     addAction(recall);
+    auto* manage = new QAction(QStringLiteral("Scenes..."), this);
+    connect(manage, &QAction::triggered, this, [this] { OpenScenes(); });
+    addAction(manage);
     // Ctrl+1..9 recall the first nine scenes.
     for (int number = 1; number <= 9; ++number) {
         auto* quick = new QAction(this);
@@ -159,4 +162,14 @@ PortNamesDialog& MatrixPage::OpenNames()
     names_->Load();
     names_->open();
     return *names_;
+}
+
+ScenesDialog& MatrixPage::OpenScenes()
+{
+    delete scenesDialog_;
+    scenesDialog_ = new ScenesDialog(store_, MatrixLink(), this);
+    connect(scenesDialog_, &ScenesDialog::recallRequested, this, &MatrixPage::RecallScene);
+    scenesDialog_->Load();
+    scenesDialog_->open();
+    return *scenesDialog_;
 }

@@ -7,6 +7,7 @@
 #include "PortNamesDialog.h"
 #include "RoutingBatch.h"
 #include "SceneOperations.h"
+#include "ScenesDialog.h"
 
 class QMessageBox;
 
@@ -30,6 +31,8 @@ public:
     void SaveScene(const QString& name);
     // Switches the outputs that differ from the scene, then reads back.
     void RecallScene(const QString& name);
+    // Recall, rename, delete, export and import of the matrix's scenes.
+    ScenesDialog& OpenScenes();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +49,7 @@ private:
     CrosspointPanel* panel_;
     MatrixStore store_{MatrixStore::DefaultPath()};
     PortNamesDialog* names_ = nullptr;
+    ScenesDialog* scenesDialog_ = nullptr;
     // Where the controller keeps its settings between runs; empty: nowhere.
     QString settingsFile_;
     QAction* follow_ = nullptr;

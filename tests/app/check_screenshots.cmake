@@ -30,7 +30,7 @@ if(NOT result EQUAL 0)
   fail("--screenshot exited with ${result}")
 endif()
 foreach(name page-general page-edid page-matrix page-upgrade popup-message popup-wait
-             popup-configuring dialog-configuration dialog-port-names about)
+             popup-configuring dialog-configuration dialog-port-names dialog-scenes menu-matrix about)
   if(NOT EXISTS "${OUT}/shots/${name}.png")
     fail("missing ${name}.png")
   endif()

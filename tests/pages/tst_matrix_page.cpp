@@ -12,9 +12,11 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -591,6 +593,72 @@ private slots:
         f.page.RecallScene(QStringLiteral("Bar"));
         QVERIFY(f.page.Report());
         QCOMPARE(f.page.Report()->text(), QStringLiteral("There is no scene 'Bar' (Film)."));
+        QFile::remove(MatrixStore::DefaultPath());
+    }
+
+    // The scenes dialog renames, deletes after asking, exports, and imports
+    // only after asking when the file would replace a scene; Recall runs the
+    // page's recall.
+    void scenesManagedInTheDialog()
+    {
+        QFile::remove(MatrixStore::DefaultPath());
+        MatrixFixture f(Transport::Tcp);
+        MatrixStore store(MatrixStore::DefaultPath());
+        SceneBook book(store, MatrixStore::LinkKey(true, f.state.matrixIp));
+        QString problem;
+        const QMap<int, int> film{{1, 2}, {2, 2}, {3, 2}, {4, 2}};
+        QVERIFY(book.Save({QStringLiteral("Film"), film}, problem));
+        QVERIFY(book.Save({QStringLiteral("Bar"), {{1, 1}, {2, 1}, {3, 1}, {4, 1}}}, problem));
+        const auto names = [&] {
+            QStringList shown;
+            for (const Scene& scene : book.Scenes(problem).value_or(QList<Scene>{}))
+                shown << scene.name;
+            return shown;
+        };
+        ScenesDialog& dialog = f.page.OpenScenes();
+        QCOMPARE(dialog.List().count(), 2);
+
+        dialog.Rename(QStringLiteral("Bar"), QStringLiteral("Film"));
+        QVERIFY2(dialog.Problem().contains("already"), qPrintable(dialog.Problem()));
+        dialog.Rename(QStringLiteral("Bar"), QStringLiteral("Quiz night"));
+        QCOMPARE(names(), (QStringList{"Film", "Quiz night"}));
+        QCOMPARE(dialog.List().item(1)->text(), QStringLiteral("Quiz night"));
+
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("scenes.json"));
+        dialog.ExportTo(file);
+        QVERIFY(dialog.Problem().isEmpty());
+
+        dialog.List().setCurrentRow(1);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        const auto press = [&](const QString& text) {
+            for (QAbstractButton* button : buttons->buttons()) {
+                if (button->text() == text)
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        };
+        press(QStringLiteral("Delete"));
+        QVERIFY(dialog.Question());
+        QCOMPARE(names(), (QStringList{"Film", "Quiz night"}));
+        dialog.Question()->button(QMessageBox::Yes)->click();
+        QCOMPARE(names(), QStringList{"Film"});
+
+        // Film changed since the export: importing asks, and No keeps it.
+        QVERIFY(book.Save({QStringLiteral("Film"), {{1, 4}, {2, 4}, {3, 4}, {4, 4}}}, problem));
+        dialog.ImportFrom(file);
+        QVERIFY(dialog.Question());
+        QVERIFY2(dialog.Question()->text().contains("scene 'Film'"),
+                 qPrintable(dialog.Question()->text()));
+        dialog.Question()->button(QMessageBox::No)->click();
+        QCOMPARE(names(), QStringList{"Film"});
+        dialog.ImportFrom(file);
+        dialog.Question()->button(QMessageBox::Yes)->click();
+        QCOMPARE(names(), (QStringList{"Film", "Quiz night"}));
+        QCOMPARE(book.Scenes(problem)->at(0).routing, film);
+
+        dialog.List().setCurrentRow(0);
+        press(QStringLiteral("Recall"));
+        QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
         QFile::remove(MatrixStore::DefaultPath());
     }
 };
