@@ -6,8 +6,6 @@
 #include <QTextStream>
 
 namespace {
-constexpr int kPorts = 4;
-
 QString SideText(bool input)
 {
     return input ? QStringLiteral("input") : QStringLiteral("output");
@@ -23,18 +21,22 @@ QString KnownNames(bool input, const PortNames& names)
     return known.isEmpty() ? QStringLiteral("none named yet") : known.join(QStringLiteral(", "));
 }
 
-// The port's own letter or number.
+// The port a letter or number gives, whatever the matrix; 0 for no port.
 int PortOfText(const QString& word, bool input)
 {
-    if (input) {
-        bool ok = false;
-        const int port = word.toInt(&ok);
-        return ok && port >= 1 && port <= kPorts ? port : 0;
-    }
-    const int output = OutputOfLetter(word);
-    return output >= 1 && output <= kPorts ? output : 0;
+    int port = 0;
+    if (input)
+        port = word.toInt();
+    else
+        port = OutputOfLetter(word);
+    return port >= 1 && port <= MatrixSize::kMostPorts ? port : 0;
 }
 } // namespace
+
+MatrixSize KnownSize(const CtlRequest& request)
+{
+    return MatrixStore(MatrixStore::DefaultPath()).Size(MatrixKey(request)).value_or(MatrixSize{});
+}
 
 QString MatrixKey(const CtlRequest& request)
 {
@@ -42,27 +44,34 @@ QString MatrixKey(const CtlRequest& request)
                                         : MatrixStore::LinkKey(true, request.tcpAddress);
 }
 
-int ResolvePort(const QString& word, bool input, const PortNames& names, QString& problem)
+int ResolvePort(const QString& word, bool input, const PortNames& names, const MatrixSize& size,
+                QString& problem)
 {
-    if (const int port = PortOfText(word, input))
+    if (const int port = PortOfText(word, input); size.Holds(input, port))
         return port;
     const QMap<int, QString>& side = input ? names.inputs : names.outputs;
     QList<int> matches;
     for (auto it = side.begin(); it != side.end(); ++it) {
-        if (it.key() <= kPorts && it.value().compare(word, Qt::CaseInsensitive) == 0)
+        if (size.Holds(input, it.key()) && it.value().compare(word, Qt::CaseInsensitive) == 0)
             matches << it.key();
     }
     if (matches.size() == 1)
         return matches[0];
-    const QString range = input ? QStringLiteral("1..4") : QStringLiteral("A..D");
-    problem = matches.isEmpty()
-                  ? QStringLiteral("no %1 is called '%2'; %3 or a name (%4)")
-                        .arg(SideText(input), word, range, KnownNames(input, names))
-                  : QStringLiteral("'%1' names %2s %3 and %4; give the %2 by its %5 (%6)")
-                        .arg(word, SideText(input), PortKey(input, matches[0]),
-                             PortKey(input, matches[1]),
-                             input ? QStringLiteral("number") : QStringLiteral("letter"),
-                             KnownNames(input, names));
+    // A port of a bigger matrix than this one is known to be.
+    const QString beyond =
+        PortOfText(word, input)
+            ? QStringLiteral("; this matrix is %1 as far as known (matrixctl info reads its size)")
+                  .arg(size.Text())
+            : QString();
+    problem =
+        matches.isEmpty()
+            ? QStringLiteral("no %1 is called '%2'; %3 or a name (%4)%5")
+                  .arg(SideText(input), word, size.Range(input), KnownNames(input, names), beyond)
+            : QStringLiteral("'%1' names %2s %3 and %4; give the %2 by its %5 (%6)")
+                  .arg(word, SideText(input), PortKey(input, matches[0]),
+                       PortKey(input, matches[1]),
+                       input ? QStringLiteral("number") : QStringLiteral("letter"),
+                       KnownNames(input, names));
     return 0;
 }
 

@@ -82,15 +82,18 @@ QString ParseRoute(const QStringList& words, const CtlFlags&, CtlRequest& reques
         return QStringLiteral("route needs an output A..D and an input 1..4, or their names");
     QString problem;
     const bool everyOutput = words[0].compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0;
-    // The store is read only for a port given by its name.
-    if ((!everyOutput && !OutputOf(words[0])) || InputOf(words[1]) < 1)
+    // The store is read only for a port given by its name, or past a 4x4.
+    if ((!everyOutput && !OutputOf(words[0])) || InputOf(words[1]) < 1) {
         request.names = StoredNames(request, problem);
+        request.size = KnownSize(request);
+    }
     if (!problem.isEmpty())
         return problem;
-    request.output = everyOutput ? 0 : ResolvePort(words[0], false, request.names, problem);
+    request.output =
+        everyOutput ? 0 : ResolvePort(words[0], false, request.names, request.size, problem);
     if (!everyOutput && !request.output)
         return problem;
-    if (!(request.input = ResolvePort(words[1], true, request.names, problem)))
+    if (!(request.input = ResolvePort(words[1], true, request.names, request.size, problem)))
         return problem;
     return {};
 }
@@ -109,10 +112,13 @@ QString ParseName(const QStringList& words, const CtlFlags&, CtlRequest& request
     const bool input = words.value(0) == QStringLiteral("input");
     const bool output = words.value(0) == QStringLiteral("output");
     request.nameInput = input;
-    request.namePort = input ? InputOf(words.value(1)) : OutputOf(words.value(1));
-    if ((!input && !output) || request.namePort < 1 || words.size() < 2 || words.size() > 3)
-        return QStringLiteral("name needs input 1..4 or output A..D and a name (none takes "
-                              "the name away)");
+    request.size = KnownSize(request);
+    request.namePort = input ? words.value(1).toInt() : OutputOfLetter(words.value(1));
+    if ((!input && !output) || !request.size.Holds(input, request.namePort) || words.size() < 2 ||
+        words.size() > 3)
+        return QStringLiteral("name needs input %1 or output %2 and a name (none takes "
+                              "the name away)")
+            .arg(request.size.Range(true), request.size.Range(false));
     request.name = words.value(2);
     return {};
 }
@@ -257,7 +263,9 @@ struct CommandEntry {
 
 const CommandEntry kCommands[] = {
     {"route", "route OUTPUT INPUT",
-     "Route INPUT (1..4 or its name) to OUTPUT (A..D, its name, or all).", ParseRoute},
+     "Route INPUT (1..4, 1..8 on an 8x8, or its name) to OUTPUT (A..D, A..H on an 8x8, its "
+     "name, or all).",
+     ParseRoute},
     {"routing", "routing", "Print which input each output shows.", ParseRouting},
     {"status", "status", "Print which inputs and outputs have a device connected.", TakesNothing},
     {"edid set", "edid set TARGET PRESET",
@@ -277,7 +285,8 @@ const CommandEntry kCommands[] = {
     {"netconfig", "netconfig MAC --dhcp | --static IP [--new-mac MAC] [--broadcast ADDR]",
      "Give the matrix with MAC automatic or static addressing (and a new MAC).", ParseNetConfig},
     {"name", "name input|output PORT [NAME]",
-     "Call input PORT (1..4) or output PORT (A..D) of this matrix NAME; no NAME takes the "
+     "Call input PORT (1..4, up to 8) or output PORT (A..D, up to H) of this matrix NAME; no NAME "
+     "takes the "
      "name away. Nothing is sent to the matrix.",
      ParseName},
     {"names", "names", "Print what the ports of this matrix are called.", TakesNothing},

@@ -23,8 +23,8 @@ struct CtlRequest {
     QString broadcast = QStringLiteral("255.255.255.255");
     int waitMs = 2000;
 
-    int output = 0; // 1..4 (route, edid copy); 0: every output (route)
-    int input = 0;  // 1..4, 0: all inputs (route, edid)
+    int output = 0; // 1..8 (route), 1..4 (edid copy); 0: every output (route)
+    int input = 0;  // 1..8 (route), 1..4 (edid); 0: all inputs (edid)
     int preset = 0; // 0..15, 15 the default EDID
     bool beepOn = false;
     EdidImage edid{};
@@ -36,8 +36,10 @@ struct CtlRequest {
     bool nameInput = true;
     int namePort = 0;
     QString name;
-    // What the ports of this matrix are called, for routing.
+    // What the ports of this matrix are called, for routing, and how many
+    // there are as far as known.
     PortNames names;
+    MatrixSize size;
     // scene: its name, a new name (rename), and whether an import may
     // replace what is stored.
     QString scene;

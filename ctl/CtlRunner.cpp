@@ -197,6 +197,25 @@ void CtlRunner::Print(const QJsonValue& json, const QString& text)
     PrintResult(request_.json, json, text);
 }
 
+void CtlRunner::WithSize(MatrixEngine& matrix, std::function<void()> then)
+{
+    const QString key = MatrixKey(request_);
+    if (const auto size = store_.Size(key)) {
+        matrix.UseSize(*size);
+        then();
+        return;
+    }
+    auto after = onDone_;
+    onDone_ = [this, &matrix, key, after, then] {
+        onDone_ = after;
+        // Not kept, it is asked again next time: nothing is lost.
+        QString ignored;
+        store_.RememberSize(key, matrix.Size(), ignored);
+        then();
+    };
+    matrix.ReadSize();
+}
+
 void CtlRunner::Route()
 {
     if (request_.output == 0) {
@@ -227,50 +246,67 @@ void CtlRunner::Route()
 void CtlRunner::RouteAll()
 {
     auto* matrix = Drive(new MatrixEngine(context_), nullptr);
-    auto* batch = new RoutingBatch(*matrix, matrix);
-    connect(batch, &RoutingBatch::finished, this, [this, batch](const Outcome& outcome) {
-        PrintBatch(*batch, outcome, QJsonObject{{"input", request_.input}});
+    WithSize(*matrix, [this, matrix] {
+        if (!matrix->Size().Holds(true, request_.input)) {
+            Finish(kBadUsage, QStringLiteral("input %1 is not on this %2 matrix")
+                                  .arg(request_.input)
+                                  .arg(matrix->Size().Text()));
+            return;
+        }
+        auto* batch = new RoutingBatch(*matrix, matrix);
+        connect(batch, &RoutingBatch::finished, this, [this, batch](const Outcome& outcome) {
+            PrintBatch(*batch, outcome, QJsonObject{{"input", request_.input}});
+        });
+        // The batch reports each output; the engine's own outcomes are its steps.
+        disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
+        QList<std::pair<int, int>> changes;
+        for (int output = 1; output <= matrix->Size().outputs; ++output)
+            changes.append({output, request_.input});
+        batch->Run(changes);
     });
-    // The batch reports each output; the engine's own outcomes are its steps.
-    disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
-    QList<std::pair<int, int>> changes;
-    for (int output = 1; output <= kShownPorts; ++output)
-        changes.append({output, request_.input});
-    batch->Run(changes);
+}
+
+SceneOperations* CtlRunner::SceneOperationsOn(MatrixEngine& matrix)
+{
+    // The scene operation reports; the engine's own outcomes are its steps.
+    disconnect(&matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
+    return new SceneOperations(matrix, SceneBook(store_, MatrixKey(request_)), &matrix);
 }
 
 void CtlRunner::SceneSave()
 {
     auto* matrix = Drive(new MatrixEngine(context_), nullptr);
-    disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
-    auto* scenes = new SceneOperations(*matrix, SceneBook(store_, MatrixKey(request_)), matrix);
-    connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
-        if (!outcome.Succeeded()) {
-            Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
-            return;
-        }
-        const Scene& scene = scenes->Current();
-        Print(QJsonObject{{"ok", true}, {"saved", SceneToJson(scene)}},
-              QStringLiteral("scene %1: %2\n").arg(scene.name, SceneText(scene)));
-        Finish(kDone);
+    WithSize(*matrix, [this, matrix] {
+        auto* scenes = SceneOperationsOn(*matrix);
+        connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
+            if (!outcome.Succeeded()) {
+                Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
+                return;
+            }
+            const Scene& scene = scenes->Current();
+            Print(QJsonObject{{"ok", true}, {"saved", SceneToJson(scene)}},
+                  QStringLiteral("scene %1: %2\n").arg(scene.name, SceneText(scene)));
+            Finish(kDone);
+        });
+        scenes->Save(request_.scene);
     });
-    scenes->Save(request_.scene);
 }
 
 void CtlRunner::SceneRecall()
 {
     auto* matrix = Drive(new MatrixEngine(context_), nullptr);
-    disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
-    auto* scenes = new SceneOperations(*matrix, SceneBook(store_, MatrixKey(request_)), matrix);
-    connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
-        // A scene not found, or a routing not read: nothing was switched.
-        if (scenes->Batch().Results().isEmpty() && !outcome.Succeeded()) {
-            Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
-            return;
-        }
-        PrintBatch(scenes->Batch(), outcome, QJsonObject{{"scene", scenes->Current().name}});
+    WithSize(*matrix, [this, matrix] {
+        auto* scenes = SceneOperationsOn(*matrix);
+        connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
+            // A scene not found, or a routing not read: nothing was switched.
+            if (scenes->Batch().Results().isEmpty() && !outcome.Succeeded()) {
+                Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
+                return;
+            }
+            PrintBatch(scenes->Batch(), outcome, QJsonObject{{"scene", scenes->Current().name}});
+        });
+        scenes->Recall(request_.scene);
     });
-    scenes->Recall(request_.scene);
 }
 
 void CtlRunner::PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJsonObject json)
@@ -311,7 +347,7 @@ void CtlRunner::Routing()
                                  inputName.isEmpty() ? QString::number(input) : inputName);
                 *lines += QLatin1Char('\n');
             });
-    matrix->ReadRouting();
+    WithSize(*matrix, [matrix] { matrix->ReadRouting(); });
 }
 
 void CtlRunner::Status()
@@ -451,6 +487,12 @@ void CtlRunner::Info()
             [device](const QString& name, const QString& version) {
                 *device = {name, version};
             });
+    // Routing, names and scenes use the size last read.
+    connect(upgrade, &UpgradeEngine::deviceSizeRead, this, [this](int inputs, int outputs) {
+        QString ignored;
+        if (const MatrixSize size{inputs, outputs}; size.IsValid())
+            store_.RememberSize(MatrixKey(request_), size, ignored);
+    });
     BoundWait(kAnswerWaitMs);
     upgrade->ReadDeviceInfo();
 }

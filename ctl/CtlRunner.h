@@ -3,12 +3,14 @@
 #include "ConsolePopups.h"
 #include "CtlRequest.h"
 #include "Link.h"
+#include "MatrixEngine.h"
 #include "MatrixStore.h"
 #include "Outcome.h"
 #include "PageEngine.h"
 #include "ProgramSettings.h"
 #include "QtTimerHost.h"
 #include "RoutingBatch.h"
+#include "SceneOperations.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -44,9 +46,14 @@ private:
     void BoundWait(int ms);
     QString Peer() const;
 
+    // Runs `then` with the matrix's size in use: as the store remembers it,
+    // or asked once and remembered.
+    void WithSize(MatrixEngine& matrix, std::function<void()> then);
     void Route();
     // One input to every output, output by output, then read back.
     void RouteAll();
+    // A scene operation on `matrix` that reports in place of the engine.
+    SceneOperations* SceneOperationsOn(MatrixEngine& matrix);
     void SceneSave();
     void SceneRecall();
     // What a batch left each output showing, and how it ended.

@@ -192,7 +192,7 @@ void MatrixModel::HandleDevice(const CommandFrame& f)
         Reply(f, {{kB4, state_.deviceType}});
         return;
     case Command::DeviceSize:
-        Reply(f, {{kB4, kUsedPorts}, {kB6, kUsedPorts}});
+        Reply(f, {{kB4, state_.inputs}, {kB6, state_.outputs}});
         return;
     case Command::FirmwareVersion:
         Reply(f, {{kB4, state_.firmwareMajor}, {kB6, state_.firmwareMinor}});
@@ -226,11 +226,13 @@ void MatrixModel::HandleDevice(const CommandFrame& f)
 
 void MatrixModel::HandleRouting(const CommandFrame& f)
 {
-    if (CommandOf(f) == Command::RoutingQuery && IsPort(f[kB4])) {
+    const auto isInput = [this](int port) { return port >= 1 && port <= state_.inputs; };
+    const auto isOutput = [this](int port) { return port >= 1 && port <= state_.outputs; };
+    if (CommandOf(f) == Command::RoutingQuery && isOutput(f[kB4])) {
         Reply(f, {{kB4, f[kB4]}, {kB6, state_.routing[f[kB4] - 1u]}});
         return;
     }
-    if (CommandOf(f) == Command::Route && IsPort(f[kB4]) && IsPort(f[kB6])) {
+    if (CommandOf(f) == Command::Route && isInput(f[kB4]) && isOutput(f[kB6])) {
         state_.routing[f[kB6] - 1u] = f[kB4];
         Reply(f, {{kB4, 0}, {kB6, f[kB6]}});
         return;

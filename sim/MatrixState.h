@@ -9,7 +9,6 @@
 #include <vector>
 
 constexpr int kMatrixPorts = 8; // the protocol numbers ports 1..8
-constexpr int kUsedPorts = 4;   // a 4x4 matrix uses 1..4
 
 // EDID status values the device reports for an input.
 constexpr std::uint8_t kEdidCopyOfOutputA = 15; // 15..18: copy of output A..D
@@ -18,6 +17,9 @@ constexpr std::uint8_t kEdidUserDefined = 0x20;
 
 // What a simulated matrix is and holds.
 struct MatrixState {
+    // What the size query reports; routing takes only these ports.
+    int inputs = 4;
+    int outputs = 4;
     std::array<std::uint8_t, kMatrixPorts> routing{1, 2, 3, 4, 1, 1, 1, 1}; // input per output
     std::array<std::uint8_t, kMatrixPorts> edidStatus{3, 3, 3, 3, 3, 3, 3, 3};
     // The EDID last downloaded to each input; empty until one is.

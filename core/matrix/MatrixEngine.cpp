@@ -3,9 +3,10 @@
 #include "Replies.h"
 
 MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::Matrix, parent), refresh_(*this), switch_(*this), follower_(*this)
+    : PageEngine(context, PageId::Matrix, parent), refresh_(*this), switch_(*this),
+      follower_(*this), sizeReader_(*this)
 {
-    TrackExchanges({&switch_.Waiting(), &refresh_.Waiting()});
+    TrackExchanges({&switch_.Waiting(), &refresh_.Waiting(), &sizeReader_.Waiting()});
 }
 
 void MatrixEngine::ActivatePage()
@@ -65,6 +66,9 @@ void MatrixEngine::HandleFrame(const CommandFrame& frame)
     const auto isPort = [](int port) { return port >= 1 && port <= kRoutingPorts; };
     if (const auto reply = DecodeRoutingReply(frame); reply && isPort(reply->output))
         refresh_.OnReply(frame, reply->output, reply->input);
+    else if (const auto device = DecodeDeviceReply(frame);
+             device && device->query == Command::DeviceSize)
+        sizeReader_.OnReply(frame, MatrixSize{device->first, device->second});
     else if (const auto output = DecodeSwitchedOutput(frame); output && isPort(*output))
         switch_.Complete(frame, *output, State().IsTcp() || IsFrameIntact(frame));
 }

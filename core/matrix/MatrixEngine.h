@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exchange.h"
+#include "MatrixSizeReader.h"
 #include "PageEngine.h"
 #include "RoutingFollower.h"
 #include "RoutingRefresh.h"
@@ -22,8 +23,15 @@ public:
 
     // The routing refresh: queries outputs 1 to 4 in turn.
     void ActivatePage() override;
-    // The same for a caller without the page.
+    // The same for a caller without the page; it reads every output of the
+    // size in use.
     void ReadRouting();
+    // Asks the matrix its size, and uses it (sizeRead).
+    void ReadSize() { sizeReader_.Start(); }
+    // The inputs and outputs a routing read covers and a reply may name;
+    // the page's 4x4 until a size is read or given.
+    void UseSize(MatrixSize size) { size_ = size; }
+    const MatrixSize& Size() const { return size_; }
     // Routing changed elsewhere: read again now unless something is under
     // way (F5, the window becoming active); false when it was not read.
     bool ReadRoutingIfIdle() { return follower_.ReadIfIdle(); }
@@ -52,6 +60,7 @@ signals:
     // The matrix reports output k showing input n (the value it sent, which
     // over the serial link may be no input at all).
     void inputReported(int output, int input);
+    void sizeRead(MatrixSize size);
 
 protected:
     bool AcceptsTcpBytes() const override { return matrixRxEnabled_ && State().IsTcp(); }
@@ -60,6 +69,7 @@ protected:
 
 private:
     friend struct EngineAccess;
+    friend class MatrixSizeReader;
     friend class RoutingFollower;
     friend class RoutingRefresh;
     friend class RoutingSwitch;
@@ -72,8 +82,10 @@ private:
     void ShowRouting(int input, int output) { emit routingShown(input, output); }
 
     RoutingState routing_;
+    MatrixSize size_;
     bool matrixRxEnabled_ = false;
     RoutingRefresh refresh_;
     RoutingSwitch switch_;
     RoutingFollower follower_;
+    MatrixSizeReader sizeReader_;
 };

@@ -47,19 +47,24 @@ void RoutingRefresh::OnReply(const CommandFrame& frame, int output, std::uint8_t
     }
     page_.CloseWaitPopup();
     exchange_.Finish();
-    const bool lastShown = output == kShownPorts;
-    const bool lastOfAll = output == kRoutingPorts;
+    // The page reads its four outputs; a caller that read the matrix's size
+    // reads them all.
+    const bool last = output >= page_.size_.outputs;
+    // Past the page's four, the end of a read frees the tabs again.
+    const auto finish = [this, output] {
+        page_.routing_.busy = false;
+        if (output > kShownPorts)
+            emit page_.tabLockChanged(false);
+        page_.Conclude(OutcomeKind::Done);
+    };
     if (page_.State().IsTcp()) {
         emit page_.displayChanged(output, QString::number(input));
         emit page_.inputReported(output, input);
         page_.ShowConfirmed(output, input);
-        if (output < kShownPorts)
+        if (output < kShownPorts && !last)
             emit page_.tabLockChanged(page_.routing_.busy);
-        if (lastShown || lastOfAll) {
-            page_.routing_.busy = false;
-            if (lastOfAll)
-                emit page_.tabLockChanged(false);
-            page_.Conclude(OutcomeKind::Done);
+        if (last) {
+            finish();
             return;
         }
         Query(output + 1, MatrixEngine::kNextQueryMs);
@@ -68,20 +73,10 @@ void RoutingRefresh::OnReply(const CommandFrame& frame, int output, std::uint8_t
     // Over the serial link only a plausible input is taken as the routing.
     emit page_.displayChanged(output, QString::number(static_cast<std::int8_t>(input)));
     emit page_.inputReported(output, static_cast<std::int8_t>(input));
-    const bool plausible = input >= 1 && input <= kShownPorts;
-    if (plausible)
+    if (page_.size_.Holds(true, input))
         page_.ShowConfirmed(output, input);
-    if (lastShown) {
-        page_.routing_.busy = false;
-        page_.Conclude(OutcomeKind::Done);
-        return;
-    }
-    if (lastOfAll) {
-        if (plausible) {
-            page_.routing_.busy = false;
-            emit page_.tabLockChanged(false);
-        }
-        page_.Conclude(OutcomeKind::Done);
+    if (last) {
+        finish();
         return;
     }
     Query(output + 1, MatrixEngine::kNextQueryMs);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "PortLetters.h"
+#include "MatrixSize.h"
 
 #include <array>
 #include <cstdint>
 
 // Outputs and inputs the protocol numbers; the panel shows the first four.
-constexpr int kRoutingPorts = 8;
+constexpr int kRoutingPorts = MatrixSize::kMostPorts;
 constexpr int kShownPorts = 4;
 
 // The Matrix page's routing transaction state; lives for the whole run.

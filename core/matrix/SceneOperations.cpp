@@ -66,7 +66,7 @@ void SceneOperations::OnEngineEnded(const Outcome& outcome)
     }
     QList<std::pair<int, int>> wanted;
     for (auto it = scene_.routing.begin(); it != scene_.routing.end(); ++it) {
-        if (it.key() <= kShownPorts)
+        if (engine_.Size().Holds(false, it.key()))
             wanted.append({it.key(), it.value()});
     }
     step_ = Step::Switching;
@@ -75,9 +75,9 @@ void SceneOperations::OnEngineEnded(const Outcome& outcome)
 
 void SceneOperations::StoreScene()
 {
-    for (int output = 1; output <= kShownPorts; ++output) {
+    for (int output = 1; output <= engine_.Size().outputs; ++output) {
         const int input = shown_.value(output);
-        if (input < 1 || input > kRoutingPorts) {
+        if (!engine_.Size().Holds(true, input)) {
             End(Outcome{OutcomeKind::TimedOut,
                         QStringLiteral("Output %1 was not read back.").arg(OutputLetter(output))});
             return;

@@ -33,7 +33,7 @@ QMap<int, QString> NamesOf(const QJsonObject& side, bool input)
         const QString key = it.key();
         const int port = input ? key.toInt() : OutputOfLetter(key);
         const QString name = it.value().toString();
-        if (port >= 1 && port <= 8 && PortNameProblem(name).isEmpty())
+        if (port >= 1 && port <= MatrixSize::kMostPorts && PortNameProblem(name).isEmpty())
             names.insert(port, name);
     }
     return names;
@@ -131,6 +131,30 @@ std::optional<PortNames> MatrixStore::Names(const QString& link, QString& proble
     if (!matrix)
         return std::nullopt;
     return NamesFromJson(matrix->value(QStringLiteral("names")).toObject());
+}
+
+std::optional<MatrixSize> MatrixStore::Size(const QString& link) const
+{
+    QString problem;
+    const QJsonObject size =
+        Matrix(link, problem).value_or(QJsonObject{}).value(QStringLiteral("size")).toObject();
+    const MatrixSize read{size.value(QStringLiteral("inputs")).toInt(),
+                          size.value(QStringLiteral("outputs")).toInt()};
+    return read.IsValid() ? std::optional(read) : std::nullopt;
+}
+
+bool MatrixStore::RememberSize(const QString& link, MatrixSize size, QString& problem)
+{
+    if (Size(link) == size)
+        return true;
+    return Update(
+        link,
+        [size](QJsonObject& matrix) {
+            matrix.insert(QStringLiteral("size"),
+                          QJsonObject{{"inputs", size.inputs}, {"outputs", size.outputs}});
+            return true;
+        },
+        problem);
 }
 
 PortNames NamesFromJson(const QJsonObject& names)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MatrixSize.h"
+
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -40,6 +42,11 @@ public:
     std::optional<PortNames> Names(const QString& link, QString& problem) const;
     // Names input or output `port`; an empty name takes the name away.
     bool SetName(const QString& link, bool input, int port, const QString& name, QString& problem);
+
+    // The size the matrix reached over `link` last reported; nothing when
+    // none was read yet.
+    std::optional<MatrixSize> Size(const QString& link) const;
+    bool RememberSize(const QString& link, MatrixSize size, QString& problem);
 
     // The entry of the matrix reached over `link`, empty when there is none;
     // nothing, with `problem` said, when the file cannot be read.

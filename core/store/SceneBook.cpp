@@ -9,8 +9,6 @@
 #include <QSaveFile>
 
 namespace {
-constexpr int kPorts = 8;
-
 // A scene as a file holds it; nothing when it is not one.
 std::optional<Scene> SceneFromJson(const QJsonObject& object)
 {
@@ -21,7 +19,8 @@ std::optional<Scene> SceneFromJson(const QJsonObject& object)
     for (auto it = routing.begin(); it != routing.end(); ++it) {
         const int output = OutputOfLetter(it.key());
         const int input = it.value().toInt(0);
-        if (output < 1 || output > kPorts || input < 1 || input > kPorts)
+        if (output < 1 || output > MatrixSize::kMostPorts || input < 1 ||
+            input > MatrixSize::kMostPorts)
             return std::nullopt;
         scene.routing.insert(output, input);
     }

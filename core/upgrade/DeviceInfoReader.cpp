@@ -47,6 +47,7 @@ void DeviceInfoReader::OnReply(const CommandFrame& frame, const DeviceReply& rep
                                         .arg(reply.first)
                                         .arg(reply.second);
         page_.upgrade_.deviceText = QStringLiteral("Device: ") + page_.upgrade_.deviceName;
+        emit page_.deviceSizeRead(reply.first, reply.second);
         Ask(Command::FirmwareVersion);
         break;
     default: {

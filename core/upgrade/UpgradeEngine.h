@@ -47,6 +47,8 @@ signals:
     void deviceDescribed(const QString& text);
     // The matrix's kind and size ("HDMI MATRIX 4x4") and firmware version.
     void deviceRead(const QString& device, const QString& version);
+    // The inputs and outputs the matrix reports having.
+    void deviceSizeRead(int inputs, int outputs);
     void imageLoaded(const QString& path);
     // A line for the Messages box, ending in "\r\n".
     void messageAdded(const QString& text);

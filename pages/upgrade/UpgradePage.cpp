@@ -62,6 +62,15 @@ void UpgradePage::Connect()
     connect(clearButton_, &QPushButton::clicked, messages_, &QPlainTextEdit::clear);
     connect(&engine_, &UpgradeEngine::imageLoaded, path_, &QLineEdit::setText);
     connect(&engine_, &UpgradeEngine::deviceDescribed, device_, &QLabel::setText);
+    connect(&engine_, &UpgradeEngine::deviceSizeRead, this, [this](int inputs, int outputs) {
+        // The Matrix page is laid out for four inputs and four outputs.
+        if (inputs > 4 || outputs > 4)
+            messages_->textCursor().insertText(
+                QStringLiteral("This matrix is %1x%2; the Matrix page shows inputs 1-4 and "
+                               "outputs A-D. matrixctl reaches every port.\n")
+                    .arg(inputs)
+                    .arg(outputs));
+    });
     connect(&engine_, &UpgradeEngine::progressRangeChanged, this, [this](int maximum) {
         progress_->setRange(0, std::max(maximum, 1));
         progress_->setValue(0);

@@ -35,6 +35,7 @@ const OptionText kOptions[] = {
      "TCP address of matrix 1 (default 127.0.0.1:8000); matrix k listens k-1 addresses above it.",
      "ADDR:PORT", "127.0.0.1:8000"},
     {"count", "Serve N matrices (1..200).", "N", "1"},
+    {"size", "Inputs x outputs, each 1..8 (default 4x4).", "IxO", "4x4"},
     {"pty-link", "Link PATH to matrix 1's pseudo-terminal.", "PATH", ""},
     {"line-rate", "Pace the pseudo-terminal at 19200 8N2.", "", ""},
     {"no-udp", "No discovery or configuration.", "", ""},
@@ -55,7 +56,8 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments, QString&
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A simulated 4x4 HDMI matrix on TCP, a pseudo-terminal and UDP, with scriptable faults.\n"
+        "A simulated HDMI matrix (4x4 unless --size) on TCP, a pseudo-terminal and UDP, with "
+        "scriptable faults.\n"
         "Control lines on standard input (type 'help'); '@K line' addresses matrix K only."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -82,6 +84,16 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments, QString&
     options.matrices = parser.value(QStringLiteral("count")).toInt(&countOk);
     if (!countOk || options.matrices < 1 || options.matrices > 200) {
         problem = QStringLiteral("--count needs 1..200");
+        return std::nullopt;
+    }
+    const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    bool inputsOk = false;
+    bool outputsOk = false;
+    options.inputs = size.value(0).toInt(&inputsOk);
+    options.outputs = size.value(1).toInt(&outputsOk);
+    if (size.size() != 2 || !inputsOk || !outputsOk || options.inputs < 1 || options.inputs > 8 ||
+        options.outputs < 1 || options.outputs > 8) {
+        problem = QStringLiteral("--size needs INPUTSxOUTPUTS, each 1..8, like 8x8");
         return std::nullopt;
     }
     options.udp = !parser.isSet(QStringLiteral("no-udp"));

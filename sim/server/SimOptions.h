@@ -13,6 +13,8 @@ struct SimOptions {
     QHostAddress firstAddress;
     quint16 port = 8000;
     int matrices = 1;
+    int inputs = 4;
+    int outputs = 4;
     QString ptyLink;
     bool lineRate = false;
     bool udp = true;

@@ -61,6 +61,8 @@ int main(int argc, char** argv)
         const QHostAddress address(options->firstAddress.toIPv4Address() +
                                    static_cast<quint32>(k - 1));
         auto* sim = new SimMatrix(k, matrixMac, address, options->port, options->verbose, &app);
+        sim->Model().State().inputs = options->inputs;
+        sim->Model().State().outputs = options->outputs;
         QString error;
         if (!sim->Listen(&error))
             return Fail(error);

@@ -143,8 +143,10 @@ private slots:
                                  << "give the matrix with --tcp ADDR or --serial PATH";
         QTest::newRow("bad host") << QStringList{"--tcp", "-x", "info"}
                                   << "--tcp needs a host name or a dotted IPv4 address, not '-x'";
-        QTest::newRow("output E") << tcp + QStringList{"route", "E", "2"}
-                                  << "no output is called 'E'; A..D or a name (none named yet)";
+        QTest::newRow("output E")
+            << tcp + QStringList{"route", "E", "2"}
+            << "no output is called 'E'; A..D or a name (none named yet); this matrix is "
+               "4x4 as far as known (matrixctl info reads its size)";
         QTest::newRow("input 9") << tcp + QStringList{"route", "A", "9"}
                                  << "no input is called '9'; 1..4 or a name (none named yet)";
         QTest::newRow("missing EDID file") << tcp + QStringList{"edid", "load", "DIR/none.bin", "1"}
@@ -250,7 +252,8 @@ private slots:
     // events; QT_LOGGING_RULES switches the records on as it does Qt's own.
     void traceShowsFramesAndTheirMeaning()
     {
-        SimProcess sim({"--no-udp", "--fault", "corrupt 1"});
+        // The size reply comes first, then output A's.
+        SimProcess sim({"--no-udp", "--fault", "corrupt 2"});
         QVERIFY(sim.Started());
         const QStringList routing{"--tcp", sim.Address(), "routing"};
         const Result traced = Run(QStringList{"--trace"} + routing);

@@ -178,6 +178,60 @@ private slots:
     // Scenes and names travel together to another matrix; what would replace
     // a scene of another content waits for --replace; a file of a newer
     // version is refused.
+    // An 8x8 matrix: its size is read once and remembered, and routing,
+    // names and scenes reach outputs A..H and inputs 1..8; a 4x4 refuses a
+    // port past D before anything is sent.
+    void biggerMatrixOverBothLinks_data() { AddSimulatorLinks(); }
+    void biggerMatrixOverBothLinks()
+    {
+        QFETCH(bool, serial);
+        PtySim bench({"--size", "8x8", "--verbose"});
+        QVERIFY(bench.sim.Started());
+        SimLog log{bench.sim, {}};
+        const QStringList link = bench.CtlLink(serial);
+        Names names;
+        // Before the size is known, H is past a 4x4.
+        const CtlResult early = names.Run(link + QStringList{"route", "H", "7"});
+        QCOMPARE(early.exitCode, 2);
+        QVERIFY2(early.err.contains("this matrix is 4x4 as far as known"), early.err.constData());
+
+        const CtlResult routing = names.Run(link + QStringList{"routing", "--json"});
+        QVERIFY2(routing.exitCode == 0, routing.err.constData());
+        QCOMPARE(routing.out, QByteArray(R"({"A":1,"B":2,"C":3,"D":4,"E":1,"F":1,"G":1,"H":1})"
+                                         "\n"));
+        QCOMPARE(names.Run(link + QStringList{"name", "output", "H", "Lobby"}).exitCode, 0);
+        QCOMPARE(names.Run(link + QStringList{"name", "input", "8", "Camera"}).exitCode, 0);
+        const CtlResult routed = names.Run(link + QStringList{"route", "Lobby", "Camera"});
+        QVERIFY2(routed.exitCode == 0, routed.err.constData());
+        QCOMPARE(routed.out, QByteArray("H 8\n"));
+
+        const CtlResult saved = names.Run(link + QStringList{"scene", "save", "Gala"});
+        QVERIFY2(saved.exitCode == 0, saved.err.constData());
+        QCOMPARE(saved.out, QByteArray("scene Gala: A 1, B 2, C 3, D 4, E 1, F 1, G 1, H 8\n"));
+        QVERIFY(bench.sim.Control(QStringLiteral("route 5 7")));
+        const CtlResult recalled = names.Run(link + QStringList{"scene", "recall", "Gala"});
+        QVERIFY2(recalled.exitCode == 0, recalled.err.constData());
+        QCOMPARE(recalled.out, QByteArray("A 1\nB 2\nC 3\nD 4\nE 1\nF 1\nG 1\nH 8\n"));
+        const CtlResult all = names.Run(link + QStringList{"route", "all", "6"});
+        QVERIFY2(all.exitCode == 0, all.err.constData());
+        QCOMPARE(all.out.count('\n'), 8);
+        // The size was asked once, by the first routing read, and the recall
+        // switched only output G.
+        const QString sent = serial ? QStringLiteral("<- pty ") : QStringLiteral("<- tcp ");
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count(sent + "A5 5B 02 03 "), 1 + 1 + 8, 5000);
+        QCOMPARE(log.Count(sent + "A5 5B 01 02 "), 1);
+        QCOMPARE(log.Count(sent + "A5 5B 02 03 01 00 07 "), 1);
+
+        PtySim small({});
+        QVERIFY(small.sim.Started());
+        const QStringList smallLink = small.CtlLink(serial);
+        QCOMPARE(names.Run(smallLink + QStringList{"routing"}).exitCode, 0);
+        const CtlResult past = names.Run(smallLink + QStringList{"route", "E", "1"});
+        QCOMPARE(past.exitCode, 2);
+        QVERIFY2(past.err.contains("A..D"), past.err.constData());
+        QCOMPARE(names.Run(smallLink + QStringList{"name", "output", "E", "Lobby"}).exitCode, 2);
+    }
+
     void scenesExportAndImport()
     {
         Names names;

@@ -94,6 +94,11 @@ private slots:
         connect(peer, &QTcpSocket::readyRead, this, [&] {
             received += peer->readAll();
             for (; received.size() >= 13; received.remove(0, 13)) {
+                // The size is asked first: a 4x4.
+                if (received[2] == 1) {
+                    peer->write(ReplyFrame({1, 2, 4, 0, 4}));
+                    continue;
+                }
                 const int output = received[4];
                 if (output == 1 && ++queriesForA == 1)
                     continue;

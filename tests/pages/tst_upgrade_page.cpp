@@ -108,6 +108,18 @@ private slots:
         f.link.FeedTcp(Upgrade({0x01, 0x03, 0x01, 0x00, 0x05}));
         QCOMPARE(f.page.DeviceDescription().text(),
                  QStringLiteral("Device: HDBT MATRIX 4x4          Version: 1.5"));
+        QVERIFY(f.Messages().isEmpty());
+
+        // A bigger matrix is said to be bigger than the Matrix page shows.
+        f.engine.ActivatePage();
+        f.link.FeedTcp(Upgrade({0x01, 0x01, 0x01}));
+        f.link.FeedTcp(Upgrade({0x01, 0x02, 0x08, 0x00, 0x08}));
+        f.link.FeedTcp(Upgrade({0x01, 0x03, 0x01, 0x00, 0x05}));
+        QCOMPARE(f.page.DeviceDescription().text(),
+                 QStringLiteral("Device: HDMI MATRIX 8x8          Version: 1.5"));
+        QVERIFY2(f.Messages().contains(QStringLiteral("This matrix is 8x8; the Matrix page shows "
+                                                      "inputs 1-4 and outputs A-D.")),
+                 qPrintable(f.Messages()));
     }
 
     // Part 2: start, go-ahead, packets paced 200 and 100 ms after their

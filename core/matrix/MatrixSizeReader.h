@@ -1,0 +1,21 @@
+#pragma once
+
+#include "CommandFrame.h"
+#include "Exchange.h"
+#include "MatrixSize.h"
+
+class MatrixEngine;
+
+// Asks the matrix how many inputs and outputs it has.
+class MatrixSizeReader {
+public:
+    explicit MatrixSizeReader(MatrixEngine& page);
+
+    Exchange& Waiting() { return exchange_; }
+    void Start();
+    void OnReply(const CommandFrame& frame, MatrixSize size);
+
+private:
+    MatrixEngine& page_;
+    Exchange exchange_;
+};
