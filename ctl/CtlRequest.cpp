@@ -253,6 +253,14 @@ QString ParseSceneFile(const QStringList& words, const CtlFlags& flags, CtlReque
     return {};
 }
 
+QString ParseMatrixName(const QStringList& words, const CtlFlags&, CtlRequest& request)
+{
+    if (words.size() != 1)
+        return QStringLiteral("matrix name needs the name to give");
+    request.name = words[0];
+    return {};
+}
+
 // Every command: its name, usage, one line of help, and its words.
 struct CommandEntry {
     const char* name;
@@ -290,6 +298,10 @@ const CommandEntry kCommands[] = {
      "name away. Nothing is sent to the matrix.",
      ParseName},
     {"names", "names", "Print what the ports of this matrix are called.", TakesNothing},
+    {"matrix list", "matrix list", "Print the matrices remembered, with their links.",
+     TakesNothing},
+    {"matrix name", "matrix name NAME",
+     "Call this matrix NAME, for --matrix NAME. Nothing is sent to the matrix.", ParseMatrixName},
     {"scene save", "scene save NAME",
      "Read the routing of every output and keep it as the scene NAME.", ParseSceneName},
     {"scene recall", "scene recall NAME",
@@ -316,7 +328,8 @@ const CommandEntry* EntryOf(const QString& command)
 QString Help(const QString& command)
 {
     QString text =
-        QStringLiteral("Usage: matrixctl [--tcp ADDR | --serial PATH] [--json] [--trace] ");
+        QStringLiteral("Usage: matrixctl [--tcp ADDR | --serial PATH | --matrix NAME] [--json] "
+                       "[--trace] ");
     for (const CommandEntry& help : kCommands) {
         if (command == QLatin1String(help.name))
             return text + QLatin1String(help.usage) + QStringLiteral("\n\n") +
@@ -327,9 +340,9 @@ QString Help(const QString& command)
                         : QString()) +
                    QStringLiteral("\n");
     }
-    text +=
-        QStringLiteral("COMMAND ...\n\nControls one 4x4 HDMI matrix over TCP port 8000 or a serial "
-                       "port.\n\nCommands:\n");
+    text += QStringLiteral("COMMAND ...\n\nControls one HDMI matrix over TCP port 8000 or a serial "
+                           "port; --matrix NAME reaches one remembered by name (matrix list)."
+                           "\n\nCommands:\n");
     for (const CommandEntry& help : kCommands)
         text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
     text += QStringLiteral(
@@ -344,9 +357,9 @@ QString Help(const QString& command)
 
 bool IsStoreCommand(const QString& command)
 {
-    static const QStringList kStoreCommands{"name",         "names",      "scene delete",
-                                            "scene rename", "scene list", "scene export",
-                                            "scene import"};
+    static const QStringList kStoreCommands{"name",         "names",       "scene delete",
+                                            "scene rename", "scene list",  "scene export",
+                                            "scene import", "matrix list", "matrix name"};
     return kStoreCommands.contains(command);
 }
 
@@ -378,6 +391,7 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption tcp(QStringLiteral("tcp"), QString(), QStringLiteral("ADDR"));
     const QCommandLineOption serial(QStringLiteral("serial"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption matrix(QStringLiteral("matrix"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption json(QStringLiteral("json"), QString());
     const QCommandLineOption trace(QStringLiteral("trace"), QString());
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
@@ -390,15 +404,16 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const QCommandLineOption newMac(QStringLiteral("new-mac"), QString(), QStringLiteral("MAC"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({tcp, serial, json, trace, yes, replace, broadcast, wait, dhcp, fixed, newMac,
-                       help, version});
+    parser.addOptions({tcp, serial, matrix, json, trace, yes, replace, broadcast, wait, dhcp, fixed,
+                       newMac, help, version});
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
 
     QStringList words = parser.positionalArguments();
     CtlRequest request;
     request.command = words.value(0);
-    if ((request.command == QStringLiteral("edid") || request.command == QStringLiteral("scene")) &&
+    if ((request.command == QStringLiteral("edid") || request.command == QStringLiteral("scene") ||
+         request.command == QStringLiteral("matrix")) &&
         words.size() > 1)
         request.command += QLatin1Char(' ') + words.value(1);
     words = words.mid(request.command.count(QLatin1Char(' ')) + 1);
@@ -420,15 +435,31 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
         if (!ok || request.waitMs < 0 || request.waitMs > 600000)
             return Refuse(QStringLiteral("--wait needs milliseconds, 0 to 600000"));
     }
-    const bool network = request.command == QStringLiteral("search") ||
-                         request.command == QStringLiteral("netconfig");
-    if (!network) {
-        if (parser.isSet(tcp) && parser.isSet(serial))
-            return Refuse(QStringLiteral("give only one link: --tcp ADDR or --serial PATH"));
-        if (!parser.isSet(tcp) && !parser.isSet(serial))
-            return Refuse(QStringLiteral("give the matrix with --tcp ADDR or --serial PATH"));
+    // These reach no one matrix: they need no link.
+    const bool linkless = request.command == QStringLiteral("search") ||
+                          request.command == QStringLiteral("netconfig") ||
+                          request.command == QStringLiteral("matrix list");
+    if (!linkless) {
+        const int links =
+            int(parser.isSet(tcp)) + int(parser.isSet(serial)) + int(parser.isSet(matrix));
+        if (links > 1)
+            return Refuse(
+                QStringLiteral("give only one link: --tcp ADDR, --serial PATH or --matrix NAME"));
+        if (links == 0)
+            return Refuse(
+                QStringLiteral("give the matrix with --tcp ADDR, --serial PATH or --matrix NAME"));
         request.tcpAddress = parser.value(tcp);
         request.serialPath = parser.value(serial);
+        if (parser.isSet(matrix)) {
+            QString problem;
+            const auto link =
+                MatrixStore(MatrixStore::DefaultPath()).LinkOfName(parser.value(matrix), problem);
+            if (!link)
+                return Refuse(problem);
+            const QString where = link->section(QLatin1Char(':'), 1);
+            (link->startsWith(QStringLiteral("tcp:")) ? request.tcpAddress : request.serialPath) =
+                where;
+        }
         if (parser.isSet(tcp) && !IsDottedIpv4(request.tcpAddress) &&
             !IsHostName(request.tcpAddress))
             return Refuse(QStringLiteral("--tcp needs a host name or a dotted IPv4 address, "

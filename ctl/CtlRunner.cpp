@@ -127,6 +127,9 @@ bool CtlRunner::OpenLink()
 
 void CtlRunner::Start()
 {
+    // The matrix reached is remembered, for --matrix and the controller.
+    QString ignored;
+    store_.Remember(MatrixKey(request_), QString(), ignored);
     using Step = void (CtlRunner::*)();
     static const QList<std::pair<QString, Step>> kCommands{
         {QStringLiteral("route"), &CtlRunner::Route},

@@ -64,11 +64,10 @@ int RunSceneCommand(const CtlRequest& request, MatrixStore& store)
                     QStringLiteral("scenes written to %1\n").arg(request.path));
         return kDone;
     }
-    const auto taken = book.Import(request.path, request.replace, problem);
+    bool clashed = false;
+    const auto taken = book.Import(request.path, request.replace, problem, &clashed);
     if (!taken)
-        return Fail(problem + (problem.startsWith(QStringLiteral("importing would replace"))
-                                   ? QStringLiteral("; give --replace to let it")
-                                   : QString()));
+        return Fail(problem + (clashed ? QStringLiteral("; give --replace to let it") : QString()));
     PrintResult(request.json,
                 QJsonObject{{"ok", true}, {"imported", QJsonArray::fromStringList(*taken)}},
                 QStringLiteral("imported: %1\n").arg(taken->join(QStringLiteral(", "))));

@@ -1,3 +1,4 @@
+#include "CtlMatrices.h"
 #include "CtlNames.h"
 #include "CtlRequest.h"
 #include "CtlRunner.h"
@@ -20,8 +21,11 @@ int main(int argc, char** argv)
     const QString command = parsed.request->command;
     if (IsStoreCommand(command)) {
         MatrixStore store(MatrixStore::DefaultPath());
-        return command.startsWith(QStringLiteral("scene")) ? RunSceneCommand(*parsed.request, store)
-                                                           : RunNameCommand(*parsed.request, store);
+        if (command.startsWith(QStringLiteral("scene")))
+            return RunSceneCommand(*parsed.request, store);
+        if (command.startsWith(QStringLiteral("matrix")))
+            return RunMatrixCommand(*parsed.request, store);
+        return RunNameCommand(*parsed.request, store);
     }
     if (parsed.request->trace)
         EnableTrace();

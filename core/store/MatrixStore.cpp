@@ -125,6 +125,80 @@ std::optional<QJsonObject> MatrixStore::Matrix(const QString& link, QString& pro
     return index < 0 ? QJsonObject{} : matrices[index].toObject();
 }
 
+std::optional<QList<RememberedMatrix>> MatrixStore::Matrices(QString& problem) const
+{
+    const auto root = Read(problem);
+    if (!root)
+        return std::nullopt;
+    QList<RememberedMatrix> matrices;
+    for (const QJsonValue& value : root->value(QStringLiteral("matrices")).toArray()) {
+        const QJsonObject matrix = value.toObject();
+        const QString link = matrix.value(QStringLiteral("link")).toString();
+        if (link.isEmpty())
+            continue;
+        matrices.append({matrix.value(QStringLiteral("name")).toString(link), link,
+                         matrix.value(QStringLiteral("mac")).toString()});
+    }
+    return matrices;
+}
+
+bool MatrixStore::Remember(const QString& link, const QString& mac, QString& problem)
+{
+    const auto known = Matrix(link, problem);
+    if (!known)
+        return false;
+    if (!known->isEmpty() && (mac.isEmpty() || known->value(QStringLiteral("mac")) == mac))
+        return true;
+    return Update(
+        link,
+        [&mac](QJsonObject& matrix) {
+            if (!mac.isEmpty())
+                matrix.insert(QStringLiteral("mac"), mac);
+            return true;
+        },
+        problem);
+}
+
+bool MatrixStore::NameMatrix(const QString& link, const QString& name, QString& problem)
+{
+    if (problem = NameProblem(name, QStringLiteral("a matrix name")); !problem.isEmpty())
+        return false;
+    const auto matrices = Matrices(problem);
+    if (!matrices)
+        return false;
+    for (const RememberedMatrix& other : *matrices) {
+        if (other.link != link && other.name.compare(name, Qt::CaseInsensitive) == 0) {
+            problem =
+                QStringLiteral("the matrix at %1 is called %2 already").arg(other.link, other.name);
+            return false;
+        }
+    }
+    return Update(
+        link,
+        [&name](QJsonObject& matrix) {
+            matrix.insert(QStringLiteral("name"), name);
+            return true;
+        },
+        problem);
+}
+
+std::optional<QString> MatrixStore::LinkOfName(const QString& name, QString& problem) const
+{
+    const auto matrices = Matrices(problem);
+    if (!matrices)
+        return std::nullopt;
+    QStringList known;
+    for (const RememberedMatrix& matrix : *matrices) {
+        if (matrix.name.compare(name, Qt::CaseInsensitive) == 0)
+            return matrix.link;
+        known << matrix.name;
+    }
+    problem = QStringLiteral("no matrix is called '%1' (%2)")
+                  .arg(name, known.isEmpty() ? QStringLiteral("none remembered yet")
+                                             : known.join(QStringLiteral(", ")));
+    return std::nullopt;
+}
+
 std::optional<PortNames> MatrixStore::Names(const QString& link, QString& problem) const
 {
     const auto matrix = Matrix(link, problem);

@@ -16,6 +16,14 @@ struct PortNames {
     QMap<int, QString> outputs;
 };
 
+// A matrix the user has connected to: what they call it, how it is reached
+// ("tcp:ADDR", "serial:PATH"), and its MAC where a search gave one.
+struct RememberedMatrix {
+    QString name;
+    QString link;
+    QString mac;
+};
+
 // The matrices a user works with, their port names and scenes: one JSON file
 // with a schema version, shared by the controller and matrixctl. Every change
 // reads the file again under a lock and replaces it whole, so that neither
@@ -35,6 +43,18 @@ public:
     {
         return (tcp ? QStringLiteral("tcp:") : QStringLiteral("serial:")) + where;
     }
+
+    // Every matrix remembered, in the order first met; nothing, with `problem`
+    // said, when the file cannot be read.
+    std::optional<QList<RememberedMatrix>> Matrices(QString& problem) const;
+    // Keeps the matrix reached over `link` in the list, with `mac` when it is
+    // not empty; writes only what is new.
+    bool Remember(const QString& link, const QString& mac, QString& problem);
+    // Calls the matrix of `link` `name`, which no other matrix may carry.
+    bool NameMatrix(const QString& link, const QString& name, QString& problem);
+    // The link of the matrix called `name`, in any case; nothing, with the
+    // names known said, when none is.
+    std::optional<QString> LinkOfName(const QString& name, QString& problem) const;
 
     // The names of the matrix reached over `link` ("tcp:ADDR", "serial:PATH");
     // none yet is an empty set. Nothing, with `problem` said, when the file

@@ -16,6 +16,7 @@ GeneralPage::GeneralPage(PageContext context, QWidget* parent)
     BuildDeviceColumn();
     ConnectColumn();
     ConnectDeviceColumn();
+    BuildMatrixMenu();
     ShowMode(Transport::Serial);
     RestoreLastConnection();
     // The system's ports are read once the page is on screen: walking them is
@@ -58,12 +59,20 @@ void GeneralPage::ConnectColumn()
     connect(&engine_, &GeneralEngine::matrixListed, this, &GeneralPage::ShowMatrixListed);
     // What connected is kept for the next start, with the last search's list.
     connect(&engine_, &GeneralEngine::comLinkShown, this, [this](bool open) {
-        if (open)
+        if (open) {
             RememberConnection(false);
+            RememberMatrix(false);
+        } else {
+            ForgetConnectedMatrix(false);
+        }
     });
     connect(&engine_, &GeneralEngine::tcpLinkShown, this, [this](bool open) {
-        if (open)
+        if (open) {
             RememberConnection(true);
+            RememberMatrix(true);
+        } else {
+            ForgetConnectedMatrix(true);
+        }
     });
     connect(&engine_, &GeneralEngine::matrixListCleared, this,
             [this] { last_.searchList.clear(); });

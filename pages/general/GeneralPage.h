@@ -3,6 +3,7 @@
 #include "GeneralEngine.h"
 #include "LastConnection.h"
 #include "LinkPage.h"
+#include "MatrixStore.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -45,6 +46,12 @@ public:
     // "Config...": the network configuration dialog, made the first time.
     void OpenConfigDialog();
     NetConfigDialog* ConfigDialog() const { return configDialog_; }
+    // A matrix met before, from the page's menu: its mode and port or
+    // address are selected; nothing connects.
+    void ChooseRemembered(const RememberedMatrix& matrix);
+    // Names the matrix connected now; false, with the reason shown, when the
+    // name is refused.
+    bool NameConnectedMatrix(const QString& name);
 
 private:
     void BuildConnectionColumn();
@@ -59,6 +66,10 @@ private:
     // An address is listed once; returns where it is.
     int ListMatrix(const QString& ip);
     void RememberConnection(bool tcp);
+    void BuildMatrixMenu();
+    // The matrix connected joins the remembered ones.
+    void RememberMatrix(bool tcp);
+    void ForgetConnectedMatrix(bool tcp);
     void BuildDeviceColumn();
     void ConnectDeviceColumn();
     void ShowPortLine(int line, std::optional<bool> connected);
@@ -89,4 +100,8 @@ private:
     QPushButton* resetButton_ = nullptr;
     QPointer<QMessageBox> resetQuestion_;
     QCheckBox* beepBox_ = nullptr;
+    MatrixStore store_{MatrixStore::DefaultPath()};
+    // The store's key of the matrix connected; empty while none is.
+    QString connectedLink_;
+    QAction* nameMatrix_ = nullptr;
 };

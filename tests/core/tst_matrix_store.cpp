@@ -54,6 +54,38 @@ private slots:
         QVERIFY(store.Names(kLink, problem)->inputs.isEmpty());
     }
 
+    // The matrices met are remembered once, with a MAC when one is known,
+    // and found again by the name they are given.
+    void matricesAreRememberedAndNamed()
+    {
+        QTemporaryDir dir;
+        MatrixStore store(dir.filePath(QStringLiteral("matrices.json")));
+        const QString serial = QStringLiteral("serial:/dev/ttyUSB0");
+        QString problem;
+        QVERIFY(store.Matrices(problem)->isEmpty());
+        QVERIFY(store.Remember(kLink, QString(), problem));
+        QVERIFY(store.Remember(serial, QString(), problem));
+        const QByteArray written = Contents(store.Path());
+        // Met again: nothing new, nothing written.
+        QVERIFY(store.Remember(serial, QString(), problem));
+        QCOMPARE(Contents(store.Path()), written);
+        QVERIFY(store.Remember(kLink, QStringLiteral("02:4D:58:53:00:01"), problem));
+        QVERIFY2(store.NameMatrix(kLink, QStringLiteral("Bar"), problem), qPrintable(problem));
+
+        const auto matrices = store.Matrices(problem);
+        QCOMPARE(matrices->size(), 2);
+        QCOMPARE(matrices->at(0).name, QStringLiteral("Bar"));
+        QCOMPARE(matrices->at(0).mac, QStringLiteral("02:4D:58:53:00:01"));
+        QCOMPARE(matrices->at(1).name, serial);
+        QCOMPARE(store.LinkOfName(QStringLiteral("bar"), problem), std::optional(kLink));
+
+        QVERIFY(!store.NameMatrix(serial, QStringLiteral("BAR"), problem));
+        QVERIFY2(problem.contains("called Bar already"), qPrintable(problem));
+        QVERIFY(!store.NameMatrix(serial, QStringLiteral(" Lobby"), problem));
+        QVERIFY(!store.LinkOfName(QStringLiteral("Lobby"), problem));
+        QCOMPARE(problem, QStringLiteral("no matrix is called 'Lobby' (Bar, %1)").arg(serial));
+    }
+
     void badNamesAreRefusedAndNothingIsWritten_data()
     {
         QTest::addColumn<QString>("name");

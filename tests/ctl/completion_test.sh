@@ -7,6 +7,12 @@ matrixctl=$2
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 touch "$folder/display.bin" "$folder/matrix.fw"
+# The matrices remembered are those of a settings folder of the test's own.
+export XDG_CONFIG_HOME=$folder/config
+mkdir -p "$XDG_CONFIG_HOME/matrix-controller"
+echo '{"version": 1, "matrices": [{"link": "tcp:127.0.0.1", "name": "Bar room"},
+      {"link": "serial:/dev/ttyUSB0", "name": "Lobby"}]}' \
+    >"$XDG_CONFIG_HOME/matrix-controller/matrices.json"
 failures=0
 
 # Completes the words given (the last one is being typed) and compares the
@@ -27,7 +33,7 @@ check()
     fi
 }
 
-check "beep edid factory-reset info name names netconfig route routing scene search status upgrade" ""
+check "beep edid factory-reset info matrix name names netconfig route routing scene search status upgrade" ""
 check "route routing" "ro"
 check "--tcp --trace" "--t"
 check "route routing" --tcp 127.0.0.1 "ro"
@@ -50,6 +56,9 @@ check "A B C D" name output ""
 check "" name output C ""
 check "delete export import list recall rename save" scene ""
 check "$folder/display.bin" scene import "$folder/d"
+check "list name" matrix ""
+check "routing" --matrix "Bar" "routi"
+check "Bar room" --matrix "B"
 
 if ((failures > 0)); then
     exit 1

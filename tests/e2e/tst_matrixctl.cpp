@@ -138,9 +138,10 @@ private slots:
         const QStringList tcp{"--tcp", "127.0.0.1"};
         QTest::newRow("two links")
             << QStringList{"--tcp", "127.0.0.1", "--serial", "/dev/null", "info"}
-            << "give only one link: --tcp ADDR or --serial PATH";
-        QTest::newRow("no link") << QStringList{"info"}
-                                 << "give the matrix with --tcp ADDR or --serial PATH";
+            << "give only one link: --tcp ADDR, --serial PATH or --matrix NAME";
+        QTest::newRow("no link")
+            << QStringList{"info"}
+            << "give the matrix with --tcp ADDR, --serial PATH or --matrix NAME";
         QTest::newRow("bad host") << QStringList{"--tcp", "-x", "info"}
                                   << "--tcp needs a host name or a dotted IPv4 address, not '-x'";
         QTest::newRow("output E")

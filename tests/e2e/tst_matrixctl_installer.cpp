@@ -232,6 +232,45 @@ private slots:
         QCOMPARE(names.Run(smallLink + QStringList{"name", "output", "E", "Lobby"}).exitCode, 2);
     }
 
+    // Each matrix reached is remembered; once named, --matrix NAME reaches
+    // it over its own link, with its own port names.
+    void severalMatricesByName()
+    {
+        PtySim bar({});
+        PtySim lobby({});
+        QVERIFY(bar.sim.Started());
+        QVERIFY(lobby.sim.Started());
+        Names names;
+        const QString barLink = QStringLiteral("tcp:") + bar.sim.Address();
+        const QString lobbyLink = QStringLiteral("serial:") + lobby.tty;
+        QCOMPARE(names.Run(bar.CtlLink(false) + QStringList{"routing"}).exitCode, 0);
+        QCOMPARE(names.Run(lobby.CtlLink(true) + QStringList{"routing"}).exitCode, 0);
+        QCOMPARE(names.Run({"matrix", "list"}).out,
+                 (barLink + "  " + barLink + "\n" + lobbyLink + "  " + lobbyLink + "\n").toUtf8());
+
+        QCOMPARE(names.Run(bar.CtlLink(false) + QStringList{"matrix", "name", "Bar"}).exitCode, 0);
+        QCOMPARE(names.Run(lobby.CtlLink(true) + QStringList{"matrix", "name", "Lobby"}).exitCode,
+                 0);
+        const CtlResult taken =
+            names.Run(lobby.CtlLink(true) + QStringList{"matrix", "name", "bar"});
+        QCOMPARE(taken.exitCode, 2);
+        QVERIFY2(taken.err.contains("is called Bar already"), taken.err.constData());
+        QCOMPARE(names.Run({"--matrix", "lobby", "name", "output", "A", "Screen"}).exitCode, 0);
+
+        QVERIFY(bar.sim.Control(QStringLiteral("route 3 1")));
+        QCOMPARE(names.Run({"--matrix", "BAR", "routing"}).out, QByteArray("A 3\nB 2\nC 3\nD 4\n"));
+        const CtlResult routed = names.Run({"--matrix", "Lobby", "route", "Screen", "4"});
+        QVERIFY2(routed.exitCode == 0, routed.err.constData());
+        QCOMPARE(names.Run(lobby.CtlLink(true) + QStringList{"routing", "--json"}).out.left(7),
+                 QByteArray(R"({"A":4,)"));
+
+        const CtlResult unknown = names.Run({"--matrix", "Attic", "routing"});
+        QCOMPARE(unknown.exitCode, 2);
+        QCOMPARE(unknown.err, QByteArray("matrixctl: no matrix is called 'Attic' (Bar, Lobby)\n"));
+        QCOMPARE(names.Run({"--matrix", "Bar", "--tcp", "127.0.0.1", "routing"}).exitCode, 2);
+        QCOMPARE(names.Run({"matrix", "list", "--json"}).out.count("\"name\""), 2);
+    }
+
     void scenesExportAndImport()
     {
         Names names;

@@ -6,8 +6,11 @@
 #include "LampLabel.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -252,6 +255,55 @@ private slots:
         // A second press connects again.
         f.Click(f.page.TcpButton());
         QCOMPARE(f.link.connectCalls.size(), 2);
+    }
+
+    // Each matrix connected is remembered; the page's menu offers them again
+    // and names the one connected.
+    void matricesConnectedAreOfferedAgain()
+    {
+        QFile::remove(MatrixStore::DefaultPath());
+        GeneralFixture f;
+        f.link.ports = {"ttyS0", "ttyUSB0"};
+        f.page.Engine().ScanComPorts();
+        f.page.PortList().setCurrentIndex(1);
+        f.Click(f.page.ComButton());
+        f.Click(f.page.ComButton());
+        f.UseTcp(QStringLiteral("127.0.0.9"));
+        f.Click(f.page.TcpButton());
+        f.link.FinishConnect(true);
+        QVERIFY(f.page.NameConnectedMatrix(QStringLiteral("Bar")));
+
+        QAction* remembered = nullptr;
+        for (QAction* action : f.page.actions()) {
+            if (action->text() == QStringLiteral("Remembered matrices"))
+                remembered = action;
+        }
+        QVERIFY(remembered);
+        emit remembered->menu()->aboutToShow();
+        QStringList offered;
+        for (QAction* entry : remembered->menu()->actions())
+            offered << entry->text();
+        QCOMPARE(offered, (QStringList{"serial:ttyUSB0", "Bar (tcp:127.0.0.9)"}));
+
+        // The name is taken: another matrix may not carry it.
+        f.Click(f.page.TcpButton());
+        f.UseTcp(QStringLiteral("127.0.0.10"));
+        f.Click(f.page.TcpButton());
+        f.link.FinishConnect(true);
+        QVERIFY(!f.page.NameConnectedMatrix(QStringLiteral("bar")));
+        f.Click(f.page.TcpButton());
+
+        f.page.PortList().setCurrentIndex(0);
+        remembered->menu()->actions().at(0)->trigger();
+        QVERIFY(f.page.ComModeRadio().isChecked());
+        QCOMPARE(f.page.PortList().currentText(), QStringLiteral("ttyUSB0"));
+        remembered->menu()->actions().at(1)->trigger();
+        QVERIFY(f.page.TcpModeRadio().isChecked());
+        QCOMPARE(f.page.MatrixIpList().currentText(), QStringLiteral("127.0.0.9"));
+        QCOMPARE(f.state.matrixIp, QStringLiteral("127.0.0.9"));
+        // Choosing connects nothing.
+        QVERIFY(!f.state.tcpLinkOpen);
+        QFile::remove(MatrixStore::DefaultPath());
     }
 
     void choosingAnotherMatrixDropsTheTcpLink()

@@ -1,0 +1,40 @@
+#include "CtlMatrices.h"
+
+#include "CtlNames.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextStream>
+
+int RunMatrixCommand(const CtlRequest& request, MatrixStore& store)
+{
+    QString problem;
+    if (request.command == QStringLiteral("matrix name")) {
+        if (!store.NameMatrix(MatrixKey(request), request.name, problem)) {
+            QTextStream(stderr) << CtlErrorLine(problem);
+            return kBadUsage;
+        }
+        PrintResult(request.json,
+                    QJsonObject{{"ok", true}, {"link", MatrixKey(request)}, {"name", request.name}},
+                    QStringLiteral("%1 is %2 now\n").arg(MatrixKey(request), request.name));
+        return kDone;
+    }
+    const auto matrices = store.Matrices(problem);
+    if (!matrices) {
+        QTextStream(stderr) << CtlErrorLine(problem);
+        return kBadUsage;
+    }
+    QJsonArray list;
+    QString lines;
+    for (const RememberedMatrix& matrix : *matrices) {
+        QJsonObject entry{{"name", matrix.name}, {"link", matrix.link}};
+        if (!matrix.mac.isEmpty())
+            entry.insert(QStringLiteral("mac"), matrix.mac);
+        list.append(entry);
+        lines += QStringLiteral("%1  %2%3\n")
+                     .arg(matrix.name, matrix.link,
+                          matrix.mac.isEmpty() ? QString() : QStringLiteral("  ") + matrix.mac);
+    }
+    PrintResult(request.json, list, lines);
+    return kDone;
+}
