@@ -1,12 +1,15 @@
 // Switch latency: from a click on an input button to the completed switch,
 // over loopback TCP and over a pseudo-terminal paced at 19200 8N2, each next
-// to its floor (a plain client doing the same exchange; the line time).
+// to its floor (a plain client doing the same exchange; the line time). Then
+// a scene recall over the paced line, next to the line time of its frames.
 
 #include "RealController.h"
 #include "WaitUntil.h"
 
 #include "FrameBuilder.h"
 #include "HexFrames.h"
+#include "SceneBook.h"
+#include "SceneOperations.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,6 +33,10 @@ namespace {
 
 constexpr int kRounds = 300;
 constexpr double kLineTimeMs = 26 * 11 * 1000.0 / 19200; // two 13-byte frames
+constexpr int kRecalls = 20;
+// A recall where every output differs: four queries read the routing, four
+// switches, four queries read it back, each with its reply.
+constexpr double kRecallLineTimeMs = 24 * 13 * 11 * 1000.0 / 19200;
 
 struct Figures {
     double median;
@@ -80,6 +87,43 @@ std::vector<double> MeasureClicks(RealController& controller)
         const qint64 ns = clock.nsecsElapsed();
         QObject::disconnect(finished);
         if (routing.busy || !page.Panel().InputButton(1, input).isChecked())
+            return {};
+        samples.push_back(ns / 1e6);
+    }
+    return samples;
+}
+
+// Two scenes that differ on every output, recalled in turn through the
+// page's engine, each until its read-back; milliseconds each.
+std::vector<double> MeasureRecalls(RealController& controller, const QString& tty)
+{
+    MatrixStore store(MatrixStore::DefaultPath());
+    SceneBook book(store, MatrixStore::LinkKey(false, tty));
+    QString problem;
+    for (int input : {1, 2}) {
+        if (!book.Save({QStringLiteral("input %1").arg(input),
+                        {{1, input}, {2, input}, {3, input}, {4, input}}},
+                       problem))
+            return {};
+    }
+    SceneOperations scenes(controller.Matrix().Engine(), book);
+    std::vector<double> samples;
+    QElapsedTimer clock;
+    for (int round = 0; round < kRecalls; ++round) {
+        QEventLoop done;
+        bool took = false;
+        auto finished = QObject::connect(&scenes, &SceneOperations::finished, &done,
+                                         [&](const Outcome& outcome) {
+                                             took = outcome.Succeeded();
+                                             done.quit();
+                                         });
+        QTimer::singleShot(10000, &done, &QEventLoop::quit);
+        clock.start();
+        scenes.Recall(QStringLiteral("input %1").arg(round % 2 + 1));
+        done.exec();
+        const qint64 ns = clock.nsecsElapsed();
+        QObject::disconnect(finished);
+        if (!took)
             return {};
         samples.push_back(ns / 1e6);
     }
@@ -164,6 +208,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString tty = dir.filePath("matrix-tty");
+    // The scenes and settings of the run stay in its own folder.
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
 
     std::printf(
         "| link | click to switch, median ms | p99 ms | floor median ms | floor p99 ms |\n");
@@ -188,8 +234,18 @@ int main(int argc, char** argv)
         general.PortList().setCurrentIndex(general.PortList().findText(tty));
         general.ComButton().click();
         const std::vector<double> clicks = MeasureClicks(controller);
+        const std::vector<double> recalls = MeasureRecalls(controller, tty);
         general.ComButton().click();
         Report("pseudo-terminal at 19200 8N2", clicks, RawSerialRounds(tty), kLineTimeMs);
+        if (recalls.empty()) {
+            std::printf("\nscene recall: failed\n");
+        } else {
+            const Figures r = Summarise(recalls);
+            std::printf("\nscene recall over the pseudo-terminal at 19200 8N2, every output "
+                        "differing: median %.1f ms, p99 %.1f ms; line time of its 24 frames "
+                        "%.1f ms; median %.3fx of it\n",
+                        r.median, r.p99, kRecallLineTimeMs, r.median / kRecallLineTimeMs);
+        }
     }
     return 0;
 }
