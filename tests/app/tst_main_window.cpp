@@ -163,6 +163,40 @@ private slots:
         QVERIFY(!f.messageShown());
     }
 
+    // Back from another window, the Matrix page reads the routing again: it
+    // may have changed meanwhile. Another page shown, nothing is sent.
+    void becomingActiveReadsTheRoutingAgain()
+    {
+        ShellFixture f;
+        f.ConnectTcp();
+        f.window.show();
+        f.window.activateWindow();
+        QCoreApplication::processEvents();
+        if (!f.window.isActiveWindow())
+            QSKIP("this platform plug-in does not activate windows");
+        f.window.SelectTab(PageId::Matrix);
+        f.clock.Advance(150);
+        const QByteArray queryA = Hex("A5 5B 02 01 01 00 00 00 00 00 00 00 FC");
+        QCOMPARE(f.link.sent.value(0).bytes, queryA);
+        for (int output = 1; output <= 4; ++output)
+            f.link.FeedTcp(ReplyFrame({2, 1, output, 0, output}));
+        f.link.sent.clear();
+
+        QEvent change(QEvent::ActivationChange);
+        QCoreApplication::sendEvent(&f.window, &change);
+        QCOMPARE(f.link.sent.size(), 1);
+        QCOMPARE(f.link.sent.value(0).bytes, queryA);
+        for (int output = 1; output <= 4; ++output)
+            f.link.FeedTcp(ReplyFrame({2, 1, output, 0, output}));
+
+        f.link.sent.clear();
+        f.window.SelectTab(PageId::General);
+        f.clock.Advance(150);
+        f.link.sent.clear();
+        QCoreApplication::sendEvent(&f.window, &change);
+        QVERIFY(f.link.sent.isEmpty());
+    }
+
     // After the matrix dropped the connection, any tab press connects again
     // and the activation waits for that connection's outcome.
     void tcpSwitchReconnectsADroppedConnection_data()
