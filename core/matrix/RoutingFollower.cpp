@@ -5,30 +5,57 @@
 RoutingFollower::RoutingFollower(MatrixEngine& page)
     : page_(page), poll_(page.Timers(), [this] { Poll(); })
 {
+    QObject::connect(&page_, &PageEngine::operationEnded, &page_,
+                     [this](const Outcome& outcome) { OnEnded(outcome); });
 }
 
 void RoutingFollower::SetFollowing(bool on)
 {
     following_ = on;
+    paused_ = false;
     Arm();
 }
 
 void RoutingFollower::SetShown(bool shown)
 {
     shown_ = shown;
+    if (shown)
+        paused_ = false;
     Arm();
 }
 
 void RoutingFollower::Arm()
 {
     // Nothing runs while it could not read: no timer, no wake-up.
-    if (following_ && shown_)
+    if (following_ && shown_ && !paused_)
         poll_.Start(kPollMs);
     else
         poll_.Stop();
 }
 
 bool RoutingFollower::ReadIfIdle()
+{
+    const bool reading = Read();
+    if (paused_ && reading) {
+        paused_ = false;
+        Arm();
+    }
+    return reading;
+}
+
+void RoutingFollower::OnEnded(const Outcome& outcome)
+{
+    // A press refused meanwhile is not the end of the read.
+    if (!polling_ || outcome.kind == OutcomeKind::Busy)
+        return;
+    polling_ = false;
+    if (outcome.kind == OutcomeKind::TimedOut) {
+        paused_ = true;
+        Arm();
+    }
+}
+
+bool RoutingFollower::Read()
 {
     const LinkState& state = page_.State();
     const bool linkUp = state.IsTcp() ? state.tcpLinkOpen && state.sockConnected
@@ -42,6 +69,11 @@ bool RoutingFollower::ReadIfIdle()
 
 void RoutingFollower::Poll()
 {
-    ReadIfIdle();
+    // A turn that finds a read under way leaves it as it is; a read that
+    // ends at once has told OnEnded so by the time Read returns.
+    const bool wasPolling = polling_;
+    polling_ = true;
+    if (!Read())
+        polling_ = wasPolling;
     Arm();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Outcome.h"
 #include "TimerHost.h"
 
 class MatrixEngine;
@@ -7,7 +8,10 @@ class MatrixEngine;
 // Routing changed elsewhere (the front panel, the IR remote, another
 // program): read again on request, and, while following, every 5 s while
 // the page is shown and the link idle. A read never starts while a switch or
-// another read is under way, a popup is up or the link is down.
+// another read is under way, a popup is up or the link is down. A polled
+// read the matrix does not answer pauses following until the page is shown
+// again, the operator reads on request or turns following on again: a
+// matrix gone quiet is told once, not every turn.
 class RoutingFollower {
 public:
     static constexpr int kPollMs = 5000;
@@ -22,11 +26,16 @@ public:
     bool ReadIfIdle();
 
 private:
+    bool Read();
     void Poll();
     void Arm();
+    void OnEnded(const Outcome& outcome);
 
     MatrixEngine& page_;
     Timer poll_;
     bool following_ = false;
     bool shown_ = false;
+    bool paused_ = false;
+    // The read under way is the poll's.
+    bool polling_ = false;
 };

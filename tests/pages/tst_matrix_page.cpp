@@ -534,6 +534,32 @@ private slots:
         QVERIFY(f.Sent().isEmpty());
     }
 
+    // A matrix that stops answering the poll is told once: following pauses
+    // until the operator reads again.
+    void unansweredPollPausesFollowing()
+    {
+        MatrixFixture f(Transport::Tcp);
+        f.engine.OnPageShown(PageId::Matrix);
+        f.page.FollowAction().setChecked(true);
+        f.clock.Advance(RoutingFollower::kPollMs);
+        QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
+        f.clock.Advance(MatrixEngine::kFirstQueryMs + MatrixEngine::kQueryFinalMs);
+        QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
+        f.clock.Advance(PopupHost::kMessageMs);
+        QVERIFY(!f.messageShown());
+        f.link.sent.clear();
+        f.clock.Advance(5 * RoutingFollower::kPollMs);
+        QVERIFY(f.Sent().isEmpty());
+
+        // F5 reads, and following goes on from there.
+        QVERIFY(f.engine.ReadRoutingIfIdle());
+        for (int output = 1; output <= 4; ++output)
+            f.Feed(QueryReply(output, 1));
+        f.link.sent.clear();
+        f.clock.Advance(RoutingFollower::kPollMs);
+        QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
+    }
+
     // One input to every output: one switch after another, then the routing
     // read back; an output showing another input afterwards is reported.
     void inputToEveryOutput()
