@@ -128,6 +128,14 @@ const std::vector<Operation>& Operations()
          MatrixEngine::kFirstQueryMs + 3 * MatrixEngine::kNextQueryMs +
              4 * MatrixEngine::kQueryFinalMs,
          {}},
+        {"size",
+         [](Bench& b) -> std::unique_ptr<PageEngine> {
+             auto* matrix = Make<MatrixEngine>(b, PageId::Matrix);
+             matrix->ReadSize();
+             return std::unique_ptr<PageEngine>(matrix);
+         },
+         MatrixEngine::kFirstQueryMs + MatrixEngine::kQueryFinalMs,
+         {}},
         {"status",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* general = Make<GeneralEngine>(b, PageId::General);
