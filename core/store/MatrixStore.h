@@ -39,9 +39,15 @@ public:
 
     const QString& Path() const { return path_; }
     // How the store knows a matrix: by its link, "tcp:ADDR" or "serial:PATH".
+    // A port given by its name ("ttyUSB0", as the controller lists it) is
+    // the device file matrixctl is given ("/dev/ttyUSB0"): one matrix, one
+    // key.
     static QString LinkKey(bool tcp, const QString& where)
     {
-        return (tcp ? QStringLiteral("tcp:") : QStringLiteral("serial:")) + where;
+        if (tcp)
+            return QStringLiteral("tcp:") + where;
+        const bool named = !where.isEmpty() && !where.contains(QLatin1Char('/'));
+        return QStringLiteral("serial:") + (named ? QStringLiteral("/dev/") : QString()) + where;
     }
 
     // Every matrix remembered, in the order first met; nothing, with `problem`

@@ -98,7 +98,9 @@ void GeneralPage::ChooseRemembered(const RememberedMatrix& matrix)
     }
     comMode_->click();
     // A port that is not plugged in now cannot be chosen.
-    const int index = portList_->findText(where);
-    if (index >= 0 && portList_->isEnabled())
-        portList_->setCurrentIndex(index);
+    for (int index = 0; index < portList_->count(); ++index) {
+        if (MatrixStore::LinkKey(false, portList_->itemText(index)) == matrix.link &&
+            portList_->isEnabled())
+            portList_->setCurrentIndex(index);
+    }
 }

@@ -84,6 +84,10 @@ private slots:
         QVERIFY(!store.NameMatrix(serial, QStringLiteral(" Lobby"), problem));
         QVERIFY(!store.LinkOfName(QStringLiteral("Lobby"), problem));
         QCOMPARE(problem, QStringLiteral("no matrix is called 'Lobby' (Bar, %1)").arg(serial));
+        // The controller lists a port by its name, matrixctl is given its
+        // device file: one matrix, one entry.
+        QCOMPARE(MatrixStore::LinkKey(false, QStringLiteral("ttyUSB0")), serial);
+        QCOMPARE(MatrixStore::LinkKey(false, QStringLiteral("/dev/ttyUSB0")), serial);
     }
 
     void badNamesAreRefusedAndNothingIsWritten_data()

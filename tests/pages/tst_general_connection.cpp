@@ -283,7 +283,8 @@ private slots:
         QStringList offered;
         for (QAction* entry : remembered->menu()->actions())
             offered << entry->text();
-        QCOMPARE(offered, (QStringList{"serial:ttyUSB0", "Bar (tcp:127.0.0.9)"}));
+        // The port the page lists by name is the device file matrixctl is given.
+        QCOMPARE(offered, (QStringList{"serial:/dev/ttyUSB0", "Bar (tcp:127.0.0.9)"}));
 
         // The name is taken: another matrix may not carry it.
         f.Click(f.page.TcpButton());
