@@ -547,6 +547,11 @@ void CtlRunner::Search()
     connect(network, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
         if (!request_.json)
             QTextStream(stdout) << matrix.ip << " " << MacText(matrix.mac) << "\n";
+        // A matrix met before learns its MAC; the others are not met yet.
+        const QString key = MatrixStore::LinkKey(true, matrix.ip);
+        QString ignored;
+        if (!store_.Matrix(key, ignored).value_or(QJsonObject{}).isEmpty())
+            store_.Remember(key, MacText(matrix.mac), ignored);
     });
     // Nothing found prints an empty list too.
     connect(network, &NetworkEngine::operationEnded, this, [this](const Outcome& outcome) {

@@ -225,6 +225,8 @@ private slots:
     {
         SimProcess sim({"--count", "2"});
         QVERIFY(sim.Started());
+        // Matrix 1 was met before: the search gives it its MAC.
+        QCOMPARE(Run({"--tcp", sim.Address(1), "info"}).exitCode, 0);
         const Result found = Run(
             {"search", "--broadcast", "127.255.255.255", "--wait", "1000", "--json", "--trace"});
         QCOMPARE(found.exitCode, 0);
@@ -236,6 +238,12 @@ private slots:
             QVERIFY(found.out.contains(("\"ip\":\"" + sim.Address(k) + "\",\"mac\":\"" +
                                         QString::fromStdString(FormatMac(sim.Mac(k))) + "\"")
                                            .toUtf8()));
+        const QByteArray remembered = Run({"matrix", "list"}).out;
+        QVERIFY2(remembered.contains(("tcp:" + sim.Address(1) + "  " +
+                                      QString::fromStdString(FormatMac(sim.Mac(1))) + "\n")
+                                         .toUtf8()),
+                 remembered.constData());
+        QVERIFY(!remembered.contains(("tcp:" + sim.Address(2)).toUtf8()));
         const Result listed = Run({"search", "--broadcast", "127.255.255.255", "--wait", "1000"});
         QVERIFY(listed.out.contains(
             (sim.Address(1) + " " + QString::fromStdString(FormatMac(sim.Mac(1))) + "\n")
