@@ -1,25 +1,53 @@
 #include "Trace.h"
 
-#include "FrameMeaning.h"
-
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QTime>
+
+#include <map>
 
 Q_LOGGING_CATEGORY(lcFrames, "matrix.frames", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcLink, "matrix.link", QtWarningMsg)
 
 namespace {
-QString Hex(QByteArrayView bytes)
+// Everything runs on the user-interface thread: no lock.
+struct TraceHub {
+    TraceRing recent{kRecentTraceRecords};
+    std::map<int, TraceListener> listeners;
+    int nextId = 1;
+    QElapsedTimer steady;
+
+    TraceHub() { steady.start(); }
+};
+
+TraceHub& Hub()
 {
-    return QString::fromStdString(
-        HexText(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::size_t(bytes.size())));
+    static TraceHub hub;
+    return hub;
 }
 
-QString Prefix(Transport transport, const char* direction)
+TraceChannel ChannelOf(Transport transport)
 {
-    return QStringLiteral("%1 %2 %3")
-        .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
-             transport == Transport::Tcp ? QStringLiteral("tcp") : QStringLiteral("serial"),
-             QLatin1String(direction));
+    return transport == Transport::Tcp ? TraceChannel::Tcp : TraceChannel::Serial;
+}
+
+QString Now()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+// Keeps the record, hands it on, and prints it where its category is on.
+void Record(TraceRecord record, const QLoggingCategory& category)
+{
+    TraceHub& hub = Hub();
+    record.steadyMs = hub.steady.elapsed();
+    record.wallMs = QDateTime::currentMSecsSinceEpoch();
+    if (category.isDebugEnabled())
+        QMessageLogger(nullptr, 0, nullptr, category.categoryName()).debug().noquote()
+            << Now() << TraceText(record);
+    for (const auto& [id, listener] : hub.listeners)
+        listener(record);
+    hub.recent.Append(std::move(record));
 }
 } // namespace
 
@@ -29,54 +57,58 @@ void EnableTrace()
         QStringLiteral("matrix.frames.debug=true\nmatrix.link.debug=true"));
 }
 
+const TraceRing& RecentTrace()
+{
+    return Hub().recent;
+}
+
+int ListenToTrace(TraceListener listener)
+{
+    TraceHub& hub = Hub();
+    hub.listeners.emplace(hub.nextId, std::move(listener));
+    return hub.nextId++;
+}
+
+void StopListeningToTrace(int id)
+{
+    Hub().listeners.erase(id);
+}
+
 void TraceSent(Transport transport, QByteArrayView bytes)
 {
-    if (!lcFrames().isDebugEnabled())
-        return;
-    const bool frame = bytes.size() == qsizetype(kFrameSize) &&
-                       std::uint8_t(bytes[0]) == kFrameStart &&
-                       std::uint8_t(bytes[1]) == kFrameSecond;
-    QString meaning;
-    if (frame) {
-        CommandFrame sent{};
-        std::copy(bytes.begin(), bytes.end(), sent.begin());
-        meaning = QString::fromStdString(DescribeRequest(sent));
-    } else {
-        meaning = QStringLiteral("block of %1 bytes").arg(bytes.size());
-    }
-    qCDebug(lcFrames).noquote() << Prefix(transport, "->") << Hex(bytes) << meaning;
+    Record({0, 0, ChannelOf(transport), TraceKind::Sent, bytes.toByteArray(), {}, 0, false},
+           lcFrames());
 }
 
 void TraceReceived(Transport transport, const CommandFrame& frame, bool checksumTested)
 {
-    if (!lcFrames().isDebugEnabled())
-        return;
-    QString meaning = QString::fromStdString(DescribeReply(frame));
-    if (!IsFrameIntact(frame))
-        meaning += checksumTested ? QStringLiteral(", checksum wrong")
-                                  : QStringLiteral(", checksum wrong (not tested for this reply)");
-    const auto* bytes = reinterpret_cast<const char*>(frame.data());
-    qCDebug(lcFrames).noquote() << Prefix(transport, "<-")
-                                << Hex(QByteArrayView(bytes, qsizetype(frame.size()))) << meaning;
+    const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+    Record({0, 0, ChannelOf(transport), TraceKind::Received, bytes, {}, 0, checksumTested},
+           lcFrames());
 }
 
 void TraceRaw(Transport transport, QByteArrayView bytes)
 {
-    qCDebug(lcLink).noquote() << Prefix(transport, "<-") << bytes.size() << "bytes:" << Hex(bytes);
+    // Bytes before framing: on standard error only, the frames they make are
+    // recorded as the pages take them.
+    qCDebug(lcLink).noquote() << Now() << ChannelText(ChannelOf(transport)) << "<-" << bytes.size()
+                              << "bytes:" << HexOf(bytes.toByteArray());
 }
 
 void TraceDatagram(bool sent, quint16 port, QByteArrayView datagram)
 {
-    if (!lcFrames().isDebugEnabled())
-        return;
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(datagram.data()),
-                          std::size_t(datagram.size()));
-    qCDebug(lcFrames).noquote() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))
-                                << "udp" << (sent ? "->" : "<-") << Hex(datagram)
-                                << QString::fromStdString(DescribeDatagram(port, bytes));
+    Record({0,
+            0,
+            TraceChannel::Udp,
+            sent ? TraceKind::Sent : TraceKind::Received,
+            datagram.toByteArray(),
+            {},
+            port,
+            false},
+           lcFrames());
 }
 
 void TraceLink(Transport transport, const QString& event)
 {
-    qCDebug(lcLink).noquote() << Prefix(transport, "--") << event;
+    Record({0, 0, ChannelOf(transport), TraceKind::Event, {}, event, 0, false}, lcLink());
 }

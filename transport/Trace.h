@@ -2,10 +2,13 @@
 
 #include "CommandFrame.h"
 #include "LinkState.h"
+#include "TraceRing.h"
 
 #include <QByteArrayView>
 #include <QLoggingCategory>
 #include <QString>
+
+#include <functional>
 
 // Frames on the wire, with what they mean ("matrix.frames"), and what the
 // link does: open, close, lost, resend, time-out ("matrix.link"). Both are
@@ -26,3 +29,14 @@ void TraceRaw(Transport transport, QByteArrayView bytes);
 void TraceLink(Transport transport, const QString& event);
 // A search or configuration datagram, broadcast or received.
 void TraceDatagram(bool sent, quint16 port, QByteArrayView datagram);
+
+// The last records of the run, kept whatever else listens: what a support
+// report shows.
+constexpr qsizetype kRecentTraceRecords = 500;
+const TraceRing& RecentTrace();
+
+// Hands every record to `listener` from now on (the traffic console), until
+// the returned number is given back.
+using TraceListener = std::function<void(const TraceRecord&)>;
+int ListenToTrace(TraceListener listener);
+void StopListeningToTrace(int id);
