@@ -1,6 +1,7 @@
 #include "SimMatrix.h"
 
 #include "ByteView.h"
+#include "FrameMeaning.h"
 
 #include <QTextStream>
 
@@ -190,8 +191,28 @@ void SimMatrix::Log(const QString& direction, const QString& channel, QByteArray
 {
     if (!verbose_)
         return;
-    QTextStream(stderr) << "matrix " << number_ << " " << direction << " " << channel << " "
-                        << bytes.toByteArray().toHex(' ').toUpper() << "\n";
+    QTextStream err(stderr);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto size = std::size_t(bytes.size());
+    // Whole frames read as the controller's trace reads them, one a line,
+    // with their meaning; anything else as the bytes that came.
+    bool frames = size > 0 && size % kFrameSize == 0;
+    for (std::size_t at = 0; frames && at < size; at += kFrameSize)
+        frames = data[at] == kFrameStart && data[at + 1] == kFrameSecond;
+    if (!frames) {
+        err << "matrix " << number_ << " " << direction << " " << channel << " "
+            << QString::fromStdString(HexText(data, size)) << "\n";
+        return;
+    }
+    for (std::size_t at = 0; at < size; at += kFrameSize) {
+        CommandFrame frame{};
+        std::copy_n(data + at, kFrameSize, frame.begin());
+        const std::string meaning =
+            direction == QStringLiteral("<-") ? DescribeRequest(frame) : DescribeReply(frame);
+        err << "matrix " << number_ << " " << direction << " " << channel << " "
+            << QString::fromStdString(HexText(frame.data(), kFrameSize)) << " "
+            << QString::fromStdString(meaning) << "\n";
+    }
 }
 
 void SimMatrix::LogNotes()

@@ -262,11 +262,19 @@ private slots:
     void traceShowsFramesAndTheirMeaning()
     {
         // The size reply comes first, then output A's.
-        SimProcess sim({"--no-udp", "--fault", "corrupt 2"});
+        SimProcess sim({"--no-udp", "--verbose", "--fault", "corrupt 2"});
         QVERIFY(sim.Started());
         const QStringList routing{"--tcp", sim.Address(), "routing"};
         const Result traced = Run(QStringList{"--trace"} + routing);
         QCOMPARE(traced.exitCode, 0);
+        // Both sides of the conversation read alike.
+        const QByteArray query = "A5 5B 02 01 01 00 00 00 00 00 00 00 FC routing query A";
+        QVERIFY2(traced.err.contains("tcp -> " + query), traced.err.constData());
+        SimLog log{sim, {}};
+        QTRY_VERIFY_WITH_TIMEOUT(log.Count(QStringLiteral("<- tcp ") + query) == 1, 5000);
+        QVERIFY2(log.Count(QStringLiteral("-> tcp A5 5B 02 01 04 00 04 00 00 00 00 00 F5 reply: "
+                                          "output D shows input 4")) == 1,
+                 qPrintable(log.text));
         QCOMPARE(traced.out, QByteArray("A 1\nB 2\nC 3\nD 4\n"));
         for (const QByteArray& line : QList<QByteArray>{
                  "matrix.link: ", "tcp -- connected to " + sim.Address().toUtf8() + ":8000",
