@@ -10,18 +10,25 @@
 #include "RoundedMask.h"
 #include "SkinButton.h"
 #include "SkinColors.h"
+#include "SupportReport.h"
 #include "TabLabel.h"
+#include "Trace.h"
+#include "TrafficConsole.h"
 #include "UpgradePage.h"
 #include "UserTexts.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QWindow>
 
@@ -94,6 +101,13 @@ MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& tim
 
     BuildChrome();
     BuildGeneralPage();
+    // Ctrl+T opens the traffic console from any page; nothing of the
+    // window's layout changes for it.
+    auto* traffic = new QAction(this);
+    traffic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    traffic->setShortcutContext(Qt::WindowShortcut);
+    connect(traffic, &QAction::triggered, this, &MainWindow::OpenTraffic);
+    addAction(traffic);
     // A port named on the command line is listed by the port watch once it
     // appears; until then the operator is told why it is missing.
     for (const QString& path : settings.portPaths) {
@@ -203,6 +217,7 @@ void MainWindow::BuildChrome()
 
 void MainWindow::ShowReason(const QString& reason)
 {
+    popups_->NoteMessage(reason);
     tabStrip_->setToolTip(reason);
     tabStrip_->setAccessibleName(reason);
     tabStrip_->setText(tabStrip_->fontMetrics().elidedText(
@@ -398,8 +413,69 @@ void MainWindow::ShowTitleMenu(const QPoint& at)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("Traffic console..."), QKeySequence(Qt::CTRL | Qt::Key_T), this,
+                    &MainWindow::OpenTraffic);
+    menu->addAction(tr("Save support report..."), this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Save support report"), QStringLiteral("matrix-support-report.txt"),
+            tr("Text (*.txt)"));
+        QString problem;
+        if (!path.isEmpty() && !SaveSupportReport(path, problem))
+            QMessageBox::warning(this, tr("Save support report"), problem);
+    });
     menu->addAction(tr("About Matrix Controller..."), this, &MainWindow::ShowAboutBox);
     menu->popup(title_->mapToGlobal(at));
+}
+
+TrafficConsole& MainWindow::Traffic()
+{
+    // Made when first asked for, like the About box.
+    if (!traffic_)
+        traffic_ = new TrafficConsole(context_.timers, this);
+    return *traffic_;
+}
+
+void MainWindow::OpenTraffic()
+{
+    Traffic().show();
+    Traffic().raise();
+    Traffic().activateWindow();
+}
+
+QString MainWindow::SupportReport()
+{
+    const LinkState& state = link_.State();
+    const LineSettings& line = state.lineSettings;
+    SupportFacts facts;
+    facts.version = QCoreApplication::applicationVersion();
+    facts.link = state.IsTcp() ? QStringLiteral("TCP %1:%2, %3")
+                                     .arg(state.matrixIp)
+                                     .arg(kMatrixTcpPort)
+                                     .arg(state.tcpLinkOpen ? QStringLiteral("connected")
+                                                            : QStringLiteral("not connected"))
+                               : QStringLiteral("serial %1, %2 %3%4%5, %6")
+                                     .arg(state.comPortName)
+                                     .arg(line.baud)
+                                     .arg(line.dataBits)
+                                     .arg(QChar::fromLatin1(line.parity))
+                                     .arg(line.stopBits)
+                                     .arg(state.comConnected ? QStringLiteral("connected")
+                                                             : QStringLiteral("not connected"));
+    if (pages_[IndexOf(PageId::Upgrade)])
+        facts.device = Upgrade().DeviceDescription().text().simplified();
+    facts.messages = popups_->RecentMessages();
+    return SupportReportText(facts, RecentTrace());
+}
+
+bool MainWindow::SaveSupportReport(const QString& path, QString& problem)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(SupportReport().toUtf8()) < 0 ||
+        !file.commit()) {
+        problem = tr("%1 cannot be written: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 void MainWindow::changeEvent(QEvent* event)

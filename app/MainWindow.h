@@ -12,6 +12,7 @@
 #include <vector>
 
 class AboutBox;
+class TrafficConsole;
 class EdidPage;
 class GeneralPage;
 class MatrixPage;
@@ -73,6 +74,13 @@ public:
     QString ReasonShown() const;
     AboutBox& About();
     void ShowAboutBox();
+    // The traffic console (Ctrl+T), made when first opened.
+    TrafficConsole& Traffic();
+    void OpenTraffic();
+    // Program and Qt versions, the link, the matrix, the last messages and
+    // the last 500 records, as one text.
+    QString SupportReport();
+    bool SaveSupportReport(const QString& path, QString& problem);
 
 signals:
     // The configuring dialog's search after a new configuration.
@@ -118,4 +126,5 @@ private:
     SkinButton* minimizeButton_ = nullptr;
     QWidget* border_ = nullptr;
     AboutBox* about_ = nullptr;
+    TrafficConsole* traffic_ = nullptr;
 };

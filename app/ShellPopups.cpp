@@ -2,6 +2,8 @@
 
 #include "NoticeTexts.h"
 
+#include <QTime>
+
 ShellPopups::ShellPopups(PopupState& state, TimerHostFactory& timers, QWidget* parent)
     : PopupHost(state, timers), timers_(timers), parent_(parent)
 {
@@ -33,6 +35,15 @@ ConfigProgressDialog& ShellPopups::Config()
 void ShellPopups::OpenMessageWindow(const Notice& notice)
 {
     Message().Open(NoticeText(notice), State().mainClientRect);
+    NoteMessage(NoticeText(notice));
+}
+
+void ShellPopups::NoteMessage(const QString& text)
+{
+    constexpr qsizetype kKept = 20;
+    recentMessages_ << QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + text;
+    if (recentMessages_.size() > kKept)
+        recentMessages_.removeFirst();
 }
 
 void ShellPopups::HideMessageWindow()

@@ -6,6 +6,8 @@
 #include "WaitPopup.h"
 #include "WaitTexts.h"
 
+#include <QStringList>
+
 #include <memory>
 
 // The program's one message popup, wait popup and configuring dialog, shared
@@ -18,6 +20,10 @@ public:
     MessagePopup& Message();
     WaitPopup& Wait();
     ConfigProgressDialog& Config();
+    // The last messages shown, and the reasons given beside them, with the
+    // time: what a support report tells.
+    void NoteMessage(const QString& text);
+    const QStringList& RecentMessages() const { return recentMessages_; }
 
 protected:
     void OpenMessageWindow(const Notice& notice) override;
@@ -35,4 +41,5 @@ private:
     std::unique_ptr<MessagePopup> message_;
     std::unique_ptr<WaitPopup> wait_;
     std::unique_ptr<ConfigProgressDialog> config_;
+    QStringList recentMessages_;
 };

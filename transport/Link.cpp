@@ -74,6 +74,7 @@ void Link::ConnectTcp(const QString& ip)
     state_.sockConnected = false;
     state_.matrixIp = ip;
     connectDeadline_.Start(kConnectTimeoutMs);
+    SetTracePlace(Transport::Tcp, QStringLiteral("%1:%2").arg(ip).arg(kMatrixTcpPort));
     TraceLink(Transport::Tcp, QStringLiteral("connecting to %1:%2").arg(ip).arg(kMatrixTcpPort));
     Transports* system = IsDottedIpv4(ip) ? System() : nullptr;
     if (!system) {
@@ -215,6 +216,7 @@ bool Link::OpenSerial(const QString& name)
 {
     Transports* system = System();
     const bool opened = system && system->OpenSerial(name, state_.lineSettings);
+    SetTracePlace(Transport::Serial, name);
     TraceLink(Transport::Serial, opened ? QStringLiteral("opened %1").arg(name)
                                         : QStringLiteral("cannot open %1").arg(name));
     return opened;

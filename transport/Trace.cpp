@@ -13,6 +13,8 @@ namespace {
 // Everything runs on the user-interface thread: no lock.
 struct TraceHub {
     TraceRing recent{kRecentTraceRecords};
+    QString tcpPlace;
+    QString serialPlace;
     std::map<int, TraceListener> listeners;
     int nextId = 1;
     QElapsedTimer steady;
@@ -36,12 +38,23 @@ QString Now()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
+TraceRecord Made(TraceChannel channel, TraceKind kind, QByteArray bytes)
+{
+    TraceRecord record;
+    record.channel = channel;
+    record.kind = kind;
+    record.bytes = std::move(bytes);
+    return record;
+}
+
 // Keeps the record, hands it on, and prints it where its category is on.
 void Record(TraceRecord record, const QLoggingCategory& category)
 {
     TraceHub& hub = Hub();
     record.steadyMs = hub.steady.elapsed();
     record.wallMs = QDateTime::currentMSecsSinceEpoch();
+    if (record.channel != TraceChannel::Udp)
+        record.place = record.channel == TraceChannel::Tcp ? hub.tcpPlace : hub.serialPlace;
     if (category.isDebugEnabled())
         QMessageLogger(nullptr, 0, nullptr, category.categoryName()).debug().noquote()
             << Now() << TraceText(record);
@@ -55,6 +68,11 @@ void EnableTrace()
 {
     QLoggingCategory::setFilterRules(
         QStringLiteral("matrix.frames.debug=true\nmatrix.link.debug=true"));
+}
+
+void SetTracePlace(Transport transport, const QString& place)
+{
+    (transport == Transport::Tcp ? Hub().tcpPlace : Hub().serialPlace) = place;
 }
 
 const TraceRing& RecentTrace()
@@ -76,15 +94,16 @@ void StopListeningToTrace(int id)
 
 void TraceSent(Transport transport, QByteArrayView bytes)
 {
-    Record({0, 0, ChannelOf(transport), TraceKind::Sent, bytes.toByteArray(), {}, 0, false},
-           lcFrames());
+    Record(Made(ChannelOf(transport), TraceKind::Sent, bytes.toByteArray()), lcFrames());
 }
 
 void TraceReceived(Transport transport, const CommandFrame& frame, bool checksumTested)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
-    Record({0, 0, ChannelOf(transport), TraceKind::Received, bytes, {}, 0, checksumTested},
-           lcFrames());
+    TraceRecord record =
+        Made(ChannelOf(transport), TraceKind::Received,
+             QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
+    record.checksumTested = checksumTested;
+    Record(std::move(record), lcFrames());
 }
 
 void TraceRaw(Transport transport, QByteArrayView bytes)
@@ -97,18 +116,15 @@ void TraceRaw(Transport transport, QByteArrayView bytes)
 
 void TraceDatagram(bool sent, quint16 port, QByteArrayView datagram)
 {
-    Record({0,
-            0,
-            TraceChannel::Udp,
-            sent ? TraceKind::Sent : TraceKind::Received,
-            datagram.toByteArray(),
-            {},
-            port,
-            false},
-           lcFrames());
+    TraceRecord record = Made(TraceChannel::Udp, sent ? TraceKind::Sent : TraceKind::Received,
+                              datagram.toByteArray());
+    record.port = port;
+    Record(std::move(record), lcFrames());
 }
 
 void TraceLink(Transport transport, const QString& event)
 {
-    Record({0, 0, ChannelOf(transport), TraceKind::Event, {}, event, 0, false}, lcLink());
+    TraceRecord record = Made(ChannelOf(transport), TraceKind::Event, {});
+    record.event = event;
+    Record(std::move(record), lcLink());
 }

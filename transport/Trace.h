@@ -30,6 +30,10 @@ void TraceLink(Transport transport, const QString& event);
 // A search or configuration datagram, broadcast or received.
 void TraceDatagram(bool sent, quint16 port, QByteArrayView datagram);
 
+// Where the records of `transport` happen from now on: the matrix's address
+// or the serial port's path.
+void SetTracePlace(Transport transport, const QString& place);
+
 // The last records of the run, kept whatever else listens: what a support
 // report shows.
 constexpr qsizetype kRecentTraceRecords = 500;

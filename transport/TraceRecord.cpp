@@ -47,6 +47,14 @@ QString ChannelText(TraceChannel channel)
     return QStringLiteral("udp");
 }
 
+QString LinkText(const TraceRecord& record)
+{
+    if (record.channel == TraceChannel::Udp)
+        return QStringLiteral("udp %1").arg(record.port);
+    return record.place.isEmpty() ? ChannelText(record.channel)
+                                  : ChannelText(record.channel) + QLatin1Char(' ') + record.place;
+}
+
 QString DirectionText(TraceKind kind)
 {
     switch (kind) {

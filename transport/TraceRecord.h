@@ -22,12 +22,16 @@ struct TraceRecord {
     QString event;
     // A datagram's UDP port.
     quint16 port = 0;
+    // Where the record happened: "192.168.1.50:8000", "/dev/ttyUSB0".
+    QString place;
     // A received frame whose checksum the page taking it tests.
     bool checksumTested = false;
 };
 
 // "tcp", "serial", "udp".
 QString ChannelText(TraceChannel channel);
+// "tcp 192.168.1.50:8000", "serial /dev/ttyUSB0", "udp 30600".
+QString LinkText(const TraceRecord& record);
 // "->", "<-", "--".
 QString DirectionText(TraceKind kind);
 // "A5 5B 02 01 ...".

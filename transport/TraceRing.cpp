@@ -1,23 +1,27 @@
 #include "TraceRing.h"
 
+#include <algorithm>
+
 void TraceRing::Append(TraceRecord record)
 {
     if (capacity_ <= 0) {
         ++dropped_;
         return;
     }
-    if (Size() < capacity_) {
-        records_.push_back(std::move(record));
-        return;
-    }
-    records_[std::size_t(first_)] = std::move(record);
-    first_ = (first_ + 1) % capacity_;
-    ++dropped_;
+    if (Size() == capacity_)
+        DropOldest(1);
+    records_.push_back(std::move(record));
+}
+
+void TraceRing::DropOldest(qsizetype count)
+{
+    count = std::min(count, Size());
+    records_.erase(records_.begin(), records_.begin() + count);
+    dropped_ += count;
 }
 
 void TraceRing::Clear()
 {
     records_.clear();
-    first_ = 0;
     dropped_ = 0;
 }
