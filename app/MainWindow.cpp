@@ -16,6 +16,7 @@
 #include "TrafficConsole.h"
 #include "UpgradePage.h"
 #include "UserTexts.h"
+#include "WholeFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWindow>
 
@@ -469,13 +469,7 @@ QString MainWindow::SupportReport()
 
 bool MainWindow::SaveSupportReport(const QString& path, QString& problem)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SupportReport().toUtf8()) < 0 ||
-        !file.commit()) {
-        problem = tr("%1 cannot be written: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, SupportReport().toUtf8(), problem);
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #include "TrafficConsole.h"
 
 #include "Trace.h"
+#include "WholeFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -234,10 +234,5 @@ bool TrafficConsole::SaveShown(const QString& path, QString& problem)
             text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        problem = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, text.toUtf8(), problem);
 }

@@ -1,6 +1,7 @@
 #include "MatrixStore.h"
 
 #include "PortLetters.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -311,11 +311,5 @@ bool MatrixStore::Update(const QString& link,
         matrices.append(matrix);
     root->insert(QStringLiteral("version"), kVersion);
     root->insert(QStringLiteral("matrices"), matrices);
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(*root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        problem = QStringLiteral("%1 cannot be written: %2").arg(path_, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path_, QJsonDocument(*root).toJson(QJsonDocument::Indented), problem);
 }

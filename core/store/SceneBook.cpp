@@ -1,12 +1,12 @@
 #include "SceneBook.h"
 
 #include "PortLetters.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 // A scene as a file holds it; nothing when it is not one.
@@ -172,13 +172,7 @@ bool SceneBook::Export(const QString& path, QString& problem) const
         {"version", kExportVersion},
         {"scenes", matrix->value(QStringLiteral("scenes")).toArray()},
         {"names", NamesToJson(NamesFromJson(matrix->value(QStringLiteral("names")).toObject()))}};
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(QJsonDocument(file).toJson(QJsonDocument::Indented)) < 0 || !out.commit()) {
-        problem = QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, QJsonDocument(file).toJson(QJsonDocument::Indented), problem);
 }
 
 std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, QString& problem,
