@@ -1,12 +1,14 @@
 // Upgrade time: a whole two-part 64 KiB firmware upgrade through the FW
 // Upgrade page against the simulator, over loopback TCP and over a
-// pseudo-terminal paced at 19200 8N2, next to the protocol's own minimum.
+// pseudo-terminal paced at 19200 8N2, next to the protocol's own minimum;
+// and once more over TCP with the traffic console open, showing every packet.
 
 #include "RealController.h"
 #include "WaitUntil.h"
 
 #include "HexFrames.h"
 #include "LampLabel.h"
+#include "TrafficConsole.h"
 #include "UpgradePage.h"
 
 #include <QApplication>
@@ -52,7 +54,7 @@ double MinimumMs(bool lineRate)
 }
 
 // Click to "Firmware upgrade Successfully", in milliseconds; -1 on failure.
-double MeasureUpgrade(bool serial)
+double MeasureUpgrade(bool serial, bool console)
 {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("matrix-tty"));
@@ -84,6 +86,8 @@ double MeasureUpgrade(bool serial)
     file.close();
     page.Engine().LoadFirmwareFile(path);
     WaitUntil([] { return false; }, 500); // the page's own device query
+    if (console)
+        controller.window->OpenTraffic();
     QElapsedTimer clock;
     clock.start();
     page.UpgradeButton().click();
@@ -104,12 +108,18 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("| link | upgrade, s | protocol minimum, s | ratio |\n|---|---|---|---|\n");
-    for (bool serial : {false, true}) {
-        const double measured = MeasureUpgrade(serial);
-        const double minimum = MinimumMs(serial);
-        std::printf("| %s | %.2f | %.2f | %.3f |\n",
-                    serial ? "pseudo-terminal at 19200 8N2" : "loopback TCP", measured / 1000,
-                    minimum / 1000, measured / minimum);
+    const struct {
+        const char* name;
+        bool serial;
+        bool console;
+    } runs[] = {{"loopback TCP", false, false},
+                {"pseudo-terminal at 19200 8N2", true, false},
+                {"loopback TCP, traffic console open", false, true}};
+    for (const auto& run : runs) {
+        const double measured = MeasureUpgrade(run.serial, run.console);
+        const double minimum = MinimumMs(run.serial);
+        std::printf("| %s | %.2f | %.2f | %.3f |\n", run.name, measured / 1000, minimum / 1000,
+                    measured / minimum);
         std::fflush(stdout);
     }
     return 0;
