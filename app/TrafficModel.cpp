@@ -4,6 +4,20 @@
 
 #include <algorithm>
 
+namespace {
+constexpr qsizetype kShownBytes = 16;
+
+// A long block's first bytes and its size: laying out hundreds of hex digits
+// a row would slow the view down during an upgrade. Copies and files carry
+// every byte.
+QString ShortHex(const QByteArray& bytes)
+{
+    if (bytes.size() <= kShownBytes + 4)
+        return HexOf(bytes);
+    return HexOf(bytes.left(kShownBytes)) + QStringLiteral(" ... (%1 bytes)").arg(bytes.size());
+}
+} // namespace
+
 TrafficModel::TrafficModel(qsizetype capacity, QObject* parent)
     : QAbstractTableModel(parent), ring_(capacity)
 {
@@ -51,11 +65,29 @@ void TrafficModel::Clear()
     emit flushed();
 }
 
-QStringList TrafficModel::Fields(int row) const
+QString TrafficModel::Field(int row, int column) const
 {
     const TraceRecord& record = ring_.At(row);
-    return {QString::number(record.steadyMs - startMs_), LinkText(record),
-            DirectionText(record.kind), HexOf(record.bytes), MeaningOf(record)};
+    switch (column) {
+    case Time:
+        return QString::number(record.steadyMs - startMs_);
+    case Link:
+        return LinkText(record);
+    case Direction:
+        return DirectionText(record.kind);
+    case Bytes:
+        return HexOf(record.bytes);
+    default:
+        return MeaningOf(record);
+    }
+}
+
+QStringList TrafficModel::Fields(int row) const
+{
+    QStringList fields;
+    for (int column = 0; column < ColumnCount; ++column)
+        fields << Field(row, column);
+    return fields;
 }
 
 int TrafficModel::rowCount(const QModelIndex& parent) const
@@ -73,7 +105,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= ring_.Size())
         return {};
     if (role == Qt::DisplayRole)
-        return Fields(index.row()).value(index.column());
+        return index.column() == Bytes ? ShortHex(ring_.At(index.row()).bytes)
+                                       : Field(index.row(), index.column());
     if (role == Qt::ToolTipRole && index.column() == Time)
         return QDateTime::fromMSecsSinceEpoch(ring_.At(index.row()).wallMs)
             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

@@ -30,6 +30,7 @@ public:
     // The columns as text (time, link, direction, bytes, meaning), for
     // copies and files.
     QStringList Fields(int row) const;
+    QString Field(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -61,6 +61,16 @@ private slots:
         QCOMPARE(removed.size(), 1);
         QCOMPARE(model.data(model.index(4, TrafficModel::Meaning)).toString(),
                  QStringLiteral("10"));
+
+        // A firmware packet shows its first bytes; copies and files get all.
+        TraceRecord packet;
+        packet.kind = TraceKind::Sent;
+        packet.bytes = QByteArray(257, '\x2A');
+        model.Add(packet);
+        model.Flush();
+        QCOMPARE(model.data(model.index(4, TrafficModel::Bytes)).toString(),
+                 HexOf(QByteArray(16, '\x2A')) + " ... (257 bytes)");
+        QCOMPARE(model.Fields(4).value(TrafficModel::Bytes), HexOf(packet.bytes));
     }
 
     // Open, the console shows what the link does in batches on its timer,
