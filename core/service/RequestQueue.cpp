@@ -1,0 +1,31 @@
+#include "RequestQueue.h"
+
+#include <QTimer>
+
+void RequestQueue::Enqueue(Start start, Done done)
+{
+    waiting_.push_back({std::move(start), std::move(done)});
+    if (!running_)
+        StartNext();
+}
+
+void RequestQueue::StartNext()
+{
+    if (waiting_.empty())
+        return;
+    running_ = true;
+    Request request = std::move(waiting_.front());
+    waiting_.pop_front();
+    auto finished = std::make_shared<bool>(false);
+    request.start([this, finished, done = std::move(request.done)](const Outcome& outcome) {
+        // An operation that reports twice is answered once.
+        if (*finished)
+            return;
+        *finished = true;
+        done(outcome);
+        running_ = false;
+        // The next one starts after this outcome's handlers have run, and
+        // not inside them.
+        QMetaObject::invokeMethod(this, &RequestQueue::StartNext, Qt::QueuedConnection);
+    });
+}
