@@ -81,7 +81,12 @@ QString CsvField(QString field)
 TrafficConsole::TrafficConsole(TimerHostFactory& timers, QWidget* parent)
     : QWidget(parent, Qt::Window), timers_(timers.CreateTimerHost()),
       flush_(
-          *timers_, [this] { model_.Flush(); }, Timer::Standby::Survives),
+          *timers_,
+          [this] {
+              if (!pause_->isChecked())
+                  model_.Flush();
+          },
+          Timer::Standby::Survives),
       filter_(new TrafficFilter(this)), view_(new QTableView(this)),
       pause_(new QCheckBox(QStringLiteral("Pause"), this)), topic_(new QComboBox(this)),
       text_(new QLineEdit(this)), counts_(new QLabel(this))
@@ -128,7 +133,7 @@ TrafficConsole::TrafficConsole(TimerHostFactory& timers, QWidget* parent)
     // Paused, records wait; they show when it goes on.
     connect(pause_, &QCheckBox::toggled, this, [this](bool paused) {
         if (!paused)
-            flush_.Start(0);
+            model_.Flush();
     });
     connect(clear, &QPushButton::clicked, this, &TrafficConsole::Clear);
     connect(copy, &QPushButton::clicked, this, &TrafficConsole::CopySelected);

@@ -293,9 +293,8 @@ const CommandEntry kCommands[] = {
     {"netconfig", "netconfig MAC --dhcp | --static IP [--new-mac MAC] [--broadcast ADDR]",
      "Give the matrix with MAC automatic or static addressing (and a new MAC).", ParseNetConfig},
     {"name", "name input|output PORT [NAME]",
-     "Call input PORT (1..4, up to 8) or output PORT (A..D, up to H) of this matrix NAME; no NAME "
-     "takes the "
-     "name away. Nothing is sent to the matrix.",
+     "Call input PORT (1..4, up to 8) or output PORT (A..D, up to H) of this matrix NAME; no "
+     "NAME takes the name away. Nothing is sent to the matrix.",
      ParseName},
     {"names", "names", "Print what the ports of this matrix are called.", TakesNothing},
     {"matrix list", "matrix list", "Print the matrices remembered, with their links.",

@@ -124,22 +124,23 @@ void MatrixPage::Report(const Outcome& outcome)
     report_->open();
 }
 
-void MatrixPage::SaveScene(const QString& name)
+SceneOperations& MatrixPage::NewSceneOperation()
 {
     delete scenes_;
     scenes_ = new SceneOperations(engine_, SceneBook(store_, MatrixLink()), this);
     connect(scenes_, &SceneOperations::finished, this,
             [this](const Outcome& outcome) { Report(outcome); });
-    scenes_->Save(name);
+    return *scenes_;
+}
+
+void MatrixPage::SaveScene(const QString& name)
+{
+    NewSceneOperation().Save(name);
 }
 
 void MatrixPage::RecallScene(const QString& name)
 {
-    delete scenes_;
-    scenes_ = new SceneOperations(engine_, SceneBook(store_, MatrixLink()), this);
-    connect(scenes_, &SceneOperations::finished, this,
-            [this](const Outcome& outcome) { Report(outcome); });
-    scenes_->Recall(name);
+    NewSceneOperation().Recall(name);
 }
 
 void MatrixPage::RouteToAll(int input)

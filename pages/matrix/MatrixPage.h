@@ -41,6 +41,9 @@ private:
     // The store's key of the matrix the link reaches now.
     QString MatrixLink() const;
     void ShowStoredNames();
+    // A scene operation on this matrix in place of the last one, reporting
+    // here.
+    SceneOperations& NewSceneOperation();
     // Says what did not take, or could not be done, beside the Parts' notices.
     void Report(const Outcome& outcome);
 

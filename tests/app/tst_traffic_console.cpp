@@ -122,13 +122,14 @@ private slots:
         // Paused, records wait; going on shows them.
         console.TextFilter().clear();
         const int events = console.ShownRows();
+        // A batch already waiting for its turn waits too.
+        TraceLink(Transport::Tcp, QStringLiteral("reconnecting"));
         console.PauseBox().setChecked(true);
         TraceLink(Transport::Tcp, QStringLiteral("closed"));
         f.clock.Advance(10 * TrafficConsole::kFlushMs);
         QCOMPARE(console.ShownRows(), events);
         console.PauseBox().setChecked(false);
-        f.clock.Advance(0);
-        QCOMPARE(console.ShownRows(), events + 1);
+        QCOMPARE(console.ShownRows(), events + 2);
 
         console.close();
         QCOMPARE(console.Model().rowCount(), 0);
