@@ -1,6 +1,5 @@
 #include "../support/EdidBytes.h"
-#include "../support/ModelLink.h"
-#include "../support/SilentPopups.h"
+#include "../support/ModelBench.h"
 #include "EdidEngine.h"
 #include "FirmwareImage.h"
 #include "GeneralEngine.h"
@@ -8,7 +7,6 @@
 #include "NetworkEngine.h"
 #include "UpgradeEngine.h"
 
-#include <QCoreApplication>
 #include <QTest>
 
 #include <functional>
@@ -19,21 +17,11 @@
 // resends and time-outs give; a failed operation never ends as done.
 namespace {
 
-struct Bench {
-    VirtualClock clock;
-    PopupState popupState;
-    ProgramSettings settings;
-    MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
-    std::unique_ptr<ModelLink> link;
-    std::unique_ptr<SilentPopups> popups;
-    std::unique_ptr<PageContext> context;
+struct Bench : ModelBench {
     // Each outcome with the time it came.
     QList<std::pair<OutcomeKind, std::int64_t>> outcomes;
 
-    explicit Bench(LineFault fault)
-        : link(std::make_unique<ModelLink>(clock, model, fault)),
-          popups(std::make_unique<SilentPopups>(popupState, clock)),
-          context(std::make_unique<PageContext>(PageContext{*link, *popups, clock, settings}))
+    explicit Bench(LineFault fault) : ModelBench(fault)
     {
         // The configuration may go to a matrix reached over loopback.
         settings.broadcastAddress = QStringLiteral("127.255.255.255");
@@ -50,14 +38,7 @@ struct Bench {
     }
 
     // Runs long enough for every late reply to have come and gone.
-    void Settle(std::int64_t boundMs)
-    {
-        const std::int64_t end = boundMs + 2 * ModelLink::kLateMs;
-        while (clock.Now() < end) {
-            clock.Advance(50);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        }
-    }
+    void Settle(std::int64_t boundMs) { RunUntil(boundMs + 2 * ModelLink::kLateMs); }
 
     // Exactly one outcome, the one expected, within the bound.
     void Expect(OutcomeKind expected, std::int64_t boundMs) const
@@ -84,9 +65,8 @@ struct Operation {
 
 template <typename Engine> Engine* Make(Bench& bench, PageId page)
 {
-    auto* engine = bench.Watch(new Engine(*bench.context));
-    bench.link->SetCurrentPage(page);
-    bench.link->SetReceiver(engine);
+    auto* engine = bench.Watch(new Engine(bench.context));
+    bench.Receive(*engine, page);
     return engine;
 }
 
@@ -139,7 +119,7 @@ const std::vector<Operation>& Operations()
         {"status",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
              auto* general = Make<GeneralEngine>(b, PageId::General);
-             general->StartStatusSequence(b.link->State().comPortName, b.link->State().matrixIp);
+             general->StartStatusSequence(b.link.State().comPortName, b.link.State().matrixIp);
              return std::unique_ptr<PageEngine>(general);
          },
          GeneralEngine::kStatusStartDelayMs + 16 * GeneralEngine::kStatusWaitMs,
@@ -272,9 +252,7 @@ private slots:
         const Operation& op = Operations()[std::size_t(operation)];
 
         Bench bench(fault);
-        bench.link->ConnectAsOperator(transport, transport == Transport::Tcp
-                                                     ? QStringLiteral("127.0.0.1")
-                                                     : QStringLiteral("ttyUSB0"));
+        bench.Connect(transport);
         if (refused)
             op.refuse(bench.model);
         const std::unique_ptr<PageEngine> engine = op.start(bench);
@@ -311,8 +289,8 @@ private slots:
         constexpr int kListenMs = 3000;
         constexpr int kConfigureWaitMs = 10000;
         Bench bench(fault);
-        const auto network = std::make_unique<NetworkEngine>(*bench.link, *bench.popups,
-                                                             bench.clock, bench.settings);
+        const auto network =
+            std::make_unique<NetworkEngine>(bench.link, bench.popups, bench.clock, bench.settings);
         bench.Watch(network.get());
         if (search) {
             network->Search(kListenMs);

@@ -1,5 +1,4 @@
-#include "../support/ModelLink.h"
-#include "../support/SilentPopups.h"
+#include "../support/ModelBench.h"
 #include "RequestQueue.h"
 #include "RoutingRequests.h"
 
@@ -10,33 +9,18 @@ Q_DECLARE_METATYPE(LineFault)
 Q_DECLARE_METATYPE(OutcomeKind)
 
 namespace {
-// The matrix model behind the link, the Matrix engine on it, and the queue.
-struct Bench {
-    VirtualClock clock;
-    PopupState popupState;
-    ProgramSettings settings;
-    MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
-    ModelLink link;
-    SilentPopups popups{popupState, clock};
-    MatrixEngine engine{PageContext{link, popups, clock, settings}};
+// The Matrix engine on the device model, and the queue in front of it.
+struct Bench : ModelBench {
+    MatrixEngine engine{context};
     RequestQueue queue;
     RoutingRequests routing{engine, queue};
 
-    explicit Bench(Transport transport, LineFault fault = LineFault::None)
-        : link(clock, model, fault)
+    explicit Bench(Transport transport, LineFault fault = LineFault::None) : ModelBench(fault)
     {
-        link.ConnectAsOperator(transport, transport == Transport::Tcp ? QStringLiteral("127.0.0.1")
-                                                                      : QStringLiteral("ttyUSB0"));
-        link.SetCurrentPage(PageId::Matrix);
-        link.SetReceiver(&engine);
+        Connect(transport);
+        Receive(engine, PageId::Matrix);
     }
-    void Run(int ms)
-    {
-        for (int at = 0; at < ms; at += 50) {
-            clock.Advance(50);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        }
-    }
+    void Run(int ms) { RunUntil(clock.Now() + ms); }
 };
 } // namespace
 

@@ -1,9 +1,7 @@
-#include "../support/ModelLink.h"
-#include "../support/SilentPopups.h"
+#include "../support/ModelBench.h"
 #include "MatrixEngine.h"
 #include "RoutingBatch.h"
 
-#include <QCoreApplication>
 #include <QTest>
 
 Q_DECLARE_METATYPE(LineFault)
@@ -41,27 +39,17 @@ private slots:
         QFETCH(OutcomeKind, expected);
         QFETCH(int, took);
         QFETCH(QString, reason);
-        VirtualClock clock;
-        PopupState popupState;
-        ProgramSettings settings;
-        MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
-        ModelLink link(clock, model, fault);
-        SilentPopups popups(popupState, clock);
-        link.ConnectAsOperator(transport, transport == Transport::Tcp ? QStringLiteral("127.0.0.1")
-                                                                      : QStringLiteral("ttyUSB0"));
-        MatrixEngine engine(PageContext{link, popups, clock, settings});
-        link.SetCurrentPage(PageId::Matrix);
-        link.SetReceiver(&engine);
+        ModelBench bench(fault);
+        bench.Connect(transport);
+        MatrixEngine engine(bench.context);
+        bench.Receive(engine, PageId::Matrix);
         RoutingBatch batch(engine);
         QList<Outcome> outcomes;
         connect(&batch, &RoutingBatch::finished, this,
                 [&](const Outcome& outcome) { outcomes.append(outcome); });
 
         batch.Run({{1, 3}, {2, 3}, {3, 3}, {4, 3}});
-        for (int ms = 0; ms < 120000; ms += 50) {
-            clock.Advance(50);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        }
+        bench.RunUntil(120000);
         QCOMPARE(outcomes.size(), 1);
         QCOMPARE(outcomes[0].kind, expected);
         QVERIFY2(outcomes[0].reason.contains(reason), qPrintable(outcomes[0].reason));
@@ -70,7 +58,7 @@ private slots:
                                    [](const OutputResult& result) { return result.Took(); })),
                  took);
         if (expected == OutcomeKind::Done)
-            QCOMPARE(model.State().routing[2], std::uint8_t(3));
+            QCOMPARE(bench.model.State().routing[2], std::uint8_t(3));
     }
 };
 

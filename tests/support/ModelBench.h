@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ModelLink.h"
+#include "PageEngine.h"
+#include "SilentPopups.h"
+
+#include <QCoreApplication>
+
+// The device model behind a fake link, and popups without windows, on
+// virtual time: what the core tests run their engines against.
+struct ModelBench {
+    VirtualClock clock;
+    PopupState popupState;
+    ProgramSettings settings;
+    MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
+    ModelLink link;
+    SilentPopups popups{popupState, clock};
+    PageContext context{link, popups, clock, settings};
+
+    explicit ModelBench(LineFault fault = LineFault::None) : link(clock, model, fault) {}
+
+    // Connected as the operator connects, over `transport`.
+    void Connect(Transport transport)
+    {
+        link.ConnectAsOperator(transport, transport == Transport::Tcp ? QStringLiteral("127.0.0.1")
+                                                                      : QStringLiteral("ttyUSB0"));
+    }
+    // `engine` takes what the matrix says, its page shown.
+    void Receive(PageEngine& engine, PageId page)
+    {
+        link.SetCurrentPage(page);
+        link.SetReceiver(&engine);
+    }
+    // Moves time on to `endMs` in steps, handing out posted calls between.
+    void RunUntil(std::int64_t endMs)
+    {
+        while (clock.Now() < endMs) {
+            clock.Advance(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+    }
+};
