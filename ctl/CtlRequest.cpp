@@ -2,6 +2,7 @@
 
 #include "ByteView.h"
 #include "CtlNames.h"
+#include "EdidPresets.h"
 #include "FirmwareImage.h"
 #include "Link.h"
 #include "MacText.h"
@@ -125,14 +126,14 @@ QString ParseName(const QStringList& words, const CtlFlags&, CtlRequest& request
 
 QString ParseEdidSet(const QStringList& words, const CtlFlags&, CtlRequest& request)
 {
-    request.preset = static_cast<int>(CtlPresetNames().indexOf(words.value(1).toLower()));
+    request.preset = static_cast<int>(EdidPresetNames().indexOf(words.value(1).toLower()));
     bool numbered = false;
     const int number = words.value(1).toInt(&numbered);
     if (numbered && number >= 1 && number <= 15)
         request.preset = number - 1;
     if (words.size() != 2 || (request.input = TargetOf(words[0])) < 0 || request.preset < 0)
         return QStringLiteral("edid set needs a target 1..4 or all and a preset (%1)")
-            .arg(CtlPresetNames().join(QStringLiteral(", ")));
+            .arg(EdidPresetNames().join(QStringLiteral(", ")));
     return {};
 }
 
@@ -335,7 +336,7 @@ QString Help(const QString& command)
                    QLatin1String(help.text) +
                    (command == QStringLiteral("edid set")
                         ? QStringLiteral("\nPresets: ") +
-                              CtlPresetNames().join(QStringLiteral(", "))
+                              EdidPresetNames().join(QStringLiteral(", "))
                         : QString()) +
                    QStringLiteral("\n");
     }
@@ -370,18 +371,6 @@ QString CtlErrorLine(QString why)
     if (!why.isEmpty())
         why[0] = why[0].toLower();
     return QStringLiteral("matrixctl: %1\n").arg(why);
-}
-
-QStringList CtlPresetNames()
-{
-    QStringList names;
-    for (const char* format : {"1080i", "1080p", "3d", "4k2k"}) {
-        for (const char* audio : {"stereo", "dolby", "hd"})
-            names << QStringLiteral("%1-%2").arg(QLatin1String(format), QLatin1String(audio));
-    }
-    names << QStringLiteral("dvi-1024x768") << QStringLiteral("dvi-1920x1080")
-          << QStringLiteral("dvi-1920x1200") << QStringLiteral("default");
-    return names;
 }
 
 CtlParse ParseCtlArguments(const QStringList& arguments)

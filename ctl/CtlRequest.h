@@ -61,6 +61,3 @@ CtlParse ParseCtlArguments(const QStringList& arguments);
 
 // Every error of matrixctl reads alike: one line, lower-case, "matrixctl: ".
 QString CtlErrorLine(QString why);
-
-// Preset names on the command line: "1080p-stereo", ... "default".
-QStringList CtlPresetNames();

@@ -3,6 +3,7 @@
 #include "CtlNames.h"
 #include "CtlScenes.h"
 #include "EdidEngine.h"
+#include "EdidPresets.h"
 #include "GeneralEngine.h"
 #include "MacText.h"
 #include "MatrixEngine.h"
@@ -53,7 +54,7 @@ QString MacText(const QString& digits)
 QJsonObject EdidStatusJson(int setting, const QString& label)
 {
     QJsonObject status{{"label", label}};
-    const QStringList presets = CtlPresetNames();
+    const QStringList presets = EdidPresetNames();
     if (setting >= 0 && setting < EdidEngine::kDefaultEdidIndex)
         status.insert("preset", presets[setting]);
     else if (setting >= EdidEngine::kCopyOfOutputA && setting <= EdidEngine::kCopyOfOutputD)
@@ -415,7 +416,7 @@ void CtlRunner::PrintEdidDone(const QJsonObject& presents)
     const QString inputs = request_.input == 0 ? QStringLiteral("all inputs")
                                                : QStringLiteral("IN%1").arg(request_.input);
     if (request_.command == QStringLiteral("edid set")) {
-        const QString preset = CtlPresetNames().value(request_.preset);
+        const QString preset = EdidPresetNames().value(request_.preset);
         Print(
             QJsonObject{
                 {"ok", true}, {"target", target}, {"preset", preset}, {"presents", presents}},
