@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
-mapfile -t files < <(git ls-files 'core/*' 'ctl/*' 'sim/*' 'app/*' 'pages/*' 'transport/*' |
+mapfile -t files < <(git ls-files 'core/*' 'ctl/*' 'service/*' 'sim/*' 'app/*' 'pages/*' 'transport/*' |
     grep -E '\.(cpp|h)$')
 if grep -nE '\b(frame|f|reply|request|result|ack|complete)\[[0-9]+\]|case 0x[0-9A-Fa-f]{4}:|0x88\b' \
     "${files[@]}"; then

@@ -6,7 +6,7 @@
 # --for-tests adds what the checks need (clang-format, clang with libFuzzer
 # for the fuzz targets, and the package's tools).
 set -euo pipefail
-packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev libudev-dev libgl-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev libudev-dev libgl-dev fonts-dejavu-core)
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;

@@ -1,0 +1,410 @@
+#include "MatrixService.h"
+
+#include "EdidEngine.h"
+#include "EdidPresets.h"
+#include "GeneralEngine.h"
+#include "PortLetters.h"
+#include "SceneBook.h"
+#include "SceneOperations.h"
+#include "UpgradeEngine.h"
+
+#include <QJsonArray>
+
+QJsonObject RoutingJson(const QMap<int, int>& routing)
+{
+    QJsonObject json;
+    for (auto it = routing.begin(); it != routing.end(); ++it)
+        json.insert(OutputLetter(it.key()), it.value());
+    return json;
+}
+
+MatrixService::MatrixService(PageContext context, ServiceTarget target, MatrixStore& store,
+                             int followMs, QObject* parent)
+    : QObject(parent), context_(context), store_(store),
+      link_(context.link, context.timers, std::move(target)),
+      matrix_(std::make_unique<MatrixEngine>(context)), timers_(context.timers.CreateTimerHost()),
+      bound_(
+          *timers_,
+          [this] {
+              if (ended_)
+                  ended_(Outcome{OutcomeKind::TimedOut,
+                                 QStringLiteral("no answer from %1").arg(Target().Text())});
+          },
+          Timer::Standby::Survives),
+      follow_(
+          *timers_, [this] { Follow(); }, Timer::Standby::Survives),
+      followMs_(followMs)
+{
+    connect(matrix_.get(), &MatrixEngine::inputReported, this, &MatrixService::OnInputReported);
+    connect(&link_, &ServiceLink::upChanged, this, [this](bool up, const QString& reason) {
+        emit linkChanged(up, reason);
+        if (up)
+            ReadSizeOnce();
+    });
+    if (const auto size = store_.Size(Key())) {
+        matrix_->UseSize(*size);
+        sizeKnown_ = true;
+    }
+}
+
+MatrixService::~MatrixService()
+{
+    context_.link.SetReceiver(nullptr);
+}
+
+void MatrixService::Start()
+{
+    link_.Open();
+    if (followMs_ > 0)
+        follow_.Start(followMs_);
+}
+
+QString MatrixService::Key() const
+{
+    return MatrixStore::LinkKey(Target().transport == Transport::Tcp, Target().where);
+}
+
+void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value)
+{
+    if (queue_.Pending() >= kMostWaiting) {
+        answer(Outcome{OutcomeKind::Busy,
+                       QStringLiteral("%1 requests are waiting already").arg(queue_.Pending())},
+               QJsonValue());
+        return;
+    }
+    queue_.Enqueue(
+        [this, operation = std::move(operation)](RequestQueue::Done ended) {
+            request_ = std::make_unique<QObject>();
+            read_.clear();
+            ended_ = ended;
+            // A request made while the link is down tries it again at once, and
+            // waits for that connect.
+            if (!link_.IsUp())
+                link_.Open();
+            operation(std::move(ended));
+        },
+        [this, answer = std::move(answer), value](const Outcome& outcome) {
+            bound_.Stop();
+            ended_ = nullptr;
+            // Handlers of the engine's own signal may still be on the stack.
+            request_.release()->deleteLater();
+            if (current_) {
+                context_.link.SetReceiver(nullptr);
+                current_.release()->deleteLater();
+            }
+            if (outcome.kind == OutcomeKind::Standby)
+                emit standbyReported();
+            // The engines word a lost link for the controller's operator.
+            Outcome told = outcome;
+            if (told.kind == OutcomeKind::LinkDown)
+                told.reason = link_.DownReason();
+            if (!changes_.isEmpty()) {
+                const QJsonObject changed = std::exchange(changes_, QJsonObject());
+                emit routingChanged(changed, RoutingJson(routing_));
+            }
+            answer(told, *value);
+        });
+}
+
+void MatrixService::Receive(PageEngine& engine)
+{
+    context_.link.SetCurrentPage(engine.Id());
+    context_.link.SetReceiver(&engine);
+}
+
+MatrixEngine& MatrixService::UseMatrix()
+{
+    Receive(*matrix_);
+    return *matrix_;
+}
+
+template <typename Engine> Engine& MatrixService::Fresh()
+{
+    auto* engine = new Engine(context_);
+    current_.reset(engine);
+    Receive(*engine);
+    return *engine;
+}
+
+void MatrixService::OnInputReported(int output, int input)
+{
+    read_.insert(output, input);
+    if (routing_.value(output) == input)
+        return;
+    routing_.insert(output, input);
+    changes_.insert(OutputLetter(output), input);
+}
+
+void MatrixService::Follow()
+{
+    follow_.Start(followMs_);
+    if (link_.IsUp() && queue_.Pending() == 0)
+        ReadRouting([](const Outcome&, const QJsonValue&) {});
+}
+
+void MatrixService::ReadSizeOnce()
+{
+    if (sizeKnown_)
+        return;
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this](RequestQueue::Done ended) {
+            MatrixEngine& matrix = UseMatrix();
+            connect(&matrix, &MatrixEngine::sizeRead, &Request(), [this](MatrixSize size) {
+                sizeKnown_ = true;
+                // Not kept, it is asked again next start: nothing is lost.
+                QString ignored;
+                store_.RememberSize(Key(), size, ignored);
+            });
+            connect(&matrix, &PageEngine::operationEnded, &Request(), ended);
+            matrix.ReadSize();
+        },
+        [](const Outcome&, const QJsonValue&) {}, value);
+}
+
+void MatrixService::ReadRouting(Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, value](RequestQueue::Done ended) {
+            MatrixEngine& matrix = UseMatrix();
+            connect(&matrix, &PageEngine::operationEnded, &Request(),
+                    [this, value, ended](const Outcome& outcome) {
+                        *value = RoutingJson(read_);
+                        ended(outcome);
+                    });
+            matrix.ReadRouting();
+        },
+        std::move(answer), value);
+}
+
+void MatrixService::SetRouting(const QList<std::pair<int, int>>& wanted, Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, wanted, value](RequestQueue::Done ended) {
+            auto* batch = new RoutingBatch(UseMatrix(), &Request());
+            connect(batch, &RoutingBatch::finished, &Request(),
+                    [this, batch, value, ended](const Outcome& outcome) {
+                        QJsonObject took;
+                        for (const OutputResult& result : batch->Results()) {
+                            if (result.Took())
+                                took.insert(OutputLetter(result.output), result.wanted);
+                        }
+                        *value = QJsonObject{{"outputs", took}, {"routing", RoutingJson(read_)}};
+                        ended(outcome);
+                    });
+            batch->Run(wanted);
+        },
+        std::move(answer), value);
+}
+
+void MatrixService::ReadStatus(Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, value](RequestQueue::Done ended) {
+            GeneralEngine& general = Fresh<GeneralEngine>();
+            connect(&general, &PageEngine::operationEnded, &Request(),
+                    [&general, value, ended](const Outcome& outcome) {
+                        QJsonObject inputs;
+                        QJsonObject outputs;
+                        for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
+                            const bool input = line < 4;
+                            const int port = input ? line + 1 : line - 3;
+                            (input ? inputs : outputs)
+                                .insert(PortKey(input, port),
+                                        general.PortLine(line).value_or(false));
+                        }
+                        *value = QJsonObject{{"inputs", inputs}, {"outputs", outputs}};
+                        ended(outcome);
+                    });
+            const bool tcp = Target().transport == Transport::Tcp;
+            general.StartStatusSequence(tcp ? QString() : Target().where,
+                                        tcp ? Target().where : QString());
+        },
+        std::move(answer), value);
+}
+
+namespace {
+// What an input presents: the preset's name, or the output it was copied
+// from, beside the words the controller shows.
+QJsonObject EdidPresentJson(int setting, const QString& label)
+{
+    QJsonObject status{{"label", label}};
+    if (setting >= 0 && setting < EdidEngine::kDefaultEdidIndex)
+        status.insert("preset", EdidPresetNames()[setting]);
+    else if (setting >= EdidEngine::kCopyOfOutputA && setting <= EdidEngine::kCopyOfOutputD)
+        status.insert("copiedFrom",
+                      QString(OutputLetter(setting - EdidEngine::kCopyOfOutputA + 1)));
+    else
+        status.insert("preset", QJsonValue::Null);
+    return status;
+}
+} // namespace
+
+void MatrixService::ReadEdidStatus(Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>(QJsonObject());
+    Submit(
+        [this, value](RequestQueue::Done ended) {
+            EdidEngine& edid = Fresh<EdidEngine>();
+            connect(&edid, &EdidEngine::statusShown, &Request(),
+                    [&edid, value](int input, const QString& text) {
+                        QJsonObject inputs = value->toObject();
+                        inputs.insert(QString::number(input),
+                                      EdidPresentJson(edid.StatusSetting(input), text));
+                        *value = inputs;
+                    });
+            connect(&edid, &PageEngine::operationEnded, &Request(), ended);
+            Bound(kAnswerWaitMs);
+            edid.ReadStatus();
+        },
+        std::move(answer), value);
+}
+
+void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, input, preset, value](RequestQueue::Done ended) {
+            EdidEngine& edid = Fresh<EdidEngine>();
+            const QString target = input == 0 ? QStringLiteral("all") : QString::number(input);
+            *value = QJsonObject{{"target", target}, {"preset", EdidPresetNames().value(preset)}};
+            // Written, the matrix is asked what the inputs present; the request
+            // ends with the last input's answer, or without it.
+            auto presents = std::make_shared<QJsonObject>();
+            const int lastInput = input == 0 ? EdidState{}.inputCount : input;
+            connect(&edid, &EdidEngine::statusShown, &Request(),
+                    [&edid, value, presents, lastInput, ended](int shown, const QString& text) {
+                        presents->insert(QString::number(shown),
+                                         EdidPresentJson(edid.StatusSetting(shown), text));
+                        QJsonObject json = value->toObject();
+                        json.insert(QStringLiteral("presents"), *presents);
+                        *value = json;
+                        if (shown == lastInput)
+                            ended(Outcome{});
+                    });
+            connect(&edid, &PageEngine::operationEnded, &Request(),
+                    [this, ended](const Outcome& outcome) {
+                        if (!outcome.Succeeded()) {
+                            ended(outcome);
+                            return;
+                        }
+                        // The write is confirmed; the status read after it is
+                        // waited for a while, no longer.
+                        bound_.Stop();
+                        ended_ = [ended](const Outcome&) { ended(Outcome{}); };
+                        Bound(kAnswerWaitMs);
+                    });
+            edid.ApplyPreset(preset, input);
+        },
+        std::move(answer), value);
+}
+
+void MatrixService::ReadBeep(Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, value](RequestQueue::Done ended) {
+            GeneralEngine& general = Fresh<GeneralEngine>();
+            connect(&general, &PageEngine::operationEnded, &Request(),
+                    [&general, value, ended](const Outcome& outcome) {
+                        *value = QJsonObject{{"beep", general.BeepOn()}};
+                        ended(outcome);
+                    });
+            Bound(kAnswerWaitMs);
+            general.ReadSettings();
+        },
+        std::move(answer), value);
+}
+
+void MatrixService::SetBeep(bool on, Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, on, value](RequestQueue::Done ended) {
+            GeneralEngine& general = Fresh<GeneralEngine>();
+            // The setting is read first, and changed only when it differs.
+            auto toggled = std::make_shared<bool>(false);
+            connect(&general, &PageEngine::operationEnded, &Request(),
+                    [this, &general, on, toggled, value, ended](const Outcome& outcome) {
+                        if (outcome.Succeeded() && !*toggled && general.BeepOn() != on) {
+                            *toggled = true;
+                            bound_.Stop();
+                            general.ToggleBeep();
+                            return;
+                        }
+                        *value = QJsonObject{{"beep", general.BeepOn()}};
+                        ended(outcome);
+                    });
+            Bound(kAnswerWaitMs);
+            general.ReadSettings();
+        },
+        std::move(answer), value);
+}
+
+void MatrixService::ReadInfo(Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, value](RequestQueue::Done ended) {
+            UpgradeEngine& upgrade = Fresh<UpgradeEngine>();
+            connect(&upgrade, &UpgradeEngine::deviceRead, &Request(),
+                    [value](const QString& device, const QString& version) {
+                        *value = QJsonObject{{"device", device}, {"version", version}};
+                    });
+            connect(&upgrade, &UpgradeEngine::deviceSizeRead, &Request(),
+                    [this](int inputs, int outputs) {
+                        if (const MatrixSize size{inputs, outputs}; size.IsValid()) {
+                            matrix_->UseSize(size);
+                            sizeKnown_ = true;
+                            QString ignored;
+                            store_.RememberSize(Key(), size, ignored);
+                        }
+                    });
+            connect(&upgrade, &PageEngine::operationEnded, &Request(), ended);
+            Bound(kAnswerWaitMs);
+            upgrade.ReadDeviceInfo();
+        },
+        std::move(answer), value);
+}
+
+void MatrixService::SaveScene(const QString& name, Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, name, value](RequestQueue::Done ended) {
+            auto* scenes = new SceneOperations(UseMatrix(), SceneBook(store_, Key()), &Request());
+            connect(scenes, &SceneOperations::finished, &Request(),
+                    [scenes, value, ended](const Outcome& outcome) {
+                        if (outcome.Succeeded())
+                            *value = QJsonObject{{"saved", SceneToJson(scenes->Current())}};
+                        ended(outcome);
+                    });
+            scenes->Save(name);
+        },
+        std::move(answer), value);
+}
+
+void MatrixService::RecallScene(const QString& name, Answer answer)
+{
+    auto value = std::make_shared<QJsonValue>();
+    Submit(
+        [this, name, value](RequestQueue::Done ended) {
+            auto* scenes = new SceneOperations(UseMatrix(), SceneBook(store_, Key()), &Request());
+            connect(scenes, &SceneOperations::finished, &Request(),
+                    [this, scenes, name, value, ended](const Outcome& outcome) {
+                        QJsonObject took;
+                        for (const OutputResult& result : scenes->Batch().Results()) {
+                            if (result.Took())
+                                took.insert(OutputLetter(result.output), result.wanted);
+                        }
+                        *value = QJsonObject{
+                            {"scene", name}, {"outputs", took}, {"routing", RoutingJson(read_)}};
+                        ended(outcome);
+                    });
+            scenes->Recall(name);
+        },
+        std::move(answer), value);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "MatrixEngine.h"
+#include "MatrixStore.h"
+#include "Outcome.h"
+#include "PageEngine.h"
+#include "RequestQueue.h"
+#include "ServiceLink.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+// One matrix served to many clients: every operation is a request on one
+// queue, run by the controller's own engines on the one link, and answered
+// with its outcome and what it read. The routing it last read is kept, and
+// every change to it is told, whoever made it: a client, or someone at the
+// matrix, seen by reading the routing again whenever nothing else waits.
+class MatrixService : public QObject {
+    Q_OBJECT
+public:
+    // An operation gives up waiting for an answer its engine does not bound.
+    static constexpr int kAnswerWaitMs = 5000;
+    // More waiting than this, and a request is told the matrix is busy.
+    static constexpr int kMostWaiting = 256;
+
+    // `followMs`: how often the routing is read while idle; 0 never.
+    MatrixService(PageContext context, ServiceTarget target, MatrixStore& store, int followMs,
+                  QObject* parent = nullptr);
+    ~MatrixService() override;
+
+    // Opens the link and reads the matrix's size once it is up.
+    void Start();
+
+    using Answer = std::function<void(const Outcome& outcome, const QJsonValue& value)>;
+    // {"A": 1, ...}: the input each output shows.
+    void ReadRouting(Answer answer);
+    // (output, input) pairs set in this order and read back; the value has
+    // the outputs that took, and the routing read back.
+    void SetRouting(const QList<std::pair<int, int>>& wanted, Answer answer);
+    void ReadStatus(Answer answer);
+    void ReadEdidStatus(Answer answer);
+    // Preset index (EdidPresetNames()) on input `input`, 0 for every input.
+    void SetEdidPreset(int input, int preset, Answer answer);
+    void ReadBeep(Answer answer);
+    void SetBeep(bool on, Answer answer);
+    void ReadInfo(Answer answer);
+    void SaveScene(const QString& name, Answer answer);
+    void RecallScene(const QString& name, Answer answer);
+
+    bool LinkUp() const { return link_.IsUp(); }
+    const ServiceTarget& Target() const { return link_.Target(); }
+    // How the store knows this matrix: its names and scenes are under it.
+    QString Key() const;
+    MatrixStore& Store() { return store_; }
+    MatrixSize Size() const { return matrix_->Size(); }
+    const QMap<int, int>& Routing() const { return routing_; }
+    qsizetype Waiting() const { return queue_.Pending(); }
+
+signals:
+    // Outputs whose input changed since the routing was last known, and the
+    // whole routing now.
+    void routingChanged(const QJsonObject& changed, const QJsonObject& routing);
+    void linkChanged(bool up, const QString& reason);
+    // The matrix answered that it is in standby.
+    void standbyReported();
+
+private:
+    // Starts an operation; it sets the value and ends through `ended`.
+    using Operation = std::function<void(RequestQueue::Done ended)>;
+    void Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value);
+    // Ends the request under way after `ms` unless it has ended by then: for
+    // the engines' chains that have no time-out of their own.
+    void Bound(int ms) { bound_.Start(ms); }
+    // What lives as long as the request under way: its connections go with it.
+    QObject& Request() { return *request_; }
+    // The Matrix engine takes the matrix's bytes for the request under way.
+    MatrixEngine& UseMatrix();
+    // A fresh engine of kind `Engine` that takes the matrix's bytes for the
+    // request under way, and goes with it.
+    template <typename Engine> Engine& Fresh();
+    void Receive(PageEngine& engine);
+    void OnInputReported(int output, int input);
+    void Follow();
+    void ReadSizeOnce();
+
+    PageContext context_;
+    MatrixStore& store_;
+    ServiceLink link_;
+    RequestQueue queue_;
+    std::unique_ptr<MatrixEngine> matrix_;
+    std::unique_ptr<PageEngine> current_;
+    std::unique_ptr<QObject> request_;
+    std::unique_ptr<TimerHost> timers_;
+    Timer bound_;
+    Timer follow_;
+    int followMs_;
+    RequestQueue::Done ended_;
+    // The routing as last known, what the request under way read of it, and
+    // what changed in it during that request.
+    QMap<int, int> routing_;
+    QMap<int, int> read_;
+    QJsonObject changes_;
+    bool sizeKnown_ = false;
+};
+
+// The routing as scripts read it: {"A": 1, "B": 3, ...}.
+QJsonObject RoutingJson(const QMap<int, int>& routing);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "MatrixService.h"
+#include "Outcome.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+
+// The JSON API under /api/v1, apart from how requests arrive: a method, a
+// path and a body in, an HTTP status and a JSON body out. Every operation on
+// the matrix is answered only when its outcome is known; a success is never
+// said for something the matrix did not confirm.
+class ServiceApi {
+public:
+    explicit ServiceApi(MatrixService& service) : service_(service) {}
+
+    using Reply = std::function<void(int status, const QJsonValue& body)>;
+    void Handle(const QByteArray& method, const QString& path, const QByteArray& body, Reply reply);
+
+private:
+    struct Call;
+    void Routing(Call& call);
+    void Edid(Call& call);
+    void Beep(Call& call);
+    void Names(Call& call);
+    void Scenes(Call& call);
+    // The outputs and inputs of a body, in order, resolved by letter, number
+    // or name; empty, with `problem` said, when one cannot be.
+    QList<std::pair<int, int>> Changes(const QJsonValue& body, QString& problem) const;
+    // Answers with `value` when `outcome` is a success, with the error
+    // that says why otherwise.
+    static MatrixService::Answer Answering(Reply reply);
+
+    MatrixService& service_;
+};
+
+// The HTTP status that tells a client how an operation ended.
+int HttpStatusOf(OutcomeKind kind);
+// {"error": "timed-out", "message": "..."}: how every error reads.
+QJsonObject ErrorJson(const QString& error, const QString& message);

@@ -1,0 +1,144 @@
+#include "ServiceOptions.h"
+
+#include "MatrixStore.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+constexpr qint64 kMostTokenBytes = 4096;
+
+const char kUsage[] =
+    "usage: matrix-service (--serial PATH | --tcp ADDR | --matrix NAME) [--listen ADDR:PORT]\n"
+    "                      [--token-file FILE] [--follow-ms MS] [--rate N] [--trace]\n"
+    "Serves one matrix over HTTP: a JSON API under /api/v1, an event stream at\n"
+    "/api/v1/events and a web page at /. It listens on 127.0.0.1:8080 unless told;\n"
+    "any other address needs --token-file.\n";
+
+ServiceParse Refuse(const QString& why)
+{
+    return ServiceParse{std::nullopt, QStringLiteral("matrix-service: %1\n%2").arg(why, kUsage), 2};
+}
+} // namespace
+
+std::optional<QByteArray> ReadTokenFile(const QString& path, QString& problem)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        problem = QStringLiteral("the token file %1 is not a file").arg(path);
+        return std::nullopt;
+    }
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    if ((info.permissions() & others) != 0 || info.ownerId() != uint(getuid())) {
+        problem = QStringLiteral("the token file %1 must be yours and readable by you alone "
+                                 "(chmod 600 %1)")
+                      .arg(path);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("cannot read the token file %1").arg(path);
+        return std::nullopt;
+    }
+    const QByteArray token = file.read(kMostTokenBytes).split('\n').value(0).trimmed();
+    if (token.size() < 16) {
+        problem = QStringLiteral("the token in %1 is shorter than 16 characters").arg(path);
+        return std::nullopt;
+    }
+    return token;
+}
+
+bool TokensMatch(const QByteArray& expected, const QByteArray& given)
+{
+    unsigned char difference = expected.size() == given.size() ? 0 : 1;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        difference |= static_cast<unsigned char>(expected[i] ^ (i < given.size() ? given[i] : 0));
+    return difference == 0;
+}
+
+ServiceParse ParseServiceArguments(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption serial(QStringLiteral("serial"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption tcp(QStringLiteral("tcp"), QString(), QStringLiteral("ADDR"));
+    const QCommandLineOption matrix(QStringLiteral("matrix"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("ADDR"));
+    const QCommandLineOption tokenFile(QStringLiteral("token-file"), QString(),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption followMs(QStringLiteral("follow-ms"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption rate(QStringLiteral("rate"), QString(), QStringLiteral("N"));
+    const QCommandLineOption trace(QStringLiteral("trace"), QString());
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    parser.addOptions(
+        {serial, tcp, matrix, listen, tokenFile, followMs, rate, trace, help, version});
+    if (!parser.parse(arguments))
+        return Refuse(parser.errorText());
+    if (parser.isSet(help))
+        return ServiceParse{std::nullopt, QString::fromLatin1(kUsage), 0};
+    if (parser.isSet(version))
+        return ServiceParse{std::nullopt, QStringLiteral("matrix-service %1\n").arg(MATRIX_VERSION),
+                            0};
+    if (!parser.positionalArguments().isEmpty())
+        return Refuse(QStringLiteral("unexpected '%1'").arg(parser.positionalArguments()[0]));
+
+    ServiceOptions options;
+    if (int(parser.isSet(serial)) + int(parser.isSet(tcp)) + int(parser.isSet(matrix)) != 1)
+        return Refuse(QStringLiteral("give one matrix: --serial, --tcp or --matrix"));
+    if (parser.isSet(serial)) {
+        options.target = {Transport::Serial, parser.value(serial)};
+    } else if (parser.isSet(tcp)) {
+        options.target = {Transport::Tcp, parser.value(tcp)};
+    } else {
+        QString problem;
+        const auto link =
+            MatrixStore(MatrixStore::DefaultPath()).LinkOfName(parser.value(matrix), problem);
+        if (!link)
+            return Refuse(problem);
+        const bool isTcp = link->startsWith(QStringLiteral("tcp:"));
+        options.target = {isTcp ? Transport::Tcp : Transport::Serial,
+                          link->section(QLatin1Char(':'), 1)};
+    }
+    if (options.target.transport == Transport::Tcp && !IsDottedIpv4(options.target.where))
+        return Refuse(QStringLiteral("--tcp needs a dotted IPv4 address, not '%1'")
+                          .arg(options.target.where));
+
+    if (parser.isSet(listen)) {
+        const QString text = parser.value(listen);
+        const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+        bool portOk = false;
+        const uint port = text.mid(colon + 1).toUInt(&portOk);
+        const QHostAddress address(text.left(colon));
+        if (colon < 0 || !portOk || port > 65535 || address.isNull())
+            return Refuse(
+                QStringLiteral("--listen needs ADDR:PORT, as 127.0.0.1:8080, not '%1'").arg(text));
+        options.listenAddress = address;
+        options.listenPort = quint16(port);
+    }
+    if (parser.isSet(tokenFile)) {
+        QString problem;
+        const auto token = ReadTokenFile(parser.value(tokenFile), problem);
+        if (!token)
+            return Refuse(problem);
+        options.token = *token;
+    }
+    if (!options.listenAddress.isLoopback() && options.token.isEmpty())
+        return Refuse(QStringLiteral("listening on %1 lets other machines in: give --token-file")
+                          .arg(options.listenAddress.toString()));
+    for (const auto& [option, field] :
+         {std::pair{&followMs, &options.followMs}, std::pair{&rate, &options.ratePerSecond}}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool ok = false;
+        *field = parser.value(*option).toInt(&ok);
+        if (!ok || *field < 0)
+            return Refuse(QStringLiteral("--%1 needs a whole number, 0 or more")
+                              .arg(option->names().constFirst()));
+    }
+    options.trace = parser.isSet(trace);
+    return ServiceParse{options, {}, 0};
+}

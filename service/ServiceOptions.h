@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ServiceLink.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// How matrix-service was started.
+struct ServiceOptions {
+    ServiceTarget target;
+    QHostAddress listenAddress{QHostAddress::LocalHost};
+    quint16 listenPort = 8080;
+    // The bearer token clients must send; empty for none (loopback only).
+    QByteArray token;
+    // How often the routing is read while nothing else is asked; 0 never.
+    int followMs = 2000;
+    // Requests a second each client address may make; 0 for no limit.
+    int ratePerSecond = 20;
+    bool trace = false;
+};
+
+// What the command line asks for, or what is wrong with it (the output is
+// then the help or version text when it was asked, with `exitCode` 0).
+struct ServiceParse {
+    std::optional<ServiceOptions> options;
+    QString output;
+    int exitCode = 0;
+};
+
+// `arguments` includes the program name first.
+ServiceParse ParseServiceArguments(const QStringList& arguments);
+
+// The token in `path`: a file of its owner's alone (no group or other
+// permission), holding the token on its first line. Nothing, with
+// `problem` said, otherwise.
+std::optional<QByteArray> ReadTokenFile(const QString& path, QString& problem);
+
+// Compares in a time that does not depend on where they differ.
+bool TokensMatch(const QByteArray& expected, const QByteArray& given);
