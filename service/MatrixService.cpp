@@ -26,9 +26,10 @@ MatrixService::MatrixService(PageContext context, ServiceTarget target, MatrixSt
       bound_(
           *timers_,
           [this] {
-              if (ended_)
-                  ended_(Outcome{OutcomeKind::TimedOut,
-                                 QStringLiteral("no answer from %1").arg(Target().Text())});
+              // A copy: ending the request lets go of the one held.
+              if (const auto ended = ended_)
+                  ended(Outcome{OutcomeKind::TimedOut,
+                                QStringLiteral("no answer from %1").arg(Target().Text())});
           },
           Timer::Standby::Survives),
       follow_(

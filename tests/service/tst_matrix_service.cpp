@@ -1,0 +1,334 @@
+#include "../support/ModelBench.h"
+#include "EventStream.h"
+#include "MatrixService.h"
+#include "ServiceApi.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(LineFault)
+
+namespace {
+ServiceTarget TargetOn(Transport transport)
+{
+    return ServiceTarget{transport, transport == Transport::Tcp ? QStringLiteral("127.0.0.1")
+                                                                : QStringLiteral("ttyUSB0")};
+}
+
+// The store as it is once the matrix's size was read: the service asks
+// nothing at its start, and a fault meets the first request a test sends.
+MatrixStore& Sized(MatrixStore& store, Transport transport)
+{
+    QString problem;
+    store.RememberSize(MatrixStore::LinkKey(transport == Transport::Tcp, TargetOn(transport).where),
+                       MatrixSize{}, problem);
+    return store;
+}
+
+struct Reply {
+    int status = 0;
+    QJsonValue body;
+};
+
+// The service on the device model, on virtual time: its API called as the
+// HTTP front door calls it, its event stream followed by one client.
+struct Bench : ModelBench {
+    QTemporaryDir dir;
+    MatrixStore store{dir.filePath(QStringLiteral("matrices.json"))};
+    MatrixService service;
+    EventStream events;
+    ServiceApi api{service};
+    QList<QByteArray> messages;
+
+    explicit Bench(Transport transport, LineFault fault = LineFault::None, int followMs = 0)
+        : ModelBench(fault),
+          service(context, TargetOn(transport), Sized(store, transport), followMs),
+          events(service, clock)
+    {
+        events.Add([this](const QByteArray& message) {
+            messages << message;
+            return true;
+        });
+        service.Start();
+        if (transport == Transport::Tcp)
+            link.FinishConnect(true);
+        Run(1000);
+    }
+    void Run(int ms) { RunUntil(clock.Now() + ms); }
+
+    // Starts a call; its reply lands in the result once it is answered.
+    std::shared_ptr<Reply> Send(const QByteArray& method, const QString& path,
+                                const QByteArray& body = {})
+    {
+        auto reply = std::make_shared<Reply>();
+        api.Handle(method, path, body, [reply](int status, const QJsonValue& json) {
+            QCOMPARE(reply->status, 0); // answered once
+            *reply = {status, json};
+        });
+        return reply;
+    }
+    // A call answered, or 60 s of matrix time gone.
+    Reply Call(const QByteArray& method, const QString& path, const QByteArray& body = {})
+    {
+        const auto reply = Send(method, path, body);
+        for (int ms = 0; ms < 60000 && reply->status == 0; ms += 50)
+            Run(50);
+        return *reply;
+    }
+    // The events sent since the last look, by name.
+    QStringList TakeEvents()
+    {
+        QStringList names;
+        for (const QByteArray& message : std::exchange(messages, {}))
+            names << QString::fromUtf8(message.split('\n').value(0).mid(7));
+        return names;
+    }
+    QList<int> ModelRouting() const
+    {
+        QList<int> routing;
+        for (int output = 0; output < 4; ++output)
+            routing << model.State().routing[std::size_t(output)];
+        return routing;
+    }
+};
+
+QJsonObject Object(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+} // namespace
+
+class TestMatrixService : public QObject {
+    Q_OBJECT
+private slots:
+    // Requests that come together run one after another, in the order they
+    // came: each is answered, none is told busy, every read sees the writes
+    // before it, and the matrix ends as the last write per output.
+    void requestsRunInTheirOrder_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::newRow("TCP") << Transport::Tcp;
+        QTest::newRow("serial") << Transport::Serial;
+    }
+    void requestsRunInTheirOrder()
+    {
+        QFETCH(Transport, transport);
+        Bench bench(transport);
+        const QList<std::shared_ptr<Reply>> replies{
+            bench.Send("PUT", "/api/v1/routing/A", R"({"input": 2})"),
+            bench.Send("GET", "/api/v1/routing"),
+            bench.Send("PUT", "/api/v1/routing",
+                       R"([{"output": "A", "input": 3}, {"output": "B", "input": 3}])"),
+            bench.Send("PUT", "/api/v1/routing/b", R"({"input": "4"})"),
+            bench.Send("GET", "/api/v1/routing"),
+        };
+        QCOMPARE(bench.service.Waiting(), 5);
+        bench.Run(10000);
+        for (const auto& reply : replies)
+            QCOMPARE(reply->status, 200);
+        QCOMPARE(replies[1]->body.toObject(), Object(R"({"A":2,"B":2,"C":3,"D":4})"));
+        QCOMPARE(replies[2]->body.toObject().value("outputs").toObject(),
+                 Object(R"({"A":3,"B":3})"));
+        QCOMPARE(replies[4]->body.toObject(), Object(R"({"A":3,"B":4,"C":3,"D":4})"));
+        QCOMPARE(bench.ModelRouting(), (QList<int>{3, 4, 3, 4}));
+    }
+
+    // What a client asks that cannot be done is refused with a clear error,
+    // and nothing is sent to the matrix.
+    void badRequestsChangeNothing_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such output") << QByteArray("PUT") << "/api/v1/routing/E"
+                                        << QByteArray(R"({"input": 1})") << 400 << "A..D";
+        QTest::newRow("no such input") << QByteArray("PUT") << "/api/v1/routing/A"
+                                       << QByteArray(R"({"input": 9})") << 400 << "no input";
+        QTest::newRow("no input given")
+            << QByteArray("PUT") << "/api/v1/routing/A" << QByteArray("{}") << 400 << "no input";
+        QTest::newRow("an unknown name") << QByteArray("PUT") << "/api/v1/routing"
+                                         << QByteArray(R"({"Stage": 1})") << 400 << "'Stage'";
+        QTest::newRow("not JSON") << QByteArray("PUT") << "/api/v1/routing"
+                                  << QByteArray(R"({"A": )") << 400 << "not JSON";
+        QTest::newRow("nothing to set")
+            << QByteArray("PUT") << "/api/v1/routing" << QByteArray("[]") << 400 << "no output";
+        QTest::newRow("no such path")
+            << QByteArray("GET") << "/api/v1/matrix" << QByteArray() << 404 << "no such path";
+        QTest::newRow("wrong method")
+            << QByteArray("DELETE") << "/api/v1/routing" << QByteArray() << 405 << "DELETE";
+        QTest::newRow("beep not a bool") << QByteArray("PUT") << "/api/v1/beep"
+                                         << QByteArray(R"({"on": "yes"})") << 400 << "\"on\"";
+        QTest::newRow("EDID of input 5")
+            << QByteArray("PUT") << "/api/v1/edid/5" << QByteArray(R"({"preset": "1080p-hd"})")
+            << 400 << "1..4";
+        QTest::newRow("an unknown preset")
+            << QByteArray("PUT") << "/api/v1/edid/all" << QByteArray(R"({"preset": "8k"})") << 400
+            << "1080p-hd";
+        QTest::newRow("a scene name too odd")
+            << QByteArray("PUT") << "/api/v1/scenes/%20" << QByteArray() << 400 << "";
+        QTest::newRow("no such scene to recall")
+            << QByteArray("POST") << "/api/v1/scenes/Gone/recall" << QByteArray() << 400 << "Gone";
+        QTest::newRow("firmware is not offered")
+            << QByteArray("POST") << "/api/v1/upgrade" << QByteArray() << 404 << "";
+    }
+    void badRequestsChangeNothing()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Bench bench(Transport::Tcp);
+        const qsizetype sent = bench.link.sent.size();
+        const Reply reply = bench.Call(method, path, body);
+        QCOMPARE(reply.status, status);
+        QVERIFY(!reply.body.toObject().value("error").toString().isEmpty());
+        QVERIFY2(reply.body.toObject().value("message").toString().contains(message),
+                 qPrintable(reply.body.toObject().value("message").toString()));
+        // A scene that is not there is looked for in the store, not asked of the matrix.
+        if (!path.endsWith(QStringLiteral("recall")))
+            QCOMPARE(bench.link.sent.size(), sent);
+        QCOMPARE(bench.ModelRouting(), (QList<int>{1, 2, 3, 4}));
+    }
+
+    // Names stand for ports; scenes are saved from the matrix and recalled on it.
+    void namesAndScenes()
+    {
+        Bench bench(Transport::Serial);
+        QCOMPARE(bench.Call("PUT", "/api/v1/names/outputs/B", R"({"name": "Projector"})").status,
+                 200);
+        QCOMPARE(bench.Call("PUT", "/api/v1/names/inputs/3", R"({"name": "Blu-ray"})").status, 200);
+        QCOMPARE(bench.Call("GET", "/api/v1/names").body.toObject(),
+                 Object(R"({"inputs":{"3":"Blu-ray"},"outputs":{"B":"Projector"}})"));
+        QCOMPARE(bench.Call("PUT", "/api/v1/routing/projector", R"({"input": "Blu-ray"})").status,
+                 200);
+        QCOMPARE(bench.ModelRouting(), (QList<int>{1, 3, 3, 4}));
+
+        QCOMPARE(bench.Call("PUT", "/api/v1/scenes/Film").status, 200);
+        bench.Call("PUT", "/api/v1/routing", R"({"A": 4, "B": 4})");
+        const Reply recalled = bench.Call("POST", "/api/v1/scenes/Film/recall");
+        QCOMPARE(recalled.status, 200);
+        QCOMPARE(recalled.body.toObject().value("routing").toObject(),
+                 Object(R"({"A":1,"B":3,"C":3,"D":4})"));
+        QCOMPARE(bench.ModelRouting(), (QList<int>{1, 3, 3, 4}));
+        QCOMPARE(bench.Call("GET", "/api/v1/scenes").body.toArray().size(), 1);
+        QCOMPARE(bench.Call("DELETE", "/api/v1/scenes/Film").status, 200);
+        QCOMPARE(bench.Call("DELETE", "/api/v1/scenes/Film").status, 404);
+        QCOMPARE(bench.Call("GET", "/api/v1/scenes").body.toArray().size(), 0);
+    }
+
+    // The matrix's other subjects answer with what it reported.
+    void statusEdidBeepAndInfo()
+    {
+        Bench bench(Transport::Tcp);
+        QCOMPARE(bench.Call("GET", "/api/v1/info").body.toObject().value("device").toString(),
+                 QStringLiteral("HDMI MATRIX 4x4"));
+        QCOMPARE(
+            bench.Call("GET", "/api/v1/status").body.toObject().value("inputs").toObject().size(),
+            4);
+        QCOMPARE(bench.Call("PUT", "/api/v1/beep", R"({"on": false})").body.toObject(),
+                 Object(R"({"beep": false})"));
+        QCOMPARE(bench.Call("GET", "/api/v1/beep").body.toObject(), Object(R"({"beep": false})"));
+        const Reply set = bench.Call("PUT", "/api/v1/edid/2", R"({"preset": "1080p-hd"})");
+        QCOMPARE(set.status, 200);
+        QCOMPARE(
+            set.body.toObject().value("presents").toObject().value("2").toObject().value("preset"),
+            QJsonValue("1080p-hd"));
+        QCOMPARE(
+            bench.Call("GET", "/api/v1/edid").body.toObject().value("2").toObject().value("preset"),
+            QJsonValue("1080p-hd"));
+        QCOMPARE(bench.Call("GET", "/api/v1/edid/presets").body.toArray().size(), 16);
+    }
+
+    // A failure is told with the status that fits it and an event; nothing
+    // is claimed; the next request finds the matrix again when it can.
+    void faultsThroughTheApi_data()
+    {
+        QTest::addColumn<LineFault>("fault");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("recovers");
+        QTest::newRow("no answer")
+            << LineFault::NoReply << "/api/v1/routing/A" << 504 << "" << false;
+        QTest::newRow("no answer to an EDID read")
+            << LineFault::NoReply << "/api/v1/edid" << 504 << "" << false;
+        QTest::newRow("link lost mid-request")
+            << LineFault::LinkLost << "/api/v1/routing/A" << 503 << "link" << true;
+        QTest::newRow("standby") << LineFault::StandbyDuringWait << "/api/v1/routing/A" << 503
+                                 << "standby" << true;
+        QTest::newRow("writes refused")
+            << LineFault::WriteFails << "/api/v1/routing/A" << 503 << "link" << false;
+    }
+    void faultsThroughTheApi()
+    {
+        QFETCH(LineFault, fault);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, event);
+        QFETCH(bool, recovers);
+        Bench bench(Transport::Tcp, fault);
+        bench.TakeEvents();
+        const bool write = path.contains(QStringLiteral("routing"));
+        const Reply reply =
+            bench.Call(write ? "PUT" : "GET", path, write ? R"({"input": 2})" : QByteArray());
+        QCOMPARE(reply.status, status);
+        QVERIFY(!reply.body.toObject().value("message").toString().isEmpty());
+        QVERIFY(
+            !reply.body.toObject().value("result").toObject().value("outputs").toObject().contains(
+                "A"));
+        const QStringList events = bench.TakeEvents();
+        if (!event.isEmpty())
+            QVERIFY2(events.contains(event), qPrintable(events.join(' ')));
+        QVERIFY(!events.contains(QStringLiteral("routing")));
+        if (!recovers)
+            return;
+        bench.Run(ServiceLink::kRetryMs + 1000);
+        bench.link.FinishConnect(true);
+        const Reply again = bench.Call("PUT", path, R"({"input": 2})");
+        QCOMPARE(again.status, 200);
+        QCOMPARE(bench.ModelRouting().value(0), 2);
+    }
+
+    // A change made at the matrix, not through the service, reaches every
+    // client while the service follows; a client that cannot take its
+    // events is let go.
+    void followsChangesMadeElsewhere()
+    {
+        Bench bench(Transport::Tcp, LineFault::None, 2000);
+        bench.TakeEvents();
+        bench.model.State().routing[2] = 1;
+        bench.Run(2500);
+        QCOMPARE(bench.TakeEvents(), QStringList{"routing"});
+        QCOMPARE(bench.service.Routing().value(3), 1);
+        bench.Run(5000);
+        QCOMPARE(bench.TakeEvents(), QStringList{});
+
+        int stuck = 0;
+        bench.events.Add([&stuck](const QByteArray&) { return ++stuck == 1; });
+        QCOMPARE(bench.events.Clients(), 2);
+        bench.Call("PUT", "/api/v1/routing/D", R"({"input": 1})");
+        QCOMPARE(bench.events.Clients(), 1);
+        QCOMPARE(bench.TakeEvents(), QStringList{"routing"});
+    }
+
+    // A queue grown past its bound tells the newest request the matrix is
+    // busy at once, and no other.
+    void aFullQueueSaysBusy()
+    {
+        Bench bench(Transport::Tcp, LineFault::NoReply);
+        QList<std::shared_ptr<Reply>> replies;
+        for (int i = 0; i <= MatrixService::kMostWaiting; ++i)
+            replies << bench.Send("GET", "/api/v1/routing");
+        QCOMPARE(replies.back()->status, 409);
+        QCOMPARE(replies.front()->status, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMatrixService)
+#include "tst_matrix_service.moc"
