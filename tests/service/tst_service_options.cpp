@@ -1,0 +1,132 @@
+#include "RateLimiter.h"
+#include "ServiceOptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QString TokenFile(const QTemporaryDir& dir, const QByteArray& token, QFile::Permissions permissions)
+{
+    const QString path = dir.filePath(QStringLiteral("token"));
+    QFile file(path);
+    file.remove();
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(token + "\n");
+    file.close();
+    file.setPermissions(permissions);
+    return path;
+}
+} // namespace
+
+class TestServiceOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem"); // empty: accepted
+        QTest::newRow("TCP, the defaults") << QStringList{"--tcp", "127.0.0.9"} << "";
+        QTest::newRow("serial, any free port")
+            << QStringList{"--serial", "/dev/ttyUSB0", "--listen", "127.0.0.3:0"} << "";
+        QTest::newRow("no matrix") << QStringList{} << "give one matrix";
+        QTest::newRow("two matrices")
+            << QStringList{"--tcp", "127.0.0.9", "--serial", "/dev/ttyUSB0"} << "give one matrix";
+        QTest::newRow("a host name") << QStringList{"--tcp", "matrix.local"} << "dotted IPv4";
+        QTest::newRow("a matrix not remembered") << QStringList{"--matrix", "Stage"} << "Stage";
+        QTest::newRow("no port") << QStringList{"--tcp", "127.0.0.9", "--listen", "127.0.0.1"}
+                                 << "ADDR:PORT";
+        QTest::newRow("not an address")
+            << QStringList{"--tcp", "127.0.0.9", "--listen", "here:80"} << "ADDR:PORT";
+        QTest::newRow("every network, no token")
+            << QStringList{"--tcp", "127.0.0.9", "--listen", "0.0.0.0:8080"} << "--token-file";
+        QTest::newRow("another machine's address, no token")
+            << QStringList{"--tcp", "127.0.0.9", "--listen", "192.168.1.20:8080"} << "--token-file";
+        QTest::newRow("a negative rate")
+            << QStringList{"--tcp", "127.0.0.9", "--rate", "-1"} << "--rate";
+        QTest::newRow("follow not a number")
+            << QStringList{"--tcp", "127.0.0.9", "--follow-ms", "often"} << "--follow-ms";
+        QTest::newRow("a stray word") << QStringList{"--tcp", "127.0.0.9", "now"} << "'now'";
+    }
+    void commandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        const ServiceParse parsed =
+            ParseServiceArguments(QStringList{"matrix-service"} + arguments);
+        QCOMPARE(parsed.options.has_value(), problem.isEmpty());
+        if (!problem.isEmpty()) {
+            QCOMPARE(parsed.exitCode, 2);
+            QVERIFY2(parsed.output.contains(problem), qPrintable(parsed.output));
+        }
+    }
+
+    // A token opens other addresses than loopback only from a file no one
+    // else may read.
+    void tokenFiles_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<QString>("problem");
+        const int ownerOnly = int(QFile::ReadOwner | QFile::WriteOwner);
+        QTest::newRow("the owner's alone") << QByteArray("0123456789abcdef0123") << ownerOnly << "";
+        QTest::newRow("group may read") << QByteArray("0123456789abcdef0123")
+                                        << int(ownerOnly | QFile::ReadGroup) << "chmod 600";
+        QTest::newRow("anyone may read") << QByteArray("0123456789abcdef0123")
+                                         << int(ownerOnly | QFile::ReadOther) << "chmod 600";
+        QTest::newRow("too short") << QByteArray("secret") << ownerOnly << "shorter";
+    }
+    void tokenFiles()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(int, permissions);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = TokenFile(dir, token, QFile::Permissions(permissions));
+        const ServiceParse parsed =
+            ParseServiceArguments({"matrix-service", "--tcp", "127.0.0.9", "--listen",
+                                   "0.0.0.0:8080", "--token-file", path});
+        QCOMPARE(parsed.options.has_value(), problem.isEmpty());
+        if (parsed.options)
+            QCOMPARE(parsed.options->token, token);
+        else
+            QVERIFY2(parsed.output.contains(problem), qPrintable(parsed.output));
+    }
+
+    void tokensMatchWhole_data()
+    {
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("the same") << QByteArray("0123456789abcdef") << true;
+        QTest::newRow("one byte off") << QByteArray("0123456789abcdeF") << false;
+        QTest::newRow("a prefix") << QByteArray("0123456789abcde") << false;
+        QTest::newRow("longer") << QByteArray("0123456789abcdef0") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void tokensMatchWhole()
+    {
+        QFETCH(QByteArray, given);
+        QFETCH(bool, match);
+        QCOMPARE(TokensMatch("0123456789abcdef", given), match);
+    }
+
+    // Each address has its own allowance, which grows back with time.
+    void rateLimitPerClient()
+    {
+        RateLimiter limiter(2);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(limiter.Allow("a", 0));
+        QVERIFY(!limiter.Allow("a", 0));
+        QVERIFY(limiter.Allow("b", 0));
+        QVERIFY(!limiter.Allow("a", 400));
+        QVERIFY(limiter.Allow("a", 500));
+        QVERIFY(!limiter.Allow("a", 500));
+        RateLimiter unlimited(0);
+        for (int i = 0; i < 1000; ++i)
+            QVERIFY(unlimited.Allow("a", 0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceOptions)
+#include "tst_service_options.moc"
