@@ -2,16 +2,19 @@
 
 #include "ByteView.h"
 #include "CtlNames.h"
+#include "CtlService.h"
 #include "EdidPresets.h"
 #include "FirmwareImage.h"
 #include "Link.h"
 #include "MacText.h"
 #include "NetConfigForm.h"
 #include "RegularFile.h"
+#include "TokenFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -327,9 +330,9 @@ const CommandEntry* EntryOf(const QString& command)
 
 QString Help(const QString& command)
 {
-    QString text =
-        QStringLiteral("Usage: matrixctl [--tcp ADDR | --serial PATH | --matrix NAME] [--json] "
-                       "[--trace] ");
+    QString text = QStringLiteral(
+        "Usage: matrixctl [--tcp ADDR | --serial PATH | --matrix NAME | --service URL "
+        "[--token-file FILE]] [--json] [--trace] ");
     for (const CommandEntry& help : kCommands) {
         if (command == QLatin1String(help.name))
             return text + QLatin1String(help.usage) + QStringLiteral("\n\n") +
@@ -340,9 +343,11 @@ QString Help(const QString& command)
                         : QString()) +
                    QStringLiteral("\n");
     }
-    text += QStringLiteral("COMMAND ...\n\nControls one HDMI matrix over TCP port 8000 or a serial "
-                           "port; --matrix NAME reaches one remembered by name (matrix list)."
-                           "\n\nCommands:\n");
+    text += QStringLiteral(
+        "COMMAND ...\n\nControls one HDMI matrix over TCP port 8000 or a serial "
+        "port; --matrix NAME reaches one remembered by name (matrix list); --service URL "
+        "sends the command to a matrix-service holding the matrix."
+        "\n\nCommands:\n");
     for (const CommandEntry& help : kCommands)
         text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
     text += QStringLiteral(
@@ -373,6 +378,33 @@ QString CtlErrorLine(QString why)
     return QStringLiteral("matrixctl: %1\n").arg(why);
 }
 
+namespace {
+// A command for a matrix-service: checked there, against its names.
+CtlParse ServiceRequest(CtlRequest request, const QString& url, const QString& tokenFile,
+                        const QStringList& words)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme() != QStringLiteral("http") || parsed.host().isEmpty())
+        return Refuse(
+            QStringLiteral("--service needs an address as http://127.0.0.1:8080, not '%1'")
+                .arg(url));
+    if (!ServiceOffers(request.command))
+        return Refuse(QStringLiteral("%1 is not offered through a service; reach the matrix with "
+                                     "--tcp or --serial")
+                          .arg(request.command));
+    if (!tokenFile.isEmpty()) {
+        QString problem;
+        const auto token = ReadTokenFile(tokenFile, problem);
+        if (!token)
+            return Refuse(problem);
+        request.token = *token;
+    }
+    request.serviceUrl = url;
+    request.words = words;
+    return {request, kDone, {}};
+}
+} // namespace
+
 CtlParse ParseCtlArguments(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -380,6 +412,9 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const QCommandLineOption tcp(QStringLiteral("tcp"), QString(), QStringLiteral("ADDR"));
     const QCommandLineOption serial(QStringLiteral("serial"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption matrix(QStringLiteral("matrix"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption service(QStringLiteral("service"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption tokenFile(QStringLiteral("token-file"), QString(),
+                                       QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"), QString());
     const QCommandLineOption trace(QStringLiteral("trace"), QString());
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
@@ -392,8 +427,8 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const QCommandLineOption newMac(QStringLiteral("new-mac"), QString(), QStringLiteral("MAC"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({tcp, serial, matrix, json, trace, yes, replace, broadcast, wait, dhcp, fixed,
-                       newMac, help, version});
+    parser.addOptions({tcp, serial, matrix, service, tokenFile, json, trace, yes, replace,
+                       broadcast, wait, dhcp, fixed, newMac, help, version});
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
 
@@ -428,14 +463,18 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
                           request.command == QStringLiteral("netconfig") ||
                           request.command == QStringLiteral("matrix list");
     if (!linkless) {
-        const int links =
-            int(parser.isSet(tcp)) + int(parser.isSet(serial)) + int(parser.isSet(matrix));
+        const int links = int(parser.isSet(tcp)) + int(parser.isSet(serial)) +
+                          int(parser.isSet(matrix)) + int(parser.isSet(service));
         if (links > 1)
-            return Refuse(
-                QStringLiteral("give only one link: --tcp ADDR, --serial PATH or --matrix NAME"));
+            return Refuse(QStringLiteral("give only one link: --tcp ADDR, --serial PATH, --matrix "
+                                         "NAME or --service URL"));
         if (links == 0)
-            return Refuse(
-                QStringLiteral("give the matrix with --tcp ADDR, --serial PATH or --matrix NAME"));
+            return Refuse(QStringLiteral("give the matrix with --tcp ADDR, --serial PATH, --matrix "
+                                         "NAME or --service URL"));
+        if (parser.isSet(service))
+            return ServiceRequest(request, parser.value(service),
+                                  parser.isSet(tokenFile) ? parser.value(tokenFile) : QString(),
+                                  words);
         request.tcpAddress = parser.value(tcp);
         request.serialPath = parser.value(serial);
         if (parser.isSet(matrix)) {

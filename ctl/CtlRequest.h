@@ -17,6 +17,12 @@ struct CtlRequest {
     QString command; // "route", "edid set", ...
     QString tcpAddress;
     QString serialPath;
+    // A matrix-service that carries the command in place of a link, the
+    // token it wants, and the command's words as given: the service reads
+    // them against its own names.
+    QString serviceUrl;
+    QByteArray token;
+    QStringList words;
     bool json = false;
     // Frames and link events to standard error.
     bool trace = false;

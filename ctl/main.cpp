@@ -3,6 +3,7 @@
 #include "CtlRequest.h"
 #include "CtlRunner.h"
 #include "CtlScenes.h"
+#include "CtlService.h"
 #include "Trace.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
         QTextStream(parsed.exitCode == kDone ? stdout : stderr) << parsed.output;
         return parsed.exitCode;
     }
+    if (!parsed.request->serviceUrl.isEmpty())
+        return RunServiceCommand(*parsed.request);
     const QString command = parsed.request->command;
     if (IsStoreCommand(command)) {
         MatrixStore store(MatrixStore::DefaultPath());

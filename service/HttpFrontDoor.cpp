@@ -1,6 +1,6 @@
 #include "HttpFrontDoor.h"
 
-#include "ServiceOptions.h"
+#include "TokenFile.h"
 
 #include <QFile>
 #include <QHttpServerRequest>

@@ -1,6 +1,7 @@
 #include "ServiceApi.h"
 
 #include "EdidPresets.h"
+#include "PortLetters.h"
 #include "PortResolution.h"
 #include "SceneBook.h"
 
@@ -201,11 +202,17 @@ void ServiceApi::Routing(Call& call)
         return;
     }
     QJsonValue body = call.body;
-    // PUT /routing/{output} {"input": 2}
-    if (call.parts.size() == 2)
-        body =
-            QJsonArray{QJsonObject{{"output", call.parts[1]},
-                                   {"input", call.body.toObject().value(QStringLiteral("input"))}}};
+    // PUT /routing/{output} {"input": 2}; PUT /routing/all sets every output.
+    const QJsonValue input = call.body.toObject().value(QStringLiteral("input"));
+    if (call.parts.size() == 2 &&
+        call.parts[1].compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0) {
+        QJsonArray every;
+        for (int output = 1; output <= service_.Size().outputs; ++output)
+            every.append(QJsonObject{{"output", QString(OutputLetter(output))}, {"input", input}});
+        body = every;
+    } else if (call.parts.size() == 2) {
+        body = QJsonArray{QJsonObject{{"output", call.parts[1]}, {"input", input}}};
+    }
     QString problem;
     const auto changes = Changes(body, problem);
     if (changes.isEmpty()) {

@@ -32,11 +32,3 @@ struct ServiceParse {
 
 // `arguments` includes the program name first.
 ServiceParse ParseServiceArguments(const QStringList& arguments);
-
-// The token in `path`: a file of its owner's alone (no group or other
-// permission), holding the token on its first line. Nothing, with
-// `problem` said, otherwise.
-std::optional<QByteArray> ReadTokenFile(const QString& path, QString& problem);
-
-// Compares in a time that does not depend on where they differ.
-bool TokensMatch(const QByteArray& expected, const QByteArray& given);

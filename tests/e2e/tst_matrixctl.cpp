@@ -138,10 +138,10 @@ private slots:
         const QStringList tcp{"--tcp", "127.0.0.1"};
         QTest::newRow("two links")
             << QStringList{"--tcp", "127.0.0.1", "--serial", "/dev/null", "info"}
-            << "give only one link: --tcp ADDR, --serial PATH or --matrix NAME";
+            << "give only one link: --tcp ADDR, --serial PATH, --matrix NAME or --service URL";
         QTest::newRow("no link")
             << QStringList{"info"}
-            << "give the matrix with --tcp ADDR, --serial PATH or --matrix NAME";
+            << "give the matrix with --tcp ADDR, --serial PATH, --matrix NAME or --service URL";
         QTest::newRow("bad host") << QStringList{"--tcp", "-x", "info"}
                                   << "--tcp needs a host name or a dotted IPv4 address, not '-x'";
         QTest::newRow("output E")

@@ -1,5 +1,6 @@
 #include "RateLimiter.h"
 #include "ServiceOptions.h"
+#include "TokenFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The token in `path`: a file of its owner's alone (no group or other
+// permission), holding the token on its first line. Nothing, with
+// `problem` said, otherwise.
+std::optional<QByteArray> ReadTokenFile(const QString& path, QString& problem);
+
+// Compares in a time that does not depend on where they differ.
+bool TokensMatch(const QByteArray& expected, const QByteArray& given);
