@@ -75,6 +75,7 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
     }
     queue_.Enqueue(
         [this, operation = std::move(operation)](RequestQueue::Done ended) {
+            retired_ = {};
             request_ = std::make_unique<QObject>();
             read_.clear();
             ended_ = ended;
@@ -87,12 +88,11 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
         [this, answer = std::move(answer), value](const Outcome& outcome) {
             bound_.Stop();
             ended_ = nullptr;
-            // Handlers of the engine's own signal may still be on the stack.
-            request_.release()->deleteLater();
-            if (current_) {
+            // Handlers of the engine's own signal may still be on the stack:
+            // they go when the next request starts.
+            if (current_)
                 context_.link.SetReceiver(nullptr);
-                current_.release()->deleteLater();
-            }
+            retired_ = {std::move(request_), std::move(current_)};
             if (outcome.kind == OutcomeKind::Standby)
                 emit standbyReported();
             // The engines word a lost link for the controller's operator.

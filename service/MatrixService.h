@@ -95,6 +95,8 @@ private:
     std::unique_ptr<MatrixEngine> matrix_;
     std::unique_ptr<PageEngine> current_;
     std::unique_ptr<QObject> request_;
+    // The last request's, kept until the next starts.
+    std::pair<std::unique_ptr<QObject>, std::unique_ptr<PageEngine>> retired_;
     std::unique_ptr<TimerHost> timers_;
     Timer bound_;
     Timer follow_;

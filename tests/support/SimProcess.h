@@ -27,6 +27,14 @@ public:
         if (!started_)
             qWarning("matrix-sim did not start: %s", qPrintable(startError_));
     }
+    // At `address`, as a matrix that comes back where it was.
+    SimProcess(const QStringList& arguments, const QString& address)
+        : address_(address), mac_(RandomMac())
+    {
+        started_ = Start(arguments);
+        if (!started_)
+            qWarning("matrix-sim did not start: %s", qPrintable(startError_));
+    }
     ~SimProcess() { Stop(); }
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
