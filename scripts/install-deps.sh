@@ -4,14 +4,18 @@
 # Options: --with-xvfb adds a virtual display for machines without one;
 # --for-package the tools that build and check the Debian package;
 # --for-tests adds what the checks need (clang-format, clang with libFuzzer
-# for the fuzz targets, and the package's tools).
+# for the fuzz targets, the package's tools, and headless Chromium with
+# Selenium for the web page's test).
 set -euo pipefail
-packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev libudev-dev libgl-dev fonts-dejavu-core)
+# Qt's HTTP server module finds its CMake files only with the WebSockets ones.
+packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-httpserver-dev
+          qt6-websockets-dev libudev-dev libgl-dev fonts-dejavu-core)
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;
     --for-package) packages+=(dpkg-dev desktop-file-utils lintian) ;;
-    --for-tests) packages+=(clang-format clang libclang-rt-14-dev dpkg-dev desktop-file-utils lintian) ;;
+    --for-tests) packages+=(clang-format clang libclang-rt-14-dev dpkg-dev desktop-file-utils lintian
+                            chromium chromium-driver python3-selenium) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

@@ -1,5 +1,6 @@
 #include "ServiceApi.h"
 
+#include "ApiRequest.h"
 #include "EdidPresets.h"
 #include "PortLetters.h"
 #include "PortResolution.h"
@@ -37,13 +38,6 @@ QString ErrorWord(OutcomeKind kind)
     return QStringLiteral("failed");
 }
 
-// The input a body gives: a number, or a string that is a number or a name.
-QString WordOf(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return QString::number(value.toInt());
-    return value.toString();
-}
 } // namespace
 
 int HttpStatusOf(OutcomeKind kind)
@@ -112,25 +106,15 @@ void ServiceApi::Handle(const QByteArray& method, const QString& path, const QBy
                         Reply reply)
 {
     Call call{method, {}, {}, std::move(reply)};
-    const QString prefix = QStringLiteral("/api/v1/");
-    if (!path.startsWith(prefix)) {
-        call.Fail(kNotFound, QStringLiteral("not-found"), QStringLiteral("no such path: ") + path);
+    QString problem;
+    const auto request = ParseApiRequest(method, path, body, problem);
+    if (!request) {
+        path.startsWith(kApiPrefix) ? call.BadInput(problem)
+                                    : call.Fail(kNotFound, QStringLiteral("not-found"), problem);
         return;
     }
-    for (const QString& part : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        call.parts << QUrl::fromPercentEncoding(part.toUtf8());
-    if (method == "PUT" || method == "POST") {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-        if (!body.trimmed().isEmpty() && document.isNull()) {
-            call.BadInput(QStringLiteral("the body is not JSON: %1 at %2")
-                              .arg(error.errorString())
-                              .arg(error.offset));
-            return;
-        }
-        call.body =
-            document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    }
+    call.parts = request->parts;
+    call.body = request->body;
     const QString subject = call.parts.value(0);
     const bool get = method == "GET";
     if (subject == QStringLiteral("routing"))
@@ -155,38 +139,6 @@ void ServiceApi::Handle(const QByteArray& method, const QString& path, const QBy
             : call.WrongMethod();
     else
         call.Fail(kNotFound, QStringLiteral("not-found"), QStringLiteral("no such path: ") + path);
-}
-
-QList<std::pair<int, int>> ServiceApi::Changes(const QJsonValue& body, QString& problem) const
-{
-    const auto names = service_.Store().Names(service_.Key(), problem);
-    if (!names)
-        return {};
-    // [{"output": "A", "input": 2}, ...] in its order; {"A": 2, ...} by letter.
-    QList<std::pair<QString, QJsonValue>> asked;
-    if (body.isArray()) {
-        for (const QJsonValue& item : body.toArray())
-            asked.append({WordOf(item.toObject().value(QStringLiteral("output"))),
-                          item.toObject().value(QStringLiteral("input"))});
-    } else {
-        const QJsonObject object = body.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            asked.append({it.key(), it.value()});
-    }
-    if (asked.isEmpty()) {
-        problem = QStringLiteral("no output is given");
-        return {};
-    }
-    QList<std::pair<int, int>> changes;
-    for (const auto& [outputWord, inputValue] : asked) {
-        const int output = ResolvePort(outputWord, false, *names, service_.Size(), problem);
-        const int input =
-            output ? ResolvePort(WordOf(inputValue), true, *names, service_.Size(), problem) : 0;
-        if (!output || !input)
-            return {};
-        changes.append({output, input});
-    }
-    return changes;
 }
 
 void ServiceApi::Routing(Call& call)
@@ -214,7 +166,9 @@ void ServiceApi::Routing(Call& call)
         body = QJsonArray{QJsonObject{{"output", call.parts[1]}, {"input", input}}};
     }
     QString problem;
-    const auto changes = Changes(body, problem);
+    const auto names = service_.Store().Names(service_.Key(), problem);
+    const auto changes = names ? RoutingChanges(body, *names, service_.Size(), problem)
+                               : QList<std::pair<int, int>>{};
     if (changes.isEmpty()) {
         call.BadInput(problem);
         return;

@@ -27,9 +27,6 @@ private:
     void Beep(Call& call);
     void Names(Call& call);
     void Scenes(Call& call);
-    // The outputs and inputs of a body, in order, resolved by letter, number
-    // or name; empty, with `problem` said, when one cannot be.
-    QList<std::pair<int, int>> Changes(const QJsonValue& body, QString& problem) const;
     // Answers with `value` when `outcome` is a success, with the error
     // that says why otherwise.
     static MatrixService::Answer Answering(Reply reply);
