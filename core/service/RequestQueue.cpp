@@ -11,8 +11,10 @@ void RequestQueue::Enqueue(Start start, Done done)
 
 void RequestQueue::StartNext()
 {
-    if (waiting_.empty())
+    if (waiting_.empty()) {
+        running_ = false;
         return;
+    }
     running_ = true;
     Request request = std::move(waiting_.front());
     waiting_.pop_front();
@@ -23,9 +25,9 @@ void RequestQueue::StartNext()
             return;
         *finished = true;
         done(outcome);
-        running_ = false;
         // The next one starts after this outcome's handlers have run, and
-        // not inside them.
+        // not inside them; till then the queue counts as busy, so that a
+        // request that comes meanwhile waits its turn too.
         QMetaObject::invokeMethod(this, &RequestQueue::StartNext, Qt::QueuedConnection);
     });
 }
