@@ -112,11 +112,19 @@ bool HttpFrontDoor::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     // Answered when the matrix has, on the socket if it is still there.
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
     QPointer<QTcpSocket> alive(socket);
-    api_.Handle(method, path, request.body(), [held, alive](int status, const QJsonValue& body) {
-        if (alive && alive->state() == QAbstractSocket::ConnectedState &&
-            alive->bytesToWrite() < kMostUnsentBytes)
-            Answer(*held, status, body);
-    });
+    api_.Handle(method, path, request.body(),
+                [this, held, alive](int status, const QJsonValue& body) {
+                    // Answers are numbered in the order the matrix carried out
+                    // their requests, for clients that compare notes.
+                    const QByteArray number = QByteArray::number(++answered_);
+                    if (alive && alive->state() == QAbstractSocket::ConnectedState &&
+                        alive->bytesToWrite() < kMostUnsentBytes)
+                        held->write(JsonBytes(body),
+                                    {{"Content-Type", "application/json"},
+                                     {"Cache-Control", "no-store"},
+                                     {"X-Answer-Number", number}},
+                                    QHttpServerResponder::StatusCode(status));
+                });
     return true;
 }
 

@@ -36,4 +36,5 @@ private:
     QByteArray token_;
     RateLimiter limiter_;
     QElapsedTimer clock_;
+    quint64 answered_ = 0;
 };
