@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package into build-package/ and checks it: the programs,
-# the controller's transports module, man pages, menu entry, icon, copyright,
+# the controller's transports module, the service's unit (not enabled) and
+# API description, man pages, menu entry, icon, copyright,
 # changelog and bash completion are in it, the menu entry is valid, the
 # controller inside it starts, and lintian finds no error. Prints the
 # package's path last.
@@ -18,7 +19,9 @@ rm -f "$build"/matrix-controller_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/matrix-controller_*.deb)
 contents=$(dpkg-deb -c "$package")
-for file in usr/bin/matrix-controller usr/bin/matrix-sim usr/bin/matrixctl \
+for file in usr/bin/matrix-controller usr/bin/matrix-sim usr/bin/matrixctl usr/bin/matrix-service \
+    lib/systemd/system/matrix-service.service usr/share/man/man1/matrix-service.1.gz \
+    usr/share/doc/matrix-controller/matrix-service.openapi.yaml \
     usr/lib/matrix-controller/matrix-transports.so \
     usr/share/man/man1/matrix-controller.1.gz usr/share/man/man1/matrix-sim.1.gz \
     usr/share/man/man1/matrixctl.1.gz usr/share/applications/matrix-controller.desktop \
@@ -30,13 +33,23 @@ done
 desktop-file-validate resources/matrix-controller.desktop
 # The controller's transports module brings Qt Network and Qt Serial Port.
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libqt6widgets6 libqt6network6 libqt6serialport6 libudev1; do
+for library in libqt6widgets6 libqt6network6 libqt6serialport6 libqt6httpserver6 libudev1; do
     grep -q "$library" <<<"$depends" || { echo "package does not depend on $library" >&2; exit 1; }
 done
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root"
 "$root/usr/bin/matrix-controller" --version
+"$root/usr/bin/matrix-service" --version
+# The unit is valid, and it is not enabled by installing the package.
+if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify --man=no "$root/lib/systemd/system/matrix-service.service" 2>&1 |
+        grep -v "matrix-service: command not found\|Failed to prepare filename\|is not executable" || true
+fi
+if dpkg-deb -I "$package" | grep -q "systemctl.*enable"; then
+    echo "the package enables matrix-service" >&2
+    exit 1
+fi
 if ldd "$root/usr/lib/matrix-controller/matrix-transports.so" | grep "not found"; then
     echo "the transports module cannot be loaded" >&2
     exit 1

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds matrix-service and the simulator (nothing
+# else), starts a simulated matrix and the service for it, and opens the web
+# page where a browser can: http://127.0.0.1:8080/ (another port with
+# --listen 127.0.0.1:PORT). Ctrl+C stops both.
+#   scripts/demo-service.sh [service options]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+step() { echo "== service demo, step $*" >&2; }
+
+step "1/3: packages"
+scripts/install-deps.sh
+
+step "2/3: building the service and the simulator"
+scripts/configure.sh build -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON
+cmake --build build -j"$(nproc)" --target matrix-service matrix-sim
+
+step "3/3: starting the simulated matrix and the service"
+tty_link="$PWD/build/matrix-tty"
+build/sim/matrix-sim --tcp 127.0.0.1:8000 --pty-link "$tty_link" </dev/null >/dev/null &
+sim=$!
+trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [[ -e "$tty_link" ]] && break; sleep 0.1; done
+url=http://127.0.0.1:8080/
+for ((i = 1; i <= $#; i++)); do
+    if [[ "${!i}" == --listen ]]; then
+        next=$((i + 1))
+        url="http://${!next}/"
+    fi
+done
+echo "Simulated matrix on the serial port $tty_link; the page: $url" >&2
+echo "matrixctl --service $url routing   reads the routing through the service" >&2
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] && command -v xdg-open >/dev/null; then
+    (sleep 1 && xdg-open "$url" >/dev/null 2>&1 || true) &
+fi
+build/service/matrix-service --serial "$tty_link" "$@"
