@@ -35,7 +35,8 @@ check()
 
 check "beep edid factory-reset info matrix name names netconfig route routing scene search status upgrade" ""
 check "route routing" "ro"
-check "--tcp --trace" "--t"
+check "--tcp --token-file --trace" "--t"
+check "http://127.0.0.1:8080" --service "h"
 check "route routing" --tcp 127.0.0.1 "ro"
 check "A B C D" --serial /dev/ttyUSB0 route ""
 check "1 2 3 4" route C ""
