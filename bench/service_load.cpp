@@ -145,18 +145,6 @@ double Quantile(std::vector<double> samples, double q)
     return samples.empty() ? 0 : samples[std::size_t(q * double(samples.size() - 1))];
 }
 
-qint64 ResidentKib(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 int Tcp(const Load& load)
 {
     SimProcess sim({"--no-udp"});
@@ -211,8 +199,7 @@ int Memory()
     bool sound = true;
     for (int served = 10000; served <= 100000; served += 10000) {
         sound = Run(api, Load{50, 200}).sound && sound;
-        std::printf("| %d | %lld KiB |\n", served,
-                    static_cast<long long>(ResidentKib(service.Process().processId())));
+        std::printf("| %d | %lld KiB |\n", served, static_cast<long long>(service.ResidentKib()));
         std::fflush(stdout);
     }
     return sound ? 0 : 1;

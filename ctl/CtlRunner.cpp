@@ -4,6 +4,7 @@
 #include "CtlScenes.h"
 #include "EdidEngine.h"
 #include "EdidPresets.h"
+#include "EdidStatusJson.h"
 #include "GeneralEngine.h"
 #include "MacText.h"
 #include "MatrixEngine.h"
@@ -49,21 +50,6 @@ QString MacText(const QString& digits)
     return mac ? QString::fromStdString(FormatMac(*mac)) : digits;
 }
 
-// What an input presents, for a script: the preset name `edid set` takes
-// back, or the output it was copied from, beside the words shown.
-QJsonObject EdidStatusJson(int setting, const QString& label)
-{
-    QJsonObject status{{"label", label}};
-    const QStringList presets = EdidPresetNames();
-    if (setting >= 0 && setting < EdidEngine::kDefaultEdidIndex)
-        status.insert("preset", presets[setting]);
-    else if (setting >= EdidEngine::kCopyOfOutputA && setting <= EdidEngine::kCopyOfOutputD)
-        status.insert("copiedFrom",
-                      QString(OutputLetter(setting - EdidEngine::kCopyOfOutputA + 1)));
-    else
-        status.insert("preset", QJsonValue::Null);
-    return status;
-}
 } // namespace
 
 CtlRunner::CtlRunner(const CtlRequest& request)

@@ -2,6 +2,7 @@
 
 #include "EdidEngine.h"
 #include "EdidPresets.h"
+#include "EdidStatusJson.h"
 #include "GeneralEngine.h"
 #include "PortLetters.h"
 #include "SceneBook.h"
@@ -17,6 +18,19 @@ QJsonObject RoutingJson(const QMap<int, int>& routing)
         json.insert(OutputLetter(it.key()), it.value());
     return json;
 }
+
+namespace {
+// The outputs that show what was asked of them afterwards, by letter.
+QJsonObject TookJson(const QList<OutputResult>& results)
+{
+    QJsonObject took;
+    for (const OutputResult& result : results) {
+        if (result.Took())
+            took.insert(OutputLetter(result.output), result.wanted);
+    }
+    return took;
+}
+} // namespace
 
 MatrixService::MatrixService(PageContext context, ServiceTarget target, MatrixStore& store,
                              int followMs, QObject* parent)
@@ -187,12 +201,8 @@ void MatrixService::SetRouting(const QList<std::pair<int, int>>& wanted, Answer 
             auto* batch = new RoutingBatch(UseMatrix(), &Request());
             connect(batch, &RoutingBatch::finished, &Request(),
                     [this, batch, value, ended](const Outcome& outcome) {
-                        QJsonObject took;
-                        for (const OutputResult& result : batch->Results()) {
-                            if (result.Took())
-                                took.insert(OutputLetter(result.output), result.wanted);
-                        }
-                        *value = QJsonObject{{"outputs", took}, {"routing", RoutingJson(read_)}};
+                        *value = QJsonObject{{"outputs", TookJson(batch->Results())},
+                                             {"routing", RoutingJson(read_)}};
                         ended(outcome);
                     });
             batch->Run(wanted);
@@ -227,23 +237,6 @@ void MatrixService::ReadStatus(Answer answer)
         std::move(answer), value);
 }
 
-namespace {
-// What an input presents: the preset's name, or the output it was copied
-// from, beside the words the controller shows.
-QJsonObject EdidPresentJson(int setting, const QString& label)
-{
-    QJsonObject status{{"label", label}};
-    if (setting >= 0 && setting < EdidEngine::kDefaultEdidIndex)
-        status.insert("preset", EdidPresetNames()[setting]);
-    else if (setting >= EdidEngine::kCopyOfOutputA && setting <= EdidEngine::kCopyOfOutputD)
-        status.insert("copiedFrom",
-                      QString(OutputLetter(setting - EdidEngine::kCopyOfOutputA + 1)));
-    else
-        status.insert("preset", QJsonValue::Null);
-    return status;
-}
-} // namespace
-
 void MatrixService::ReadEdidStatus(Answer answer)
 {
     auto value = std::make_shared<QJsonValue>(QJsonObject());
@@ -254,7 +247,7 @@ void MatrixService::ReadEdidStatus(Answer answer)
                     [&edid, value](int input, const QString& text) {
                         QJsonObject inputs = value->toObject();
                         inputs.insert(QString::number(input),
-                                      EdidPresentJson(edid.StatusSetting(input), text));
+                                      EdidStatusJson(edid.StatusSetting(input), text));
                         *value = inputs;
                     });
             connect(&edid, &PageEngine::operationEnded, &Request(), ended);
@@ -279,7 +272,7 @@ void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
             connect(&edid, &EdidEngine::statusShown, &Request(),
                     [&edid, value, presents, lastInput, ended](int shown, const QString& text) {
                         presents->insert(QString::number(shown),
-                                         EdidPresentJson(edid.StatusSetting(shown), text));
+                                         EdidStatusJson(edid.StatusSetting(shown), text));
                         QJsonObject json = value->toObject();
                         json.insert(QStringLiteral("presents"), *presents);
                         *value = json;
@@ -396,13 +389,9 @@ void MatrixService::RecallScene(const QString& name, Answer answer)
             auto* scenes = new SceneOperations(UseMatrix(), SceneBook(store_, Key()), &Request());
             connect(scenes, &SceneOperations::finished, &Request(),
                     [this, scenes, name, value, ended](const Outcome& outcome) {
-                        QJsonObject took;
-                        for (const OutputResult& result : scenes->Batch().Results()) {
-                            if (result.Took())
-                                took.insert(OutputLetter(result.output), result.wanted);
-                        }
-                        *value = QJsonObject{
-                            {"scene", name}, {"outputs", took}, {"routing", RoutingJson(read_)}};
+                        *value = QJsonObject{{"scene", name},
+                                             {"outputs", TookJson(scenes->Batch().Results())},
+                                             {"routing", RoutingJson(read_)}};
                         ended(outcome);
                     });
             scenes->Recall(name);

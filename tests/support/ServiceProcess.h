@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Loopback.h"
+#include "ProcessMemory.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -52,6 +53,7 @@ public:
     const QString& Url() const { return url_; }
     QString ConfigPath() const { return config_.path(); }
     QProcess& Process() { return process_; }
+    qint64 ResidentKib() const { return ResidentKibOf(process_.processId()); }
 
 private:
     QTemporaryDir config_;

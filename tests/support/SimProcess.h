@@ -2,6 +2,7 @@
 
 #include "Loopback.h"
 #include "MacText.h"
+#include "ProcessMemory.h"
 
 #include <QFile>
 #include <QProcess>
@@ -56,18 +57,8 @@ public:
 
     bool Started() const { return started_; }
     bool Running() const { return process_.state() == QProcess::Running; }
-    // Resident memory of the simulator in KiB, from /proc; -1 if unknown.
-    qint64 ResidentKib() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-        return -1;
-    }
+    // Resident memory of the simulator in KiB; -1 if unknown.
+    qint64 ResidentKib() const { return ResidentKibOf(process_.processId()); }
     QStringList Output() const { return lines_; }
     QString ErrorOutput() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFile>
+
+// Resident memory of process `pid` in KiB, from /proc; -1 if unknown.
+inline qint64 ResidentKibOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
