@@ -1,16 +1,16 @@
 #include "GuardedServer.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 
 // What the guard keeps of each connection.
 class SocketWatch : public QObject {
 public:
-    explicit SocketWatch(QTcpSocket* socket) : QObject(socket), socket_(socket)
+    SocketWatch(QTcpSocket* socket, TimerHost& timers)
+        : QObject(socket), socket_(socket),
+          idle_(
+              timers, [socket] { socket->abort(); }, Timer::Standby::Survives)
     {
-        idle_.setSingleShot(true);
-        idle_.start(GuardedServer::kIdleMs);
-        connect(&idle_, &QTimer::timeout, socket_, &QTcpSocket::abort);
+        idle_.Start(GuardedServer::kIdleMs);
     }
 
     // Before the HTTP server reads them: too many bytes without a whole
@@ -32,18 +32,18 @@ public:
     {
         received_ = 0;
         if (!kept_)
-            idle_.start(GuardedServer::kIdleMs);
+            idle_.Start(GuardedServer::kIdleMs);
     }
 
     void Keep()
     {
         kept_ = true;
-        idle_.stop();
+        idle_.Stop();
     }
 
 private:
     QTcpSocket* socket_;
-    QTimer idle_;
+    Timer idle_;
     qint64 received_ = 0;
     bool refused_ = false;
     bool kept_ = false;
@@ -84,7 +84,7 @@ void GuardedServer::incomingConnection(qintptr handle)
         return;
     }
     // Connected before the HTTP server's own reader, so it runs first.
-    auto* watch = new SocketWatch(socket);
+    auto* watch = new SocketWatch(socket, *timers_);
     watches_.insert(socket, watch);
     connect(socket, &QObject::destroyed, this, [this, socket] { watches_.remove(socket); });
     connect(socket, &QTcpSocket::readyRead, watch, &SocketWatch::OnReadyRead);

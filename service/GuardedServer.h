@@ -1,7 +1,11 @@
 #pragma once
 
+#include "TimerHost.h"
+
 #include <QHash>
 #include <QTcpServer>
+
+#include <memory>
 
 class QTcpSocket;
 class SocketWatch;
@@ -16,7 +20,10 @@ public:
     static constexpr qint64 kMostRequestBytes = 64 * 1024;
     static constexpr int kIdleMs = 30000;
 
-    explicit GuardedServer(QObject* parent = nullptr) : QTcpServer(parent) {}
+    explicit GuardedServer(TimerHostFactory& timers, QObject* parent = nullptr)
+        : QTcpServer(parent), timers_(timers.CreateTimerHost())
+    {
+    }
 
     // A whole request came on `socket`: what comes next counts afresh.
     void RequestArrived(QTcpSocket* socket);
@@ -30,5 +37,6 @@ protected:
     void incomingConnection(qintptr handle) override;
 
 private:
+    std::unique_ptr<TimerHost> timers_;
     QHash<QObject*, SocketWatch*> watches_;
 };

@@ -47,10 +47,10 @@ QByteArray MethodName(QHttpServerRequest::Method method)
 }
 } // namespace
 
-HttpFrontDoor::HttpFrontDoor(ServiceApi& api, EventStream& events, QByteArray token,
-                             int ratePerSecond, QObject* parent)
-    : QAbstractHttpServer(parent), api_(api), events_(events), server_(new GuardedServer(this)),
-      token_(std::move(token)), limiter_(ratePerSecond)
+HttpFrontDoor::HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers,
+                             QByteArray token, int ratePerSecond, QObject* parent)
+    : QAbstractHttpServer(parent), api_(api), events_(events),
+      server_(new GuardedServer(timers, this)), token_(std::move(token)), limiter_(ratePerSecond)
 {
     clock_.start();
 }

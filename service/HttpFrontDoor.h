@@ -15,8 +15,8 @@
 class HttpFrontDoor : public QAbstractHttpServer {
     Q_OBJECT
 public:
-    HttpFrontDoor(ServiceApi& api, EventStream& events, QByteArray token, int ratePerSecond,
-                  QObject* parent = nullptr);
+    HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers, QByteArray token,
+                  int ratePerSecond, QObject* parent = nullptr);
 
     // The port it listens on, 0 when it cannot.
     quint16 Listen(const QHostAddress& address, quint16 port);

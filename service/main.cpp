@@ -36,7 +36,7 @@ int main(int argc, char** argv)
                           options.followMs);
     EventStream events(service, timers);
     ServiceApi api(service);
-    HttpFrontDoor door(api, events, options.token, options.ratePerSecond);
+    HttpFrontDoor door(api, events, timers, options.token, options.ratePerSecond);
 
     QTextStream err(stderr);
     const quint16 port = door.Listen(options.listenAddress, options.listenPort);

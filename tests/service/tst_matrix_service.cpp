@@ -1,7 +1,4 @@
-#include "../support/ModelBench.h"
-#include "EventStream.h"
-#include "MatrixService.h"
-#include "ServiceApi.h"
+#include "../support/ServiceBench.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,89 +9,6 @@
 Q_DECLARE_METATYPE(LineFault)
 
 namespace {
-ServiceTarget TargetOn(Transport transport)
-{
-    return ServiceTarget{transport, transport == Transport::Tcp ? QStringLiteral("127.0.0.1")
-                                                                : QStringLiteral("ttyUSB0")};
-}
-
-// The store as it is once the matrix's size was read: the service asks
-// nothing at its start, and a fault meets the first request a test sends.
-MatrixStore& Sized(MatrixStore& store, Transport transport)
-{
-    QString problem;
-    store.RememberSize(MatrixStore::LinkKey(transport == Transport::Tcp, TargetOn(transport).where),
-                       MatrixSize{}, problem);
-    return store;
-}
-
-struct Reply {
-    int status = 0;
-    QJsonValue body;
-};
-
-// The service on the device model, on virtual time: its API called as the
-// HTTP front door calls it, its event stream followed by one client.
-struct Bench : ModelBench {
-    QTemporaryDir dir;
-    MatrixStore store{dir.filePath(QStringLiteral("matrices.json"))};
-    MatrixService service;
-    EventStream events;
-    ServiceApi api{service};
-    QList<QByteArray> messages;
-
-    explicit Bench(Transport transport, LineFault fault = LineFault::None, int followMs = 0)
-        : ModelBench(fault),
-          service(context, TargetOn(transport), Sized(store, transport), followMs),
-          events(service, clock)
-    {
-        events.Add([this](const QByteArray& message) {
-            messages << message;
-            return true;
-        });
-        service.Start();
-        if (transport == Transport::Tcp)
-            link.FinishConnect(true);
-        Run(1000);
-    }
-    void Run(int ms) { RunUntil(clock.Now() + ms); }
-
-    // Starts a call; its reply lands in the result once it is answered.
-    std::shared_ptr<Reply> Send(const QByteArray& method, const QString& path,
-                                const QByteArray& body = {})
-    {
-        auto reply = std::make_shared<Reply>();
-        api.Handle(method, path, body, [reply](int status, const QJsonValue& json) {
-            QCOMPARE(reply->status, 0); // answered once
-            *reply = {status, json};
-        });
-        return reply;
-    }
-    // A call answered, or 60 s of matrix time gone.
-    Reply Call(const QByteArray& method, const QString& path, const QByteArray& body = {})
-    {
-        const auto reply = Send(method, path, body);
-        for (int ms = 0; ms < 60000 && reply->status == 0; ms += 50)
-            Run(50);
-        return *reply;
-    }
-    // The events sent since the last look, by name.
-    QStringList TakeEvents()
-    {
-        QStringList names;
-        for (const QByteArray& message : std::exchange(messages, {}))
-            names << QString::fromUtf8(message.split('\n').value(0).mid(7));
-        return names;
-    }
-    QList<int> ModelRouting() const
-    {
-        QList<int> routing;
-        for (int output = 0; output < 4; ++output)
-            routing << model.State().routing[std::size_t(output)];
-        return routing;
-    }
-};
-
 QJsonObject Object(const char* json)
 {
     return QJsonDocument::fromJson(json).object();
@@ -116,7 +30,7 @@ private slots:
     void requestsRunInTheirOrder()
     {
         QFETCH(Transport, transport);
-        Bench bench(transport);
+        ServiceBench bench(transport);
         const QList<std::shared_ptr<Reply>> replies{
             bench.Send("PUT", "/api/v1/routing/A", R"({"input": 2})"),
             bench.Send("GET", "/api/v1/routing"),
@@ -183,7 +97,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, message);
-        Bench bench(Transport::Tcp);
+        ServiceBench bench(Transport::Tcp);
         const qsizetype sent = bench.link.sent.size();
         const Reply reply = bench.Call(method, path, body);
         QCOMPARE(reply.status, status);
@@ -199,7 +113,7 @@ private slots:
     // Names stand for ports; scenes are saved from the matrix and recalled on it.
     void namesAndScenes()
     {
-        Bench bench(Transport::Serial);
+        ServiceBench bench(Transport::Serial);
         QCOMPARE(bench.Call("PUT", "/api/v1/names/outputs/B", R"({"name": "Projector"})").status,
                  200);
         QCOMPARE(bench.Call("PUT", "/api/v1/names/inputs/3", R"({"name": "Blu-ray"})").status, 200);
@@ -225,7 +139,7 @@ private slots:
     // The matrix's other subjects answer with what it reported.
     void statusEdidBeepAndInfo()
     {
-        Bench bench(Transport::Tcp);
+        ServiceBench bench(Transport::Tcp);
         QCOMPARE(bench.Call("GET", "/api/v1/info").body.toObject().value("device").toString(),
                  QStringLiteral("HDMI MATRIX 4x4"));
         QCOMPARE(
@@ -272,7 +186,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, event);
         QFETCH(bool, recovers);
-        Bench bench(Transport::Tcp, fault);
+        ServiceBench bench(Transport::Tcp, fault);
         bench.TakeEvents();
         const bool write = path.contains(QStringLiteral("routing"));
         const Reply reply =
@@ -300,7 +214,7 @@ private slots:
     // events is let go.
     void followsChangesMadeElsewhere()
     {
-        Bench bench(Transport::Tcp, LineFault::None, 2000);
+        ServiceBench bench(Transport::Tcp, LineFault::None, 2000);
         bench.TakeEvents();
         bench.model.State().routing[2] = 1;
         bench.Run(2500);
@@ -321,7 +235,7 @@ private slots:
     // busy at once, and no other.
     void aFullQueueSaysBusy()
     {
-        Bench bench(Transport::Tcp, LineFault::NoReply);
+        ServiceBench bench(Transport::Tcp, LineFault::NoReply);
         QList<std::shared_ptr<Reply>> replies;
         for (int i = 0; i <= MatrixService::kMostWaiting; ++i)
             replies << bench.Send("GET", "/api/v1/routing");
