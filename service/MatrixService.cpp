@@ -141,6 +141,18 @@ template <typename Engine> Engine& MatrixService::Fresh()
     return *engine;
 }
 
+template <typename Sender, typename Signal>
+void MatrixService::EndWith(Sender& sender, Signal signal, std::shared_ptr<QJsonValue> value,
+                            RequestQueue::Done ended, std::function<QJsonValue()> read)
+{
+    connect(&sender, signal, &Request(),
+            [value = std::move(value), ended = std::move(ended),
+             read = std::move(read)](const Outcome& outcome) {
+                *value = read();
+                ended(outcome);
+            });
+}
+
 void MatrixService::OnInputReported(int output, int input)
 {
     read_.insert(output, input);
@@ -183,11 +195,8 @@ void MatrixService::ReadRouting(Answer answer)
     Submit(
         [this, value](RequestQueue::Done ended) {
             MatrixEngine& matrix = UseMatrix();
-            connect(&matrix, &PageEngine::operationEnded, &Request(),
-                    [this, value, ended](const Outcome& outcome) {
-                        *value = RoutingJson(read_);
-                        ended(outcome);
-                    });
+            EndWith(matrix, &PageEngine::operationEnded, value, std::move(ended),
+                    [this] { return RoutingJson(read_); });
             matrix.ReadRouting();
         },
         std::move(answer), value);
@@ -199,12 +208,10 @@ void MatrixService::SetRouting(const QList<std::pair<int, int>>& wanted, Answer 
     Submit(
         [this, wanted, value](RequestQueue::Done ended) {
             auto* batch = new RoutingBatch(UseMatrix(), &Request());
-            connect(batch, &RoutingBatch::finished, &Request(),
-                    [this, batch, value, ended](const Outcome& outcome) {
-                        *value = QJsonObject{{"outputs", TookJson(batch->Results())},
-                                             {"routing", RoutingJson(read_)}};
-                        ended(outcome);
-                    });
+            EndWith(*batch, &RoutingBatch::finished, value, std::move(ended), [this, batch] {
+                return QJsonObject{{"outputs", TookJson(batch->Results())},
+                                   {"routing", RoutingJson(read_)}};
+            });
             batch->Run(wanted);
         },
         std::move(answer), value);
@@ -216,20 +223,17 @@ void MatrixService::ReadStatus(Answer answer)
     Submit(
         [this, value](RequestQueue::Done ended) {
             GeneralEngine& general = Fresh<GeneralEngine>();
-            connect(&general, &PageEngine::operationEnded, &Request(),
-                    [&general, value, ended](const Outcome& outcome) {
-                        QJsonObject inputs;
-                        QJsonObject outputs;
-                        for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
-                            const bool input = line < 4;
-                            const int port = input ? line + 1 : line - 3;
-                            (input ? inputs : outputs)
-                                .insert(PortKey(input, port),
-                                        general.PortLine(line).value_or(false));
-                        }
-                        *value = QJsonObject{{"inputs", inputs}, {"outputs", outputs}};
-                        ended(outcome);
-                    });
+            EndWith(general, &PageEngine::operationEnded, value, std::move(ended), [&general] {
+                QJsonObject inputs;
+                QJsonObject outputs;
+                for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
+                    const bool input = line < 4;
+                    const int port = input ? line + 1 : line - 3;
+                    (input ? inputs : outputs)
+                        .insert(PortKey(input, port), general.PortLine(line).value_or(false));
+                }
+                return QJsonObject{{"inputs", inputs}, {"outputs", outputs}};
+            });
             const bool tcp = Target().transport == Transport::Tcp;
             general.StartStatusSequence(tcp ? QString() : Target().where,
                                         tcp ? Target().where : QString());
@@ -302,11 +306,9 @@ void MatrixService::ReadBeep(Answer answer)
     Submit(
         [this, value](RequestQueue::Done ended) {
             GeneralEngine& general = Fresh<GeneralEngine>();
-            connect(&general, &PageEngine::operationEnded, &Request(),
-                    [&general, value, ended](const Outcome& outcome) {
-                        *value = QJsonObject{{"beep", general.BeepOn()}};
-                        ended(outcome);
-                    });
+            EndWith(general, &PageEngine::operationEnded, value, std::move(ended), [&general] {
+                return QJsonObject{{"beep", general.BeepOn()}};
+            });
             Bound(kAnswerWaitMs);
             general.ReadSettings();
         },
@@ -387,12 +389,11 @@ void MatrixService::RecallScene(const QString& name, Answer answer)
     Submit(
         [this, name, value](RequestQueue::Done ended) {
             auto* scenes = new SceneOperations(UseMatrix(), SceneBook(store_, Key()), &Request());
-            connect(scenes, &SceneOperations::finished, &Request(),
-                    [this, scenes, name, value, ended](const Outcome& outcome) {
-                        *value = QJsonObject{{"scene", name},
-                                             {"outputs", TookJson(scenes->Batch().Results())},
-                                             {"routing", RoutingJson(read_)}};
-                        ended(outcome);
+            EndWith(*scenes, &SceneOperations::finished, value, std::move(ended),
+                    [this, scenes, name] {
+                        return QJsonObject{{"scene", name},
+                                           {"outputs", TookJson(scenes->Batch().Results())},
+                                           {"routing", RoutingJson(read_)}};
                     });
             scenes->Recall(name);
         },

@@ -83,6 +83,11 @@ private:
     // A fresh engine of kind `Engine` that takes the matrix's bytes for the
     // request under way, and goes with it.
     template <typename Engine> Engine& Fresh();
+    // Ends the request under way when `sender` ends its operation through
+    // `signal`, the answer's value made by `read` then.
+    template <typename Sender, typename Signal>
+    void EndWith(Sender& sender, Signal signal, std::shared_ptr<QJsonValue> value,
+                 RequestQueue::Done ended, std::function<QJsonValue()> read);
     void Receive(PageEngine& engine);
     void OnInputReported(int output, int input);
     void Follow();
