@@ -1,6 +1,7 @@
 #include "../support/EdidBytes.h"
 #include "../support/SimProcess.h"
 #include "CtlProcess.h"
+#include "ExpectedOutput.h"
 
 #include "FirmwareImage.h"
 
@@ -18,14 +19,6 @@ Result Run(const QStringList& arguments, int timeoutMs = 30000)
 {
     return RunCtl(arguments, timeoutMs);
 }
-
-QByteArray Expected(const QString& name)
-{
-    QFile file(QDir(QStringLiteral(EXPECTED_DIR)).filePath(name));
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
 } // namespace
 
 class TestMatrixCtl : public QObject {

@@ -1,6 +1,7 @@
 #include "../support/ServiceProcess.h"
 #include "../support/SimProcess.h"
 #include "CtlProcess.h"
+#include "ExpectedOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,6 @@
 #include <QTest>
 
 namespace {
-QByteArray Expected(const QString& name)
-{
-    QFile file(QDir(QStringLiteral(EXPECTED_DIR)).filePath(name));
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
 QJsonObject Object(const char* json)
 {
     return QJsonDocument::fromJson(json).object();
@@ -120,7 +114,7 @@ private slots:
         QNetworkRequest put(QUrl(api + "routing/A"));
         put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         std::unique_ptr<QNetworkReply> waiting(network.put(put, QByteArray(R"({"input": 3})")));
-        QTest::qWait(300);
+        QVERIFY(WaitForRequestUnderWay(api));
         QVERIFY(sim->Control(QStringLiteral("standby")));
         QTRY_VERIFY_WITH_TIMEOUT(waiting->isFinished(), 15000);
         QCOMPARE(waiting->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
@@ -174,11 +168,13 @@ private slots:
             socket.write("PUT /api/v1/routing/D HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
                          token + "\r\nContent-Length: 12\r\n\r\n{\"input\": 1}");
             QVERIFY(socket.waitForBytesWritten(5000));
-            QTest::qWait(200);
+            QVERIFY(WaitForRequestUnderWay(api, bearer));
         }
         QVERIFY(bench.sim.Control(QStringLiteral("delay 0")));
-        QTest::qWait(1000); // past the rate limit's window of the requests above
-        const HttpResult after = Http(api + "routing", "GET", {}, bearer);
+        // Asked again until the rate limit, spent on the requests above, allows it.
+        HttpResult after;
+        QTRY_VERIFY_WITH_TIMEOUT((after = Http(api + "routing", "GET", {}, bearer)).status != 429,
+                                 5000);
         QCOMPARE(after.status, 200);
         QCOMPARE(after.Json().toObject().value("D"), QJsonValue(1));
 

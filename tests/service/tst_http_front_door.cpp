@@ -202,7 +202,11 @@ private slots:
         const std::int64_t asked = bench.clock.Now();
 
         bench.MoveTo(connected + GuardedServer::kIdleMs - 100);
-        QTest::qWait(100); // a drop, had there been one, reaches the clients
+        // A round trip through the service: a drop, had there been one, has
+        // reached the clients by its end.
+        RawClient probe(bench.port);
+        probe.Send("GET", QStringLiteral("/api/v1/link"));
+        QVERIFY(DoorBench::Talk([&] { return probe.Answered(); }));
         QVERIFY(half.Connected() && trickler.Connected());
         bench.MoveTo(connected + GuardedServer::kIdleMs + 100);
         QVERIFY(DoorBench::Talk([&] { return !half.Connected() && !trickler.Connected(); }));

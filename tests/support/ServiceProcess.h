@@ -92,6 +92,19 @@ inline HttpResult Http(const QString& url, const QByteArray& method, const QByte
     return result;
 }
 
+// Waits until the service at `api` (its /api/v1/ address) has a request
+// under way at the matrix.
+inline bool WaitForRequestUnderWay(const QString& api,
+                                   const QList<std::pair<QByteArray, QByteArray>>& headers = {})
+{
+    return QTest::qWaitFor(
+        [&] {
+            const HttpResult link = Http(api + QStringLiteral("link"), "GET", {}, headers);
+            return link.Json().toObject().value(QStringLiteral("waiting")).toInt() >= 1;
+        },
+        10000);
+}
+
 // A client of the event stream, reading while the test waits.
 class EventClient {
 public:
@@ -105,9 +118,7 @@ public:
     // Waits until the stream has said `needle`.
     bool WaitFor(const QString& needle, int timeoutMs = 15000)
     {
-        for (int waited = 0; waited < timeoutMs && !text_.contains(needle); waited += 50)
-            QTest::qWait(50);
-        return text_.contains(needle);
+        return QTest::qWaitFor([&] { return text_.contains(needle); }, timeoutMs);
     }
     void Forget() { text_.clear(); }
 
