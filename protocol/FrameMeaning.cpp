@@ -25,7 +25,7 @@ std::string Byte(std::uint8_t value)
 std::string Output(int output)
 {
     return output >= 1 && output <= 26 ? std::string(1, char('A' + output - 1))
-                                       : "#" + Number(output);
+                                       : std::string("#").append(Number(output));
 }
 
 std::string Inputs(int input)
@@ -185,8 +185,11 @@ std::string DescribeDatagram(std::uint16_t port, std::span<const std::uint8_t> d
             return "search";
         if (const auto answer = DecodeSearchAnswer(datagram)) {
             std::string ip;
-            for (std::uint8_t octet : answer->ip)
-                ip += (ip.empty() ? "" : ".") + Number(octet);
+            for (std::uint8_t octet : answer->ip) {
+                if (!ip.empty())
+                    ip += '.';
+                ip += Number(octet);
+            }
             return "search answer: " + ip + " " + FormatMac(answer->mac);
         }
     } else if (port == kNetConfigPort) {
