@@ -10,8 +10,10 @@ const char* const kControlHelp =
     "delay MS             delay every reply by MS milliseconds (0: off)\n"
     "split [N]            write each of the next N replies in three pieces\n"
     "merge [N]            write each of the next N replies together with the one after it\n"
+    "repeat [N]           send each of the next N replies twice\n"
     "route I O            route input I to output O\n"
     "standby              send the standby notice now\n"
+    "standby-on GG CC     answer the next command GG CC not dropped with the standby notice\n"
     "refuse-part P        refuse firmware part P; accept-part P undoes it\n"
     "edid-setting HH      EDID setting reported by 03 0B (hex; 0F asks for [1111])\n"
     "input K on|off       input K has a device connected or not; output K likewise\n"
@@ -107,13 +109,25 @@ ControlResult Drop(const std::string&, std::istringstream& in, MatrixModel& mode
     return {};
 }
 
-// corrupt, split, merge: a count of next replies.
+ControlResult StandbyOn(const std::string&, std::istringstream& in, MatrixModel& model)
+{
+    int group = 0;
+    int command = 0;
+    if (!ReadHex(in, group) || !ReadHex(in, command) || !AtEnd(in))
+        return Fail("usage: standby-on GG CC");
+    model.Faults().standbyOn.insert(
+        CommandKey(static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(command)));
+    return {};
+}
+
+// corrupt, split, merge, repeat: a count of next replies.
 ControlResult NextReplies(const std::string& verb, std::istringstream& in, MatrixModel& model)
 {
     FaultPlan& plan = model.Faults();
     int& field = verb == "corrupt" ? plan.corruptNext
                  : verb == "split" ? plan.splitNext
-                                   : plan.mergeNext;
+                 : verb == "merge" ? plan.mergeNext
+                                   : plan.repeatNext;
     int count = 0;
     if (!ReadCount(in, count, 1, kMaxCount) || count < 1 || !AtEnd(in))
         return Fail("usage: " + verb + " [N] (N 1.." + std::to_string(kMaxCount) + ")");
@@ -226,6 +240,7 @@ const std::pair<const char*, VerbHandler> kVerbs[] = {
     {"corrupt", NextReplies},
     {"split", NextReplies},
     {"merge", NextReplies},
+    {"repeat", NextReplies},
     {"delay", Milliseconds},
     {"reboot-ms", Milliseconds},
     {"route", Route},
@@ -238,6 +253,7 @@ const std::pair<const char*, VerbHandler> kVerbs[] = {
     {"copy-refused", Switch},
     {"download-fails", Switch},
     {"standby", ServerVerb},
+    {"standby-on", StandbyOn},
     {"close-tcp", ServerVerb},
     {"close-pty", ServerVerb},
     {"help", ServerVerb},

@@ -16,8 +16,8 @@ struct ControlResult {
 };
 
 // Applies one line of the fault plan / control language to a matrix:
-//   drop GG CC [N] | corrupt [N] | delay MS | split [N] | merge [N]
-//   route I O | standby | refuse-part P | accept-part P | edid-setting HH
+//   drop GG CC [N] | corrupt [N] | delay MS | split [N] | merge [N] | repeat [N]
+//   route I O | standby | standby-on GG CC | refuse-part P | accept-part P | edid-setting HH
 //   input K on|off | output K on|off | beep on|off | copy-refused on|off
 //   download-fails on|off | reboot-ms MS | close-tcp | close-pty
 //   dump-firmware PATH | dump-edid K PATH | help

@@ -126,7 +126,13 @@ void MatrixModel::OnFrame(const CommandFrame& frame)
         Note("bad checksum, ignored: " + Hex(frame));
         return;
     }
-    dropCurrent_ = TakeDrop(CommandKey(frame[kGroup], frame[kCommand]));
+    const std::uint16_t key = CommandKey(frame[kGroup], frame[kCommand]);
+    dropCurrent_ = TakeDrop(key);
+    if (!dropCurrent_ && faults_.standbyOn.erase(key) > 0) {
+        Note("standby in place of the reply to " + Hex(frame));
+        out_.push_back(StandbyFrame());
+        return;
+    }
     switch (GroupOf(frame)) {
     case Group::kDevice:
         HandleDevice(frame);
@@ -182,6 +188,10 @@ void MatrixModel::Emit(CommandFrame frame)
         ++frame[kChecksumIndex];
     }
     out_.emplace_back(frame.begin(), frame.end());
+    if (faults_.repeatNext > 0) {
+        --faults_.repeatNext;
+        out_.emplace_back(frame.begin(), frame.end());
+    }
 }
 
 void MatrixModel::HandleDevice(const CommandFrame& f)

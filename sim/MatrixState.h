@@ -40,10 +40,14 @@ struct MatrixState {
 // Faults the next replies will show. Counters count down as they apply.
 struct FaultPlan {
     std::map<std::uint16_t, int> dropReplies; // key: command bytes 2 and 3
+    // Commands whose next one not dropped is answered by the standby notice
+    // in place of its reply, as a matrix going to sleep under a request.
+    std::set<std::uint16_t> standbyOn;
     int corruptNext = 0;
     int delayMs = 0;
-    int splitNext = 0; // each written as single bytes
-    int mergeNext = 0; // each held and written with the reply after it
+    int splitNext = 0;  // each written as single bytes
+    int mergeNext = 0;  // each held and written with the reply after it
+    int repeatNext = 0; // each sent twice
     std::set<int> refusedParts;
     bool copyRefused = false;
     bool downloadFails = false;

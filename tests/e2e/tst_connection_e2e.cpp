@@ -1,3 +1,4 @@
+#include "../support/EventBound.h"
 #include "../support/RealController.h"
 
 #include "LampLabel.h"
@@ -33,16 +34,16 @@ private slots:
 
         QTest::mouseClick(&page.ComButton(), Qt::LeftButton);
         QVERIFY(page.ComLamp().IsLit());
-        QTRY_COMPARE_WITH_TIMEOUT(log.Count("<- pty " + kIrQueryLog), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count("<- pty " + kIrQueryLog), 1, kEventBoundMs);
 
         QVERIFY(sim.Control("close-pty"));
-        QTRY_VERIFY_WITH_TIMEOUT(!page.ComLamp().IsLit(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.ComLamp().IsLit(), kEventBoundMs);
         QCOMPARE(page.ComButton().text(), QStringLiteral("Connect"));
         QVERIFY(!controller.link.State().comConnected);
 
         QTest::mouseClick(&page.ComButton(), Qt::LeftButton);
         QVERIFY(page.ComLamp().IsLit());
-        QTRY_COMPARE_WITH_TIMEOUT(log.Count("<- pty " + kIrQueryLog), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count("<- pty " + kIrQueryLog), 2, kEventBoundMs);
     }
 
     void tcpConnect()
@@ -55,10 +56,10 @@ private slots:
         QTest::mouseClick(&page.TcpModeRadio(), Qt::LeftButton);
         page.MatrixIpList().setEditText(sim.Address());
         QTest::mouseClick(&page.TcpButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page.TcpLamp().IsLit(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.TcpLamp().IsLit(), kEventBoundMs);
         QCOMPARE(page.TcpButton().text(), QStringLiteral("Disconnect"));
         QVERIFY(controller.link.State().tcpLinkOpen);
-        QTRY_COMPARE_WITH_TIMEOUT(log.Count("<- tcp " + kIrQueryLog), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count("<- tcp " + kIrQueryLog), 1, kEventBoundMs);
     }
 
     void tcpConnectToAClosedPortFailsWithinASecond()
@@ -70,7 +71,7 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         QTest::mouseClick(&page.TcpButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(controller.window->Popups().Message().isVisible(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller.window->Popups().Message().isVisible(), kEventBoundMs);
         QVERIFY(elapsed.elapsed() < 1000);
         QCOMPARE(controller.window->Popups().Message().LabelText(),
                  QStringLiteral("Connect to Matrix failed!"));

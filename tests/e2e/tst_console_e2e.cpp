@@ -1,3 +1,4 @@
+#include "../support/EventBound.h"
 #include "../support/RealController.h"
 
 #include "TrafficConsole.h"
@@ -28,7 +29,8 @@ private slots:
                 shown << console.Model().Fields(row).last();
             return shown;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(meanings().contains("reply: output D shows input 4"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(meanings().contains("reply: output D shows input 4"),
+                                 kEventBoundMs);
         const QStringList shown = meanings();
         for (const char* expected :
              {"routing query A", "reply: output A shows input 1", "routing query C",

@@ -1,4 +1,5 @@
 #include "../support/EdidBytes.h"
+#include "../support/EventBound.h"
 #include "../support/HexFrames.h"
 #include "../support/RawPeers.h"
 #include "../support/RealController.h"
@@ -52,15 +53,15 @@ private slots:
         s.page.SetInputList().setCurrentIndex(1);
         QTest::mouseClick(&s.page.SetButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(s.page.InputStatus(2).text(),
-                                  QStringLiteral("4K2K,Stereo Audio 2.0"), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.message.isVisible(), 5000);
+                                  QStringLiteral("4K2K,Stereo Audio 2.0"), kEventBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.message.isVisible(), kEventBoundMs);
 
         // Copy from an output with nothing plugged in.
         s.page.CopyOutputList().setCurrentIndex(1);
         QTest::mouseClick(&s.page.CopyButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(s.message.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.message.isVisible(), kEventBoundMs);
         QCOMPARE(s.message.LabelText(), QStringLiteral("HDMI OUT B is not connected!"));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.message.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.message.isVisible(), kEventBoundMs);
 
         // A file downloaded to IN3 arrives byte for byte.
         const QByteArray file = MakeEdid(true);
@@ -68,9 +69,9 @@ private slots:
         s.page.DownloadInputList().setCurrentIndex(2);
         QTest::mouseClick(&s.page.DownloadButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(s.message.LabelText(), QStringLiteral("Download successfully!"),
-                                  8000);
+                                  kEventBoundMs);
         QTRY_COMPARE_WITH_TIMEOUT(s.page.InputStatus(3).text(), QStringLiteral("User define"),
-                                  5000);
+                                  kEventBoundMs);
         const QString dump = s.dir.filePath("dump.bin");
         QVERIFY(s.sim.Control("dump-edid 3 " + dump));
         QFile written(dump);
@@ -84,7 +85,7 @@ private slots:
         QVERIFY(s.sim.Started());
         QVERIFY(s.Connect(true));
         QTest::mouseClick(&s.page.SetButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(s.message.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.message.isVisible(), kEventBoundMs);
         QCOMPARE(s.message.LabelText(), QStringLiteral("Please set the EDID to [1111]!"));
     }
 
@@ -97,9 +98,9 @@ private slots:
         s.page.PresetList().setCurrentIndex(4);
         QTest::mouseClick(&s.page.SetButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(s.message.LabelText(), QStringLiteral("Set successfully!"),
-                                  10000);
+                                  kEventBoundMs);
         QTRY_COMPARE_WITH_TIMEOUT(s.page.InputStatus(1).text(),
-                                  QStringLiteral("1080p,Dolby/DTS 5.1"), 5000);
+                                  QStringLiteral("1080p,Dolby/DTS 5.1"), kEventBoundMs);
     }
 };
 

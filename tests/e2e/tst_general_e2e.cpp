@@ -1,3 +1,4 @@
+#include "../support/EventBound.h"
 #include "../support/HexFrames.h"
 #include "../support/RawPeers.h"
 #include "../support/RealController.h"
@@ -68,27 +69,27 @@ private slots:
             QTest::mouseClick(&page.TcpModeRadio(), Qt::LeftButton);
             page.MatrixIpList().setEditText(sim.Address());
             QTest::mouseClick(&page.TcpButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(page.TcpLamp().IsLit(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(page.TcpLamp().IsLit(), kEventBoundMs);
         }
         OtherPort other(!serial, sim.Address(), tty);
 
         // The box follows the matrix's beep: read after connecting, and
         // changed by the matrix's acknowledgement of a click.
-        QTRY_VERIFY_WITH_TIMEOUT(page.BeepBox().isChecked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.BeepBox().isChecked(), kEventBoundMs);
         QTest::mouseClick(&page.BeepBox(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.BeepBox().isChecked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.BeepBox().isChecked(), kEventBoundMs);
         QCOMPARE(other.Ask(0x01, 0x0B, 0x00), 0xFF);
 
         QTest::mouseClick(&page.StatusButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(page.StatusLine(7).text(), QStringLiteral("HDMI OUTD: Connect"),
-                                  5000);
+                                  kEventBoundMs);
         QCOMPARE(page.StatusLine(1).text(), QStringLiteral("HDMI IN2: Disconnect"));
         QCOMPARE(page.StatusLine(0).text(), QStringLiteral("HDMI IN1: Connect"));
         QVERIFY(sim.Control("input 2 on"));
         QVERIFY(sim.Control("output 3 off"));
         QTest::mouseClick(&page.StatusButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(page.StatusLine(7).text(), QStringLiteral("HDMI OUTD: Connect"),
-                                  5000);
+                                  kEventBoundMs);
         QCOMPARE(page.StatusLine(1).text(), QStringLiteral("HDMI IN2: Connect"));
         QCOMPARE(page.StatusLine(6).text(), QStringLiteral("HDMI OUTC: Disconnect"));
 
@@ -102,18 +103,18 @@ private slots:
                 button->click();
         }
         auto& message = controller.window->Popups().Message();
-        QTRY_VERIFY_WITH_TIMEOUT(message.isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(message.isVisible(), kEventBoundMs);
         QCOMPARE(message.LabelText(), QStringLiteral("Set successfully!"));
-        QTRY_VERIFY_WITH_TIMEOUT(page.BeepBox().isChecked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.BeepBox().isChecked(), kEventBoundMs);
         for (int port = 1; port <= 4; ++port) {
             QCOMPARE(other.Ask(0x02, 0x01, port), port);
             QCOMPARE(other.Ask(0x01, 0x0C, port), 3); // preset 4
         }
         QCOMPARE(other.Ask(0x01, 0x0B, 0x00), 0x00);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!message.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isVisible(), kEventBoundMs);
         QVERIFY(sim.Control("standby"));
-        QTRY_VERIFY_WITH_TIMEOUT(message.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(message.isVisible(), kEventBoundMs);
         QCOMPARE(message.LabelText(), QStringLiteral("Matrix is in standby mode!"));
     }
 };

@@ -1,3 +1,4 @@
+#include "../support/EventBound.h"
 #include "../support/RealController.h"
 #include "EngineAccess.h"
 
@@ -47,19 +48,21 @@ private slots:
             QTest::mouseClick(&general.TcpModeRadio(), Qt::LeftButton);
             general.MatrixIpList().setEditText(sim.Address());
             QTest::mouseClick(&general.TcpButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(general.TcpLamp().IsLit(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(general.TcpLamp().IsLit(), kEventBoundMs);
         }
 
         controller.window->SelectTab(PageId::Matrix);
-        QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 4), QStringLiteral("2"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 4), QStringLiteral("2"),
+                                  kEventBoundMs);
         QCOMPARE(DisplayedInput(controller, 1), QStringLiteral("3"));
         QCOMPARE(DisplayedInput(controller, 2), QStringLiteral("4"));
         QCOMPARE(DisplayedInput(controller, 3), QStringLiteral("1"));
         QVERIFY(controller.Matrix().Panel().InputButton(1, 3).isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.Matrix().Engine().Routing().busy, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.Matrix().Engine().Routing().busy, kEventBoundMs);
 
         QTest::mouseClick(&controller.Matrix().Panel().InputButton(3, 2), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 3), QStringLiteral("2"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 3), QStringLiteral("2"),
+                                  kEventBoundMs);
         QVERIFY(controller.Matrix().Panel().InputButton(3, 2).isChecked());
         QVERIFY(!controller.Matrix().Panel().InputButton(3, 1).isChecked());
         QCOMPARE(log.Count(channel + kSwitchTwoToC), 1);
@@ -67,11 +70,12 @@ private slots:
         // The matrix loses the first reply: the switch completes after the resend.
         QVERIFY(sim.Control("drop 02 03 1"));
         QTest::mouseClick(&controller.Matrix().Panel().InputButton(3, 4), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 3), QStringLiteral("4"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(DisplayedInput(controller, 3), QStringLiteral("4"),
+                                  kEventBoundMs);
         QVERIFY(controller.Matrix().Panel().InputButton(3, 4).isChecked());
         QCOMPARE(log.Count(channel + kSwitchFourToC), 2);
         QVERIFY(!controller.Matrix().Engine().Routing().busy);
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.window->Popups().Wait().isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.window->Popups().Wait().isVisible(), kEventBoundMs);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "../support/EventBound.h"
 #include "../support/HexFrames.h"
 #include "../support/SimProcess.h"
 #include "CtlProcess.h"
@@ -107,7 +108,7 @@ private slots:
                     peer->write(ReplyFrame({2, 1, 1, 0, 4}));
             }
         });
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(kEventBoundMs));
         QCOMPARE(ctl.exitCode(), 0);
         QCOMPARE(ctl.readAllStandardOutput(), QByteArray("A 1\nB 2\nC 3\nD 4\n"));
         QCOMPARE(queriesForA, 2);
@@ -140,7 +141,7 @@ private slots:
         QProcess ctl;
         QSignalSpy finished(&ctl, &QProcess::finished);
         ctl.start(QStringLiteral(MATRIXCTL_PATH), QStringList{"--tcp", address} + command);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(kEventBoundMs));
         QCOMPARE(ctl.exitCode(), 4);
         QVERIFY(ctl.readAllStandardOutput().isEmpty());
         QCOMPARE(ctl.readAllStandardError(),

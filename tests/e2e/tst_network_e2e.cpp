@@ -1,3 +1,4 @@
+#include "../support/EventBound.h"
 #include "../support/RealController.h"
 
 #include "LampLabel.h"
@@ -48,7 +49,7 @@ private slots:
         Click(page.SearchButton());
         QTRY_VERIFY_WITH_TIMEOUT(Items(page.MatrixIpList()).contains(sim.Address(1)) &&
                                      Items(page.MatrixIpList()).contains(sim.Address(2)),
-                                 5000);
+                                 kEventBoundMs);
 
         Choose(page, sim.Address(2));
         Click(page.ConfigButton());
@@ -62,15 +63,15 @@ private slots:
         QVERIFY2(dialog.Problem().isEmpty(), qPrintable(dialog.Problem()));
 
         auto& config = controller.window->Popups().Config();
-        QTRY_VERIFY_WITH_TIMEOUT(config.isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(config.isVisible(), kEventBoundMs);
         // Found again at its new address, which closes the dialog.
-        QTRY_VERIFY_WITH_TIMEOUT(!config.isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!config.isVisible(), kEventBoundMs);
         QVERIFY(Items(page.MatrixIpList()).contains(moved));
         QVERIFY(!Items(page.MatrixIpList()).contains(sim.Address(2)));
 
         Choose(page, moved);
         Click(page.TcpButton());
-        QTRY_VERIFY_WITH_TIMEOUT(page.TcpLamp().IsLit(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.TcpLamp().IsLit(), kEventBoundMs);
     }
 
     void configurationOfAMatrixThatDoesNotAnswerFails()
@@ -84,15 +85,16 @@ private slots:
             QVERIFY(sim.Started());
             address = sim.Address();
             Click(page.SearchButton());
-            QTRY_VERIFY_WITH_TIMEOUT(Items(page.MatrixIpList()).contains(address), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(Items(page.MatrixIpList()).contains(address), kEventBoundMs);
         }
         // That matrix is gone now.
         Choose(page, address);
         Click(page.ConfigButton());
         Click(page.ConfigDialog()->OkButton());
         auto& config = controller.window->Popups().Config();
-        QTRY_COMPARE_WITH_TIMEOUT(config.LabelText(), QStringLiteral("configure failed!"), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!config.isVisible(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(config.LabelText(), QStringLiteral("configure failed!"),
+                                  kEventBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!config.isVisible(), kEventBoundMs);
     }
 };
 

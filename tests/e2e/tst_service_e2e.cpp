@@ -1,3 +1,4 @@
+#include "../support/EventBound.h"
 #include "../support/ServiceProcess.h"
 #include "../support/SimProcess.h"
 #include "CtlProcess.h"
@@ -108,16 +109,12 @@ private slots:
         const HttpResult silent = Http(api + "routing/A", "PUT", R"({"input": 2})");
         QCOMPARE(silent.status, 504);
         QCOMPARE(silent.Json().toObject().value("error"), QJsonValue("no-answer"));
-        // The switch waits for its resend's answer when the standby notice comes.
+        // The switch waits for its resend's answer when the standby notice
+        // comes: the matrix sends it in place of that answer.
         QVERIFY(sim->Control(QStringLiteral("drop 02 03 1")));
-        QNetworkAccessManager network;
-        QNetworkRequest put(QUrl(api + "routing/A"));
-        put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        std::unique_ptr<QNetworkReply> waiting(network.put(put, QByteArray(R"({"input": 3})")));
-        QVERIFY(WaitForRequestUnderWay(api));
-        QVERIFY(sim->Control(QStringLiteral("standby")));
-        QTRY_VERIFY_WITH_TIMEOUT(waiting->isFinished(), 15000);
-        QCOMPARE(waiting->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+        QVERIFY(sim->Control(QStringLiteral("standby-on 02 03")));
+        const HttpResult asleep = Http(api + "routing/A", "PUT", R"({"input": 3})");
+        QCOMPARE(asleep.status, 503);
         QVERIFY(events.WaitFor(QStringLiteral("event: standby")));
 
         sim.reset();
@@ -174,7 +171,7 @@ private slots:
         // Asked again until the rate limit, spent on the requests above, allows it.
         HttpResult after;
         QTRY_VERIFY_WITH_TIMEOUT((after = Http(api + "routing", "GET", {}, bearer)).status != 429,
-                                 5000);
+                                 kEventBoundMs);
         QCOMPARE(after.status, 200);
         QCOMPARE(after.Json().toObject().value("D"), QJsonValue(1));
 

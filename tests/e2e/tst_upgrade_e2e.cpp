@@ -1,3 +1,4 @@
+#include "../support/EventBound.h"
 #include "../support/HexFrames.h"
 #include "../support/RealController.h"
 
@@ -76,7 +77,7 @@ private slots:
         QTest::mouseClick(&s.page.UpgradeButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s.page.Messages().toPlainText().contains(
                                      QStringLiteral("Firmware upgrade Successfully")),
-                                 20000);
+                                 kEventBoundMs);
         QCOMPARE(s.page.Messages().toPlainText().count(QStringLiteral("System reboot ok")), 2);
         QVERIFY(s.controller.window->Upgrade().Engine().AllowsTabChange());
 
@@ -97,7 +98,7 @@ private slots:
         QTest::mouseClick(&s.page.UpgradeButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s.page.Messages().toPlainText().contains(
                                      QStringLiteral("Write to Part_2.1.0.0 failed")),
-                                 5000);
+                                 kEventBoundMs);
         QVERIFY(s.page.UpgradeButton().isEnabled());
         QVERIFY(s.controller.window->Upgrade().Engine().AllowsTabChange());
     }
