@@ -16,28 +16,6 @@ constexpr int kOk = 200;
 constexpr int kBadRequest = 400;
 constexpr int kNotFound = 404;
 constexpr int kMethodNotAllowed = 405;
-
-QString ErrorWord(OutcomeKind kind)
-{
-    switch (kind) {
-    case OutcomeKind::Done:
-        return QStringLiteral("none");
-    case OutcomeKind::TimedOut:
-        return QStringLiteral("no-answer");
-    case OutcomeKind::Refused:
-        return QStringLiteral("refused");
-    case OutcomeKind::LinkDown:
-        return QStringLiteral("link-down");
-    case OutcomeKind::Standby:
-        return QStringLiteral("standby");
-    case OutcomeKind::Busy:
-        return QStringLiteral("busy");
-    case OutcomeKind::InvalidInput:
-        return QStringLiteral("bad-input");
-    }
-    return QStringLiteral("failed");
-}
-
 } // namespace
 
 int HttpStatusOf(OutcomeKind kind)
@@ -94,7 +72,7 @@ MatrixService::Answer ServiceApi::Answering(Reply reply)
             reply(kOk, value);
             return;
         }
-        QJsonObject error = ErrorJson(ErrorWord(outcome.kind), outcome.reason);
+        QJsonObject error = ErrorJson(OutcomeWord(outcome.kind), outcome.reason);
         // What took before the failure, when something did.
         if ((value.isObject() && !value.toObject().isEmpty()) || value.isArray())
             error.insert(QStringLiteral("result"), value);

@@ -25,4 +25,7 @@ struct Outcome {
     bool Succeeded() const { return kind == OutcomeKind::Done; }
 };
 
+// The outcome in one word, as programs read it: "no-answer", "link-down", ...
+QString OutcomeWord(OutcomeKind kind);
+
 Q_DECLARE_METATYPE(Outcome)

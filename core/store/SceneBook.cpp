@@ -1,9 +1,11 @@
 #include "SceneBook.h"
 
 #include "PortLetters.h"
+#include "RegularFile.h"
 #include "WholeFile.h"
 
-#include <QFile>
+#include <QHash>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -180,12 +182,18 @@ std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, 
 {
     if (clashed)
         *clashed = false;
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("%1 cannot be read: %2").arg(path, in.errorString());
+    const RegularFile in = ReadRegularFile(path, kMaxSceneFileBytes + 1);
+    if (!in.problem.isEmpty()) {
+        problem = QStringLiteral("%1 cannot be read: %2").arg(path, in.problem);
         return std::nullopt;
     }
-    const QJsonObject file = QJsonDocument::fromJson(in.readAll()).object();
+    if (in.size > kMaxSceneFileBytes) {
+        problem = QStringLiteral("%1 is larger than a scene file can be (%2 MiB)")
+                      .arg(path)
+                      .arg(kMaxSceneFileBytes / (1024 * 1024));
+        return std::nullopt;
+    }
+    const QJsonObject file = QJsonDocument::fromJson(in.bytes).object();
     const int version = file.value(QStringLiteral("version")).toInt(-1);
     if (version > kExportVersion) {
         problem = NewerFileProblem(path, version, kExportVersion);
@@ -204,10 +212,15 @@ std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, 
             auto scenes = EntryScenes(matrix, problem);
             if (!scenes)
                 return false;
+            // Each scene found by its name at once: a large file takes as
+            // long as it is long.
+            QHash<QString, qsizetype> stored;
+            for (qsizetype i = 0; i < scenes->size(); ++i)
+                stored.insert((*scenes)[i].name.toCaseFolded(), i);
             PortNames current = NamesFromJson(matrix.value(QStringLiteral("names")).toObject());
             QStringList clashes;
             for (const Scene& scene : *imported) {
-                const qsizetype index = IndexOf(*scenes, scene.name);
+                const qsizetype index = stored.value(scene.name.toCaseFolded(), -1);
                 if (index >= 0 && (*scenes)[index].routing != scene.routing)
                     clashes << QStringLiteral("scene '%1'").arg(scene.name);
             }
@@ -231,11 +244,13 @@ std::optional<QStringList> SceneBook::Import(const QString& path, bool replace, 
                 return false;
             }
             for (const Scene& scene : *imported) {
-                const qsizetype index = IndexOf(*scenes, scene.name);
-                if (index >= 0)
+                const qsizetype index = stored.value(scene.name.toCaseFolded(), -1);
+                if (index >= 0) {
                     (*scenes)[index] = scene;
-                else
+                } else {
+                    stored.insert(scene.name.toCaseFolded(), scenes->size());
                     scenes->append(scene);
+                }
                 taken << scene.name;
             }
             matrix.insert(QStringLiteral("scenes"), ScenesToJson(*scenes));

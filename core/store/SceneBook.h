@@ -32,7 +32,9 @@ public:
     // Takes the scenes and names of an exported file. A scene or name that
     // would replace one of another content is refused, the whole import with
     // it, unless `replace`; `clashed`, when given, tells that refusal from
-    // the others. Returns the scenes taken.
+    // the others. Only a regular file of at most kMaxSceneFileBytes is read.
+    // Returns the scenes taken.
+    static constexpr qint64 kMaxSceneFileBytes = 4 * 1024 * 1024;
     std::optional<QStringList> Import(const QString& path, bool replace, QString& problem,
                                       bool* clashed = nullptr);
 

@@ -1,11 +1,14 @@
 #include "MatrixStore.h"
 #include "SceneBook.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 const QString kLink = QStringLiteral("tcp:127.0.0.1");
@@ -189,6 +192,48 @@ private slots:
         QVERIFY(!book.Save({QStringLiteral("Odd"), {{1, 0}}}, problem));
         QVERIFY(!book.Save({QStringLiteral(" Odd"), {{1, 1}}}, problem));
         QCOMPARE(book.Scenes(problem)->size(), 1);
+    }
+
+    // An import reads only a regular file of a scene file's size, and takes
+    // a large one in time that grows with its length.
+    void importReadsOnlyWhatCanBeASceneFile()
+    {
+        QTemporaryDir dir;
+        MatrixStore store(dir.filePath(QStringLiteral("matrices.json")));
+        SceneBook book(store, kLink);
+        QString problem;
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QVERIFY(!book.Import(fifo, false, problem));
+        QVERIFY2(problem.endsWith(QStringLiteral("not a regular file")), qPrintable(problem));
+        const QString huge = dir.filePath(QStringLiteral("huge.json"));
+        Write(huge, QByteArray(SceneBook::kMaxSceneFileBytes + 1, ' '));
+        QVERIFY(!book.Import(huge, false, problem));
+        QVERIFY2(problem.contains(QStringLiteral("larger than a scene file")), qPrintable(problem));
+
+        // 60,000 scenes, each name twice in other cases: the later one wins.
+        constexpr int kScenes = 30000;
+        QByteArray scenes = R"({"version": 1, "scenes": [)";
+        for (int i = 0; i < 2 * kScenes; ++i)
+            scenes += QStringLiteral(R"(%1{"name":"%2 %3","routing":{"A":%4}})")
+                          .arg(i ? QStringLiteral(",") : QString(),
+                               i < kScenes ? QStringLiteral("scene") : QStringLiteral("SCENE"))
+                          .arg(i % kScenes)
+                          .arg(i < kScenes ? 1 : 2)
+                          .toUtf8();
+        scenes += "]}";
+        const QString many = dir.filePath(QStringLiteral("many.json"));
+        Write(many, scenes);
+        QElapsedTimer clock;
+        clock.start();
+        const auto taken = book.Import(many, false, problem);
+        QVERIFY2(taken, qPrintable(problem));
+        // A quadratic import takes minutes here; a linear one a few seconds.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        const auto kept = book.Scenes(problem);
+        QCOMPARE(kept->size(), kScenes);
+        QCOMPARE(kept->last().name, QStringLiteral("SCENE %1").arg(kScenes - 1));
+        QCOMPARE(kept->last().routing.value(1), 2);
     }
 
     // Scenes stored wrongly are not written over by a save.
