@@ -4,26 +4,21 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTextStream>
 
 int RunMatrixCommand(const CtlRequest& request, MatrixStore& store)
 {
     QString problem;
     if (request.command == QStringLiteral("matrix name")) {
-        if (!store.NameMatrix(MatrixKey(request), request.name, problem)) {
-            QTextStream(stderr) << CtlErrorLine(problem);
-            return kBadUsage;
-        }
+        if (!store.NameMatrix(MatrixKey(request), request.name, problem))
+            return ReportFailure(request.json, kBadUsage, problem);
         PrintResult(request.json,
                     QJsonObject{{"ok", true}, {"link", MatrixKey(request)}, {"name", request.name}},
                     QStringLiteral("%1 is %2 now\n").arg(MatrixKey(request), request.name));
         return kDone;
     }
     const auto matrices = store.Matrices(problem);
-    if (!matrices) {
-        QTextStream(stderr) << CtlErrorLine(problem);
-        return kBadUsage;
-    }
+    if (!matrices)
+        return ReportFailure(request.json, kBadUsage, problem);
     QJsonArray list;
     QString lines;
     for (const RememberedMatrix& matrix : *matrices) {

@@ -4,7 +4,6 @@
 #include "PortResolution.h"
 
 #include <QJsonObject>
-#include <QTextStream>
 
 MatrixSize KnownSize(const CtlRequest& request)
 {
@@ -22,23 +21,21 @@ int RunNameCommand(const CtlRequest& request, MatrixStore& store)
     const QString key = MatrixKey(request);
     QString problem;
     if (request.command == QStringLiteral("name") &&
-        !store.SetName(key, request.nameInput, request.namePort, request.name, problem)) {
-        QTextStream(stderr) << CtlErrorLine(problem);
-        return kBadUsage;
-    }
+        !store.SetName(key, request.nameInput, request.namePort, request.name, problem))
+        return ReportFailure(request.json, kBadUsage, problem);
     const auto names = store.Names(key, problem);
-    if (!names) {
-        QTextStream(stderr) << CtlErrorLine(problem);
-        return kBadUsage;
-    }
+    if (!names)
+        return ReportFailure(request.json, kBadUsage, problem);
     if (request.command == QStringLiteral("name")) {
         const QString port = PortKey(request.nameInput, request.namePort);
-        PrintResult(
-            request.json,
-            QJsonObject{{"ok", true}, {SideText(request.nameInput), port}, {"name", request.name}},
-            QStringLiteral("%1 %2 %3\n")
-                .arg(SideText(request.nameInput), port,
-                     request.name.isEmpty() ? QStringLiteral("(no name)") : request.name));
+        PrintResult(request.json,
+                    QJsonObject{{"ok", true},
+                                {SideText(request.nameInput),
+                                 PortJson(request.nameInput, request.namePort)},
+                                {"name", request.name}},
+                    QStringLiteral("%1 %2 %3\n")
+                        .arg(SideText(request.nameInput), port,
+                             request.name.isEmpty() ? QStringLiteral("(no name)") : request.name));
         return kDone;
     }
     QJsonObject inputs;
@@ -52,6 +49,9 @@ int RunNameCommand(const CtlRequest& request, MatrixStore& store)
                          .arg(SideText(input), PortKey(input, it.key()), it.value());
         }
     }
+    // Said, not left blank: a script sees the command ran.
+    if (lines.isEmpty())
+        lines = NoNamesLine();
     PrintResult(request.json, QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);
     return kDone;
 }

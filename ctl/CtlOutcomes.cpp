@@ -1,5 +1,7 @@
 #include "CtlOutcomes.h"
 
+#include "PortLetters.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,4 +51,63 @@ void PrintResult(bool json, const QJsonValue& value, const QString& text)
             << "\n";
     else
         out << text;
+}
+
+QJsonValue PortJson(bool input, int port)
+{
+    return input ? QJsonValue(port) : QJsonValue(QString(OutputLetter(port)));
+}
+
+QJsonValue TargetJson(int input)
+{
+    return input == 0 ? QJsonValue(QStringLiteral("all")) : QJsonValue(input);
+}
+
+QString NoNamesLine()
+{
+    return QStringLiteral("no port of this matrix is named\n");
+}
+
+namespace {
+// One line, lower-case at its start, without a closing full stop.
+QString ErrorText(QString why)
+{
+    why = why.simplified();
+    while (why.endsWith(QLatin1Char('.')) || why.endsWith(QLatin1Char('!')))
+        why.chop(1);
+    if (!why.isEmpty())
+        why[0] = why[0].toLower();
+    return why;
+}
+} // namespace
+
+QString CtlErrorLine(const QString& why)
+{
+    return QStringLiteral("matrixctl: %1\n").arg(ErrorText(why));
+}
+
+QString ErrorWordOf(int exitCode)
+{
+    switch (exitCode) {
+    case kBadUsage:
+        return QStringLiteral("bad-usage");
+    case kNoLink:
+        return OutcomeWord(OutcomeKind::LinkDown);
+    case kStandbyExit:
+        return OutcomeWord(OutcomeKind::Standby);
+    default:
+        return QStringLiteral("failed");
+    }
+}
+
+int ReportFailure(bool json, int exitCode, const QString& why, const QString& word)
+{
+    QTextStream(stderr) << CtlErrorLine(why);
+    if (json)
+        PrintResult(true,
+                    QJsonObject{{"ok", false},
+                                {"error", word.isEmpty() ? ErrorWordOf(exitCode) : word},
+                                {"message", ErrorText(why)}},
+                    {});
+    return exitCode;
 }

@@ -20,7 +20,7 @@ namespace {
 
 CtlParse Refuse(const QString& why)
 {
-    return {std::nullopt, kBadUsage, CtlErrorLine(why)};
+    return {std::nullopt, kBadUsage, {}, why};
 }
 
 // A host name as DNS takes it, or a dotted IPv4 address.
@@ -82,8 +82,12 @@ QString TakesNothing(const QStringList& words, const CtlFlags&, CtlRequest& requ
 
 QString ParseRoute(const QStringList& words, const CtlFlags&, CtlRequest& request)
 {
+    if (words.value(0).compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0 &&
+        words.size() != 2)
+        return QStringLiteral("route all needs one input: route all INPUT (1..4 or its name)");
     if (words.size() != 2)
-        return QStringLiteral("route needs an output A..D and an input 1..4, or their names");
+        return QStringLiteral("route needs an output A..D and an input 1..4, or their names: "
+                              "route OUTPUT INPUT");
     QString problem;
     const bool everyOutput = words[0].compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0;
     // The store is read only for a port given by its name, or past a 4x4.
@@ -328,34 +332,61 @@ const CommandEntry* EntryOf(const QString& command)
     return nullptr;
 }
 
+// The usage line every help starts with.
+QString UsageStart()
+{
+    return QStringLiteral(
+        "Usage: matrixctl [--tcp ADDR | --serial PATH | --matrix NAME | --service "
+        "URL [--token-file FILE]] [--json] [--trace] ");
+}
+
 QString Help(const QString& command)
 {
-    QString text = QStringLiteral(
-        "Usage: matrixctl [--tcp ADDR | --serial PATH | --matrix NAME | --service URL "
-        "[--token-file FILE]] [--json] [--trace] ");
-    for (const CommandEntry& help : kCommands) {
-        if (command == QLatin1String(help.name))
-            return text + QLatin1String(help.usage) + QStringLiteral("\n\n") +
-                   QLatin1String(help.text) +
-                   (command == QStringLiteral("edid set")
-                        ? QStringLiteral("\nPresets: ") +
-                              EdidPresetNames().join(QStringLiteral(", "))
-                        : QString()) +
-                   QStringLiteral("\n");
+    if (const CommandEntry* entry = EntryOf(command))
+        return UsageStart() + QLatin1String(entry->usage) + QStringLiteral("\n\n") +
+               QLatin1String(entry->text) +
+               (command == QStringLiteral("edid set")
+                    ? QStringLiteral("\nPresets: ") + EdidPresetNames().join(QStringLiteral(", "))
+                    : QString()) +
+               QStringLiteral("\n");
+    // "edid", "scene", "matrix": the commands of that group.
+    QString group;
+    for (const CommandEntry& entry : kCommands) {
+        if (QLatin1String(entry.name).startsWith(command + QLatin1Char(' ')))
+            group += QStringLiteral("  %1\n      %2\n")
+                         .arg(QLatin1String(entry.usage), QLatin1String(entry.text));
     }
-    text += QStringLiteral(
-        "COMMAND ...\n\nControls one HDMI matrix over TCP port 8000 or a serial "
-        "port; --matrix NAME reaches one remembered by name (matrix list); --service URL "
-        "sends the command to a matrix-service holding the matrix."
-        "\n\nCommands:\n");
+    if (!command.isEmpty() && !group.isEmpty())
+        return UsageStart() + command + QStringLiteral(" COMMAND ...\n\n") + group +
+               QStringLiteral("\n'matrixctl %1 COMMAND --help' tells more of one.\n").arg(command);
+    QString text =
+        UsageStart() +
+        QStringLiteral("COMMAND ...\n\nControls one HDMI matrix over TCP port 8000 or a serial "
+                       "port; --matrix NAME reaches one remembered by name (matrix list); "
+                       "--service URL sends the command to a matrix-service holding the matrix."
+                       "\n\nCommands:\n");
     for (const CommandEntry& help : kCommands)
         text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
     text += QStringLiteral(
         "\nExit codes: 0 done, 1 the matrix refused or did not answer, 2 bad usage or input, "
         "3 the link could not be opened or was lost, 4 the matrix is in standby.\n"
+        "--json prints what was read or done as one JSON object or array on standard output, "
+        "and an error as {\"ok\": false, \"error\": WORD, \"message\": TEXT}.\n"
         "--trace shows every frame and link event on standard error.\n"
         "'matrixctl COMMAND --help' tells more of one command.\n");
     return text;
+}
+
+// Why QCommandLineParser refused the arguments, with each option as it is
+// typed: Qt names an unknown option without its dashes.
+QString ParserProblem(const QCommandLineParser& parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return parser.errorText();
+    const QString& name = unknown.first();
+    return QStringLiteral("unknown option '%1%2'; see --help")
+        .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
 }
 
 } // namespace
@@ -366,16 +397,6 @@ bool IsStoreCommand(const QString& command)
                                             "scene rename", "scene list",  "scene export",
                                             "scene import", "matrix list", "matrix name"};
     return kStoreCommands.contains(command);
-}
-
-QString CtlErrorLine(QString why)
-{
-    why = why.simplified();
-    while (why.endsWith(QLatin1Char('.')) || why.endsWith(QLatin1Char('!')))
-        why.chop(1);
-    if (!why.isEmpty())
-        why[0] = why[0].toLower();
-    return QStringLiteral("matrixctl: %1\n").arg(why);
 }
 
 namespace {
@@ -401,11 +422,14 @@ CtlParse ServiceRequest(CtlRequest request, const QString& url, const QString& t
     }
     request.serviceUrl = url;
     request.words = words;
-    return {request, kDone, {}};
+    return {request, kDone, {}, {}};
 }
 } // namespace
 
-CtlParse ParseCtlArguments(const QStringList& arguments)
+namespace {
+// The command line read; `json` tells whether --json was given, also when
+// the rest is refused.
+CtlParse ReadArguments(const QStringList& arguments, bool& jsonGiven)
 {
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
@@ -429,8 +453,10 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
     const QCommandLineOption version(QStringLiteral("version"), QString());
     parser.addOptions({tcp, serial, matrix, service, tokenFile, json, trace, yes, replace,
                        broadcast, wait, dhcp, fixed, newMac, help, version});
-    if (!parser.parse(arguments))
-        return Refuse(parser.errorText());
+    const bool parsed = parser.parse(arguments);
+    jsonGiven = parser.isSet(json);
+    if (!parsed)
+        return Refuse(ParserProblem(parser));
 
     QStringList words = parser.positionalArguments();
     CtlRequest request;
@@ -441,9 +467,11 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
         request.command += QLatin1Char(' ') + words.value(1);
     words = words.mid(request.command.count(QLatin1Char(' ')) + 1);
     if (parser.isSet(version))
-        return {std::nullopt, kDone, QStringLiteral("matrixctl %1\n").arg(MATRIX_VERSION)};
-    if (parser.isSet(help) || request.command.isEmpty())
-        return {std::nullopt, parser.isSet(help) ? kDone : kBadUsage, Help(request.command)};
+        return {std::nullopt, kDone, QStringLiteral("matrixctl %1\n").arg(MATRIX_VERSION), {}};
+    if (parser.isSet(help))
+        return {std::nullopt, kDone, Help(request.command), {}};
+    if (request.command.isEmpty())
+        return Refuse(QStringLiteral("give a command; see matrixctl --help"));
 
     request.json = parser.isSet(json);
     request.trace = parser.isSet(trace);
@@ -502,5 +530,14 @@ CtlParse ParseCtlArguments(const QStringList& arguments)
                          parser.isSet(newMac) ? std::optional(parser.value(newMac)) : std::nullopt};
     if (const QString why = entry->parse(words, flags, request); !why.isEmpty())
         return Refuse(why);
-    return {request, kDone, {}};
+    return {request, kDone, {}, {}};
+}
+} // namespace
+
+CtlParse ParseCtlArguments(const QStringList& arguments)
+{
+    bool json = false;
+    CtlParse parsed = ReadArguments(arguments, json);
+    parsed.json = json;
+    return parsed;
 }

@@ -56,7 +56,9 @@ struct CtlRequest {
 struct CtlParse {
     std::optional<CtlRequest> request;
     int exitCode = kDone; // when no request: kDone for --help/--version
-    QString output;       // help text, or why the command line is refused
+    QString output;       // help or version text
+    QString problem;      // why the command line is refused
+    bool json = false;    // --json was given: a refusal is told in JSON too
 };
 
 // The commands that only read or change the store: nothing is sent.
@@ -64,6 +66,3 @@ bool IsStoreCommand(const QString& command);
 
 // `arguments` includes the program name first.
 CtlParse ParseCtlArguments(const QStringList& arguments);
-
-// Every error of matrixctl reads alike: one line, lower-case, "matrixctl: ".
-QString CtlErrorLine(QString why);

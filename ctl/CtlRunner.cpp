@@ -88,7 +88,10 @@ bool CtlRunner::OpenLink()
     if (!request_.serialPath.isEmpty()) {
         link_.SelectTransport(Transport::Serial);
         if (!link_.ConnectSerial(request_.serialPath)) {
-            Finish(kNoLink, QStringLiteral("cannot open the serial port %1").arg(Peer()));
+            const QString why = link_.SerialOpenProblem();
+            Finish(kNoLink,
+                   QStringLiteral("cannot open the serial port %1%2")
+                       .arg(Peer(), why.isEmpty() ? QString() : QStringLiteral(": ") + why));
             return false;
         }
         return true;
@@ -156,7 +159,7 @@ void CtlRunner::OnOutcome(const Outcome& outcome)
     if (finished_)
         return;
     if (!outcome.Succeeded()) {
-        Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
+        Fail(outcome);
         return;
     }
     // A copy: the handler may put the next one in its place.
@@ -167,23 +170,30 @@ void CtlRunner::OnOutcome(const Outcome& outcome)
 void CtlRunner::BoundWait(int ms)
 {
     QTimer::singleShot(ms, this, [this] {
-        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()));
+        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()),
+               OutcomeWord(OutcomeKind::TimedOut));
     });
 }
 
-void CtlRunner::Finish(int exitCode, const QString& problem)
+void CtlRunner::Finish(int exitCode, const QString& problem, const QString& word)
 {
     if (finished_)
         return;
     finished_ = true;
     exitCode_ = exitCode;
     if (!problem.isEmpty())
-        QTextStream(stderr) << CtlErrorLine(problem);
+        ReportFailure(request_.json && !printed_, exitCode, problem, word);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void CtlRunner::Fail(const Outcome& outcome)
+{
+    Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()), OutcomeWord(outcome.kind));
 }
 
 void CtlRunner::Print(const QJsonValue& json, const QString& text)
 {
+    printed_ = true;
     PrintResult(request_.json, json, text);
 }
 
@@ -216,10 +226,12 @@ void CtlRunner::Route()
     auto* matrix = Drive(new MatrixEngine(context_), [this, reported] {
         const QString output = OutputLetter(request_.output);
         if (*reported != request_.input) {
-            Finish(kRefusedOrTimedOut, QStringLiteral("output %1 shows input %2, not %3")
-                                           .arg(output)
-                                           .arg(*reported)
-                                           .arg(request_.input));
+            Finish(kRefusedOrTimedOut,
+                   QStringLiteral("output %1 shows input %2, not %3")
+                       .arg(output)
+                       .arg(*reported)
+                       .arg(request_.input),
+                   OutcomeWord(OutcomeKind::Refused));
             return;
         }
         Print(QJsonObject{{"ok", true}, {"output", output}, {"input", *reported}},
@@ -270,7 +282,7 @@ void CtlRunner::SceneSave()
         auto* scenes = SceneOperationsOn(*matrix);
         connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
             if (!outcome.Succeeded()) {
-                Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
+                Fail(outcome);
                 return;
             }
             const Scene& scene = scenes->Current();
@@ -290,7 +302,7 @@ void CtlRunner::SceneRecall()
         connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
             // A scene not found, or a routing not read: nothing was switched.
             if (scenes->Batch().Results().isEmpty() && !outcome.Succeeded()) {
-                Finish(ExitCodeOf(outcome.kind), ProblemOf(outcome, Peer()));
+                Fail(outcome);
                 return;
             }
             PrintBatch(scenes->Batch(), outcome, QJsonObject{{"scene", scenes->Current().name}});
@@ -311,8 +323,13 @@ void CtlRunner::PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJ
     }
     json.insert(QStringLiteral("ok"), outcome.Succeeded());
     json.insert(QStringLiteral("outputs"), outputs);
+    // What took and why the rest did not, in one object.
+    if (!outcome.Succeeded()) {
+        json.insert(QStringLiteral("error"), OutcomeWord(outcome.kind));
+        json.insert(QStringLiteral("message"), outcome.reason);
+    }
     Print(json, lines);
-    Finish(ExitCodeOf(outcome.kind), outcome.reason);
+    Finish(ExitCodeOf(outcome.kind), outcome.reason, OutcomeWord(outcome.kind));
 }
 
 void CtlRunner::Routing()
@@ -397,8 +414,7 @@ void CtlRunner::Edid()
 
 void CtlRunner::PrintEdidDone(const QJsonObject& presents)
 {
-    const QString target =
-        request_.input == 0 ? QStringLiteral("all") : QString::number(request_.input);
+    const QJsonValue target = TargetJson(request_.input);
     const QString inputs = request_.input == 0 ? QStringLiteral("all inputs")
                                                : QStringLiteral("IN%1").arg(request_.input);
     if (request_.command == QStringLiteral("edid set")) {
@@ -422,15 +438,19 @@ void CtlRunner::PrintEdidDone(const QJsonObject& presents)
 void CtlRunner::EdidStatus()
 {
     auto shown = std::make_shared<QJsonObject>();
-    auto lines = std::make_shared<QString>();
+    // One line an input, however often the matrix tells it.
+    auto lines = std::make_shared<QMap<int, QString>>();
     auto* edid = Drive(new EdidEngine(context_), [this, shown, lines] {
-        Print(*shown, *lines);
+        QString text;
+        for (auto it = lines->begin(); it != lines->end(); ++it)
+            text += QStringLiteral("IN%1 %2\n").arg(it.key()).arg(it.value());
+        Print(*shown, text);
         Finish(kDone);
     });
     connect(
         edid, &EdidEngine::statusShown, this, [shown, lines, edid](int input, const QString& text) {
             shown->insert(QString::number(input), EdidStatusJson(edid->StatusSetting(input), text));
-            *lines += QStringLiteral("IN%1 %2\n").arg(input).arg(text);
+            lines->insert(input, text);
         });
     // The status chain sets no time-outs of its own.
     BoundWait(kAnswerWaitMs);

@@ -34,7 +34,11 @@ public:
 private:
     bool OpenLink();
     void Start();
-    void Finish(int exitCode, const QString& problem = {});
+    // Ends the request; a problem is reported, in JSON too with --json,
+    // unless what was printed already tells it. `word` names the failure
+    // for scripts (ErrorWordOf the exit code when empty).
+    void Finish(int exitCode, const QString& problem = {}, const QString& word = {});
+    void Fail(const Outcome& outcome);
     // What the matrix answered, printed as JSON or one fact a line.
     void Print(const QJsonValue& json, const QString& text);
     // Makes `engine` the one that runs the request and receives the matrix's
@@ -84,4 +88,6 @@ private:
     std::function<void()> onDone_;
     int exitCode_ = kDone;
     bool finished_ = false;
+    // A result is on standard output: it says how the request ended.
+    bool printed_ = false;
 };

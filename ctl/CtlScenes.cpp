@@ -4,16 +4,6 @@
 #include "PortLetters.h"
 
 #include <QJsonArray>
-#include <QTextStream>
-
-namespace {
-int Fail(const QString& problem)
-{
-    QTextStream(stderr) << CtlErrorLine(problem);
-    return kBadUsage;
-}
-
-} // namespace
 
 QString SceneText(const Scene& scene)
 {
@@ -25,6 +15,9 @@ QString SceneText(const Scene& scene)
 
 int RunSceneCommand(const CtlRequest& request, MatrixStore& store)
 {
+    const auto Fail = [&request](const QString& problem) {
+        return ReportFailure(request.json, kBadUsage, problem);
+    };
     SceneBook book(store, MatrixKey(request));
     QString problem;
     const QString& command = request.command;

@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTextStream>
 #include <QUrl>
 
 namespace {
@@ -161,6 +160,7 @@ std::optional<ServiceCall> CallFor(const CtlRequest& request, QString& problem)
                                QJsonObject json = answer.toObject();
                                json.insert(QStringLiteral("ok"), true);
                                const QString target = json.value("target").toString();
+                               json.insert(QStringLiteral("target"), TargetJson(target.toInt()));
                                return std::pair{QJsonValue(json),
                                                 QStringLiteral("%1 EDID set to %2\n")
                                                     .arg(target == QStringLiteral("all")
@@ -187,21 +187,25 @@ std::optional<ServiceCall> CallFor(const CtlRequest& request, QString& problem)
     if (command == QStringLiteral("names"))
         return ServiceCall{
             "GET", QStringLiteral("names"), QJsonValue::Undefined, [](const QJsonValue& answer) {
-                return std::pair{
-                    answer,
+                const QString lines =
                     PortLines(answer.toObject().value("inputs").toObject(), "input ") +
-                        PortLines(answer.toObject().value("outputs").toObject(), "output ")};
+                    PortLines(answer.toObject().value("outputs").toObject(), "output ");
+                return std::pair{answer, lines.isEmpty() ? NoNamesLine() : lines};
             }};
     if (command == QStringLiteral("name") && (words.size() == 2 || words.size() == 3) &&
         (words[0] == QStringLiteral("input") || words[0] == QStringLiteral("output")))
         return ServiceCall{
             "PUT", QStringLiteral("names/%1s/%2").arg(words[0], Encoded(words[1])),
             QJsonObject{{"name", words.value(2)}}, [words](const QJsonValue&) {
-                const QString port =
-                    words[0] == QStringLiteral("output") ? words[1].toUpper() : words[1];
+                const bool input = words[0] == QStringLiteral("input");
+                const QString port = input ? words[1] : words[1].toUpper();
+                bool numbered = false;
+                const int number = port.toInt(&numbered);
+                const QJsonValue portJson =
+                    input && numbered ? QJsonValue(number) : QJsonValue(port);
                 return std::pair{
                     QJsonValue(
-                        QJsonObject{{"ok", true}, {words[0], port}, {"name", words.value(2)}}),
+                        QJsonObject{{"ok", true}, {words[0], portJson}, {"name", words.value(2)}}),
                     QStringLiteral("%1 %2 %3\n")
                         .arg(words[0], port,
                              words.value(2).isEmpty() ? QStringLiteral("(no name)") : words[2])};
@@ -263,16 +267,19 @@ int RunServiceCommand(const CtlRequest& request)
 {
     QString problem;
     const auto call = CallFor(request, problem);
-    if (!call) {
-        QTextStream(stderr) << CtlErrorLine(problem);
-        return kBadUsage;
-    }
+    if (!call)
+        return ReportFailure(request.json, kBadUsage, problem);
     const ServiceReply reply = Fetch(request, call->method, call->path, call->body);
     if (reply.status != 200) {
-        QTextStream(stderr) << CtlErrorLine(
-            reply.problem.isEmpty() ? QStringLiteral("the service answered %1").arg(reply.status)
-                                    : reply.problem);
-        return ExitCodeOf(reply);
+        // The service's own word for what went wrong, where it gave one.
+        const QString word = reply.status == 0
+                                 ? OutcomeWord(OutcomeKind::LinkDown)
+                                 : reply.body.toObject().value(QStringLiteral("error")).toString();
+        return ReportFailure(request.json, ExitCodeOf(reply),
+                             reply.problem.isEmpty()
+                                 ? QStringLiteral("the service answered %1").arg(reply.status)
+                                 : reply.problem,
+                             word);
     }
     const auto [json, text] = call->print(reply.body);
     PrintResult(request.json, json, text);

@@ -16,7 +16,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(MATRIX_VERSION));
     const CtlParse parsed = ParseCtlArguments(QCoreApplication::arguments());
     if (!parsed.request) {
-        QTextStream(parsed.exitCode == kDone ? stdout : stderr) << parsed.output;
+        if (!parsed.problem.isEmpty())
+            return ReportFailure(parsed.json, parsed.exitCode, parsed.problem);
+        QTextStream(stdout) << parsed.output;
         return parsed.exitCode;
     }
     if (!parsed.request->serviceUrl.isEmpty())

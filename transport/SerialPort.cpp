@@ -61,9 +61,15 @@ QString SerialPort::Write(QByteArrayView bytes)
 
 void SerialPort::ExplainOpenFailure(const QString& name)
 {
-    if (port_.error() != QSerialPort::PermissionError)
-        return;
     const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    if (port_.error() == QSerialPort::DeviceNotFoundError) {
+        openProblem_ = QStringLiteral("%1 does not exist; is the adapter plugged in?").arg(path);
+        return;
+    }
+    if (port_.error() != QSerialPort::PermissionError) {
+        openProblem_ = QStringLiteral("%1: %2").arg(path, port_.errorString());
+        return;
+    }
     const QByteArray file = QFile::encodeName(path);
     struct stat device {};
     if (::access(file.constData(), R_OK | W_OK) != 0 && errno == EACCES &&

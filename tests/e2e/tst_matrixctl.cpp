@@ -1,4 +1,5 @@
 #include "../support/EdidBytes.h"
+#include "../support/EventBound.h"
 #include "../support/SimProcess.h"
 #include "CtlProcess.h"
 #include "ExpectedOutput.h"
@@ -6,6 +7,8 @@
 #include "FirmwareImage.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,7 +87,7 @@ private slots:
         const Result set = Run(link + QStringList{"edid", "set", "2", "3d-hd", "--json"});
         QCOMPARE(set.exitCode, 0);
         QCOMPARE(set.out, QByteArray(R"({"ok":true,"presents":{"2":{"label":"3D,HD Audio 7.1",)"
-                                     R"("preset":"3d-hd"}},"preset":"3d-hd","target":"2"})"
+                                     R"("preset":"3d-hd"}},"preset":"3d-hd","target":2})"
                                      "\n"));
     }
 
@@ -149,8 +152,8 @@ private slots:
             << tcp + QStringList{"edid", "load", "DIR/fifo", "1"} << "not a regular file: DIR/fifo";
         QTest::newRow("firmware a folder")
             << tcp + QStringList{"upgrade", "DIR"} << "not a regular file: DIR";
-        QTest::newRow("unknown option")
-            << tcp + QStringList{"--frobnicate", "info"} << "unknown option 'frobnicate'";
+        QTest::newRow("unknown option") << tcp + QStringList{"--frobnicate", "info"}
+                                        << "unknown option '--frobnicate'; see --help";
     }
     void usageErrorsSayWhatIsWrong()
     {
@@ -163,6 +166,91 @@ private slots:
         const Result result = Run(arguments, 10000);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(QString::fromUtf8(result.err), QStringLiteral("matrixctl: %1\n").arg(error));
+    }
+
+    // Every error is one line on standard error and, with --json, one object
+    // on standard output that says the same; the exit code is the same both
+    // ways.
+    void errorsAreToldInJsonToo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("message");
+        const QStringList tcp{"--tcp", "127.0.0.1"};
+        QTest::newRow("route all without an input")
+            << tcp + QStringList{"route", "all"} << 2 << "bad-usage"
+            << "route all needs one input: route all INPUT (1..4 or its name)";
+        QTest::newRow("route with one word")
+            << tcp + QStringList{"route", "C"} << 2 << "bad-usage"
+            << "route needs an output A..D and an input 1..4, or their names: route OUTPUT INPUT";
+        QTest::newRow("unknown option as typed")
+            << tcp + QStringList{"routing", "--bogus"} << 2 << "bad-usage"
+            << "unknown option '--bogus'; see --help";
+        QTest::newRow("no command") << QStringList{} << 2 << "bad-usage"
+                                    << "give a command; see matrixctl --help";
+        QTest::newRow("serial port missing")
+            << QStringList{"--serial", "DIR/ttyUSB9", "info"} << 3 << "link-down"
+            << "cannot open the serial port DIR/ttyUSB9: DIR/ttyUSB9 does not exist; is the "
+               "adapter plugged in?";
+        QTest::newRow("nothing on the port")
+            << QStringList{"--tcp", "CLOSED", "info"} << 3 << "link-down"
+            << "cannot connect to CLOSED:8000";
+        QTest::newRow("scene file a FIFO")
+            << tcp + QStringList{"scene", "import", "DIR/fifo"} << 2 << "bad-usage"
+            << "DIR/fifo cannot be read: not a regular file";
+        QTest::newRow("scene not kept")
+            << tcp + QStringList{"scene", "delete", "Film"} << 2 << "bad-usage"
+            << "there is no scene 'Film'";
+    }
+    void errorsAreToldInJsonToo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, word);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
+        const QString closed = RandomLoopback();
+        message.replace(QStringLiteral("DIR"), dir.path());
+        message.replace(QStringLiteral("CLOSED"), closed);
+        arguments.replaceInStrings(QStringLiteral("DIR"), dir.path());
+        arguments.replaceInStrings(QStringLiteral("CLOSED"), closed);
+
+        const Result plain = Run(arguments, 10000);
+        QCOMPARE(plain.exitCode, exitCode);
+        QCOMPARE(plain.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(plain.err), QStringLiteral("matrixctl: %1\n").arg(message));
+
+        const Result json = Run(arguments + QStringList{"--json"}, 10000);
+        QCOMPARE(json.exitCode, exitCode);
+        QCOMPARE(json.err, plain.err);
+        QVERIFY2(json.out.endsWith('\n') && json.out.count('\n') == 1, json.out.constData());
+        QJsonParseError error{};
+        const QJsonObject told = QJsonDocument::fromJson(json.out, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(told, (QJsonObject{{"ok", false}, {"error", word}, {"message", message}}));
+    }
+
+    // A group of commands has help of its own.
+    void helpOfACommandGroup()
+    {
+        const Result scene = Run({"scene", "--help"});
+        QCOMPARE(scene.exitCode, 0);
+        for (const char* command : {"scene save NAME", "scene recall NAME", "scene import FILE"})
+            QVERIFY2(scene.out.contains(command), scene.out.constData());
+        QVERIFY(!scene.out.contains("edid set"));
+        QVERIFY(Run({"edid", "--help"}).out.contains("edid copy OUTPUT TARGET"));
+    }
+
+    // A matrix that tells each input twice is still shown one line an input.
+    void edidStatusOfARepeatingMatrix()
+    {
+        SimProcess sim({"--no-udp", "--fault", "repeat 40"});
+        QVERIFY(sim.Started());
+        const Result status = Run({"--tcp", sim.Address(), "edid", "status"});
+        QCOMPARE(status.exitCode, 0);
+        QCOMPARE(status.out, Expected("edid-status-defaults.out"));
     }
 
     void searchFindingNothingIsExitOne()
@@ -264,7 +352,7 @@ private slots:
         const QByteArray query = "A5 5B 02 01 01 00 00 00 00 00 00 00 FC routing query A";
         QVERIFY2(traced.err.contains("tcp -> " + query), traced.err.constData());
         SimLog log{sim, {}};
-        QTRY_VERIFY_WITH_TIMEOUT(log.Count(QStringLiteral("<- tcp ") + query) == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.Count(QStringLiteral("<- tcp ") + query) == 1, kEventBoundMs);
         QVERIFY2(log.Count(QStringLiteral("-> tcp A5 5B 02 01 04 00 04 00 00 00 00 00 F5 reply: "
                                           "output D shows input 4")) == 1,
                  qPrintable(log.text));

@@ -1,8 +1,11 @@
+#include "../support/EventBound.h"
 #include "../support/SimProcess.h"
 #include "CtlProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,7 +64,8 @@ private slots:
                  QByteArray(R"({"inputs":{"2":"Blu-ray"},"outputs":{"C":"Projector"}})"
                             "\n"));
         // Names belong to the matrix they were given on.
-        QCOMPARE(names.Run({"--tcp", "127.0.0.1", "names"}).out, QByteArray());
+        QCOMPARE(names.Run({"--tcp", "127.0.0.1", "names"}).out,
+                 QByteArray("no port of this matrix is named\n"));
     }
 
     // A port given by a name that does not pick one is refused before
@@ -122,8 +126,12 @@ private slots:
         QVERIFY(bench.sim.Control(QStringLiteral("drop 02 03 2")));
         const CtlResult stopped = names.Run(link + QStringList{"route", "all", "1", "--json"});
         QCOMPARE(stopped.exitCode, 1);
-        QCOMPARE(stopped.out, QByteArray(R"({"input":1,"ok":false,"outputs":{}})"
-                                         "\n"));
+        // What took, and why the rest did not, in one object.
+        const QJsonObject told = QJsonDocument::fromJson(stopped.out).object();
+        QCOMPARE(told.value("ok"), QJsonValue(false));
+        QCOMPARE(told.value("error"), QJsonValue("no-answer"));
+        QCOMPARE(told.value("outputs"), QJsonValue(QJsonObject{}));
+        QVERIFY(told.value("message").toString().contains("output D was not sent"));
         QVERIFY2(stopped.err.contains("output A: ") &&
                      stopped.err.contains("output B was not sent; output C was not sent; "
                                           "output D was not sent"),
@@ -160,7 +168,7 @@ private slots:
         QCOMPARE(recalled.out, QByteArray("A 2\nB 2\nC 3\nD 4\n"));
         // Every program has ended: the log holds all there is. Saving sent
         // no switch, and the recall only the two for A and B.
-        QTRY_COMPARE_WITH_TIMEOUT(log.Count(switches), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count(switches), 2, kEventBoundMs);
 
         // Output A differs, and its switch goes unanswered.
         QVERIFY(bench.sim.Control(QStringLiteral("route 3 1")));
@@ -168,8 +176,11 @@ private slots:
         const CtlResult stopped =
             names.Run(link + QStringList{"scene", "recall", "Evening", "--json"});
         QCOMPARE(stopped.exitCode, 1);
-        QCOMPARE(stopped.out, QByteArray(R"({"ok":false,"outputs":{},"scene":"Evening"})"
-                                         "\n"));
+        const QJsonObject told = QJsonDocument::fromJson(stopped.out).object();
+        QCOMPARE(told.value("ok"), QJsonValue(false));
+        QCOMPARE(told.value("error"), QJsonValue("no-answer"));
+        QCOMPARE(told.value("outputs"), QJsonValue(QJsonObject{}));
+        QCOMPARE(told.value("scene"), QJsonValue("Evening"));
         QVERIFY2(stopped.err.contains("output A: ") &&
                      stopped.err.contains("output B was not read back"),
                  stopped.err.constData());
@@ -218,7 +229,7 @@ private slots:
         // The size was asked once, by the first routing read, and the recall
         // switched only output G.
         const QString sent = serial ? QStringLiteral("<- pty ") : QStringLiteral("<- tcp ");
-        QTRY_COMPARE_WITH_TIMEOUT(log.Count(sent + "A5 5B 02 03 "), 1 + 1 + 8, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count(sent + "A5 5B 02 03 "), 1 + 1 + 8, kEventBoundMs);
         QCOMPARE(log.Count(sent + "A5 5B 01 02 "), 1);
         QCOMPARE(log.Count(sent + "A5 5B 02 03 01 00 07 "), 1);
 
