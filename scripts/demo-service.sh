@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds matrix-service and the simulator (nothing
-# else), starts a simulated matrix and the service for it, and opens the web
+# Installs what is missing, builds matrix-service, matrixctl and the
+# simulator (nothing else), starts a simulated matrix and the service for it, and opens the web
 # page where a browser can: http://127.0.0.1:8080/ (another port with
 # --listen 127.0.0.1:PORT). Ctrl+C stops both.
 #   scripts/demo-service.sh [service options]
@@ -11,9 +11,9 @@ step() { echo "== service demo, step $*" >&2; }
 step "1/3: packages"
 scripts/install-deps.sh
 
-step "2/3: building the service and the simulator"
+step "2/3: building the service, matrixctl and the simulator"
 scripts/configure.sh build -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON
-cmake --build build -j"$(nproc)" --target matrix-service matrix-sim
+cmake --build build -j"$(nproc)" --target matrix-service matrixctl matrix-sim
 
 step "3/3: starting the simulated matrix and the service"
 tty_link="$PWD/build/matrix-tty"
@@ -29,7 +29,7 @@ for ((i = 1; i <= $#; i++)); do
     fi
 done
 echo "Simulated matrix on the serial port $tty_link; the page: $url" >&2
-echo "matrixctl --service $url routing   reads the routing through the service" >&2
+echo "build/ctl/matrixctl --service $url routing   reads the routing through the service" >&2
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] && command -v xdg-open >/dev/null; then
     (sleep 1 && xdg-open "$url" >/dev/null 2>&1 || true) &
 fi

@@ -15,7 +15,7 @@ for option in "$@"; do
     --with-xvfb) packages+=(xvfb xauth) ;;
     --for-package) packages+=(dpkg-dev desktop-file-utils lintian) ;;
     --for-tests) packages+=(clang-format clang libclang-rt-14-dev dpkg-dev desktop-file-utils lintian
-                            chromium chromium-driver python3-selenium) ;;
+                            chromium chromium-driver python3-selenium man-db stress-ng) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

@@ -36,6 +36,8 @@ depends=$(dpkg-deb -f "$package" Depends)
 for library in libqt6widgets6 libqt6network6 libqt6serialport6 libqt6httpserver6 libudev1; do
     grep -q "$library" <<<"$depends" || { echo "package does not depend on $library" >&2; exit 1; }
 done
+dpkg-deb -f "$package" Recommends | grep -q bash-completion ||
+    { echo "package does not recommend bash-completion" >&2; exit 1; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root"

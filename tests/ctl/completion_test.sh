@@ -4,13 +4,17 @@
 set -uo pipefail
 source "$1"
 matrixctl=$2
+# Offers are compared sorted, in one order whatever the user's locale.
+export LC_ALL=C
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 touch "$folder/display.bin" "$folder/matrix.fw"
 # The matrices remembered are those of a settings folder of the test's own.
 export XDG_CONFIG_HOME=$folder/config
 mkdir -p "$XDG_CONFIG_HOME/matrix-controller"
-echo '{"version": 1, "matrices": [{"link": "tcp:127.0.0.1", "name": "Bar room"},
+echo '{"version": 1, "matrices": [{"link": "tcp:127.0.0.1", "name": "Bar room",
+      "names": {"inputs": {"2": "Blu-ray"}, "outputs": {"C": "Projector"}},
+      "scenes": [{"name": "Film night", "routing": {"A": 2, "B": 2, "C": 1, "D": 1}}]},
       {"link": "serial:/dev/ttyUSB0", "name": "Lobby"}]}' \
     >"$XDG_CONFIG_HOME/matrix-controller/matrices.json"
 failures=0
@@ -38,7 +42,16 @@ check "route routing" "ro"
 check "--tcp --token-file --trace" "--t"
 check "http://127.0.0.1:8080" --service "h"
 check "route routing" --tcp 127.0.0.1 "ro"
-check "A B C D" --serial /dev/ttyUSB0 route ""
+check "A B C D all" --serial /dev/ttyUSB0 route ""
+check "A B C D Projector all" --tcp 127.0.0.1 route ""
+check "Projector" --matrix "Bar room" route P
+check "1 2 3 4 Blu-ray" --tcp 127.0.0.1 route C ""
+check "Film night" --tcp 127.0.0.1 scene recall ""
+if ((${#COMPREPLY[@]} != 1)); then
+    echo "a scene name with a space was offered as ${#COMPREPLY[@]} words" >&2
+    failures=$((failures + 1))
+fi
+check "Film night" --matrix "Bar room" scene delete F
 check "1 2 3 4" route C ""
 check "" route C 2 ""
 check "copy load set status" edid ""
