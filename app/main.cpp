@@ -2,6 +2,7 @@
 #include "GroupFrameStyle.h"
 #include "Link.h"
 #include "MainWindow.h"
+#include "PlatformNotes.h"
 #include "ProgramOptions.h"
 #include "QtTimerHost.h"
 #include "Screenshots.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
                                 << " does not exist (yet); it is offered once it appears\n";
     }
 
+    QuietPlatformLimits();
     QApplication app(argc, argv);
     QApplication::setStyle(new GroupFrameStyle(QApplication::style()->name()));
     ProgramSettings settings = options.settings;

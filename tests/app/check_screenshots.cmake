@@ -25,9 +25,13 @@ else()
   unset(ENV{WAYLAND_DISPLAY})
 endif()
 execute_process(COMMAND "${PROGRAM}" --screenshot "${OUT}/shots" RESULT_VARIABLE result
-                TIMEOUT 60)
+                ERROR_VARIABLE errors TIMEOUT 60)
 if(NOT result EQUAL 0)
-  fail("--screenshot exited with ${result}")
+  fail("--screenshot exited with ${result}: ${errors}")
+endif()
+# What the headless platform cannot do is no news to the user.
+if(errors MATCHES "does not support")
+  fail("--screenshot printed what the platform cannot do: ${errors}")
 endif()
 foreach(name page-general page-edid page-matrix page-upgrade popup-message popup-wait
              popup-configuring dialog-configuration dialog-port-names dialog-scenes menu-matrix about)
