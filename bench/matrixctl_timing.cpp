@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <csignal>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -130,11 +130,14 @@ int main(int argc, char** argv)
         std::vector<std::string> raw;
     };
     const std::vector<Command> commands{
-        {"route A N", {MATRIXCTL_PATH, "--tcp", sim.address, "route", "A"},
+        {"route A N",
+         {MATRIXCTL_PATH, "--tcp", sim.address, "route", "A"},
          {RAW_EXCHANGE_PATH, sim.address, "route"}},
-        {"routing", {MATRIXCTL_PATH, "--tcp", sim.address, "routing"},
+        {"routing",
+         {MATRIXCTL_PATH, "--tcp", sim.address, "routing"},
          {RAW_EXCHANGE_PATH, sim.address, "routing"}},
-        {"info", {MATRIXCTL_PATH, "--tcp", sim.address, "info"},
+        {"info",
+         {MATRIXCTL_PATH, "--tcp", sim.address, "info"},
          {RAW_EXCHANGE_PATH, sim.address, "info"}},
     };
     std::printf("| process | median | p90 | floor median | ratio |\n|---|---|---|---|---|\n");

@@ -4,8 +4,9 @@
 # Options: --with-xvfb adds a virtual display for machines without one;
 # --for-package the tools that build and check the Debian package;
 # --for-tests adds what the checks need (clang-format, clang with libFuzzer
-# for the fuzz targets, the package's tools, and headless Chromium with
-# Selenium for the web page's test).
+# for the fuzz targets, lld to link faster, the package's tools, headless
+# Chromium with Selenium for the web page's test, man for the manual pages'
+# test, and stress-ng for scripts/test-under-load.sh).
 set -euo pipefail
 # Qt's HTTP server module finds its CMake files only with the WebSockets ones.
 packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-httpserver-dev
@@ -14,8 +15,8 @@ for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;
     --for-package) packages+=(dpkg-dev desktop-file-utils lintian) ;;
-    --for-tests) packages+=(clang-format clang libclang-rt-14-dev dpkg-dev desktop-file-utils lintian
-                            chromium chromium-driver python3-selenium man-db stress-ng) ;;
+    --for-tests) packages+=(clang-format clang libclang-rt-14-dev lld dpkg-dev desktop-file-utils
+                            lintian chromium chromium-driver python3-selenium man-db stress-ng) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

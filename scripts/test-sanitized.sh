@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-sanitized/ and runs every test there. Any report fails the run,
-# also one from a simulator process a test started: each process writes its
+# build-sanitized/ and runs the suite there: every test but the desktop
+# controller's own (parsing, timing, the link, the engines, the simulator,
+# matrixctl and the service). Any report fails the run, also one from a
+# simulator or service process a test started: each process writes its
 # reports into a folder of their own, which must stay empty.
+#   scripts/test-sanitized.sh [build | run]    default both, in turn
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The benchmarks are built and run by the plain build; here they would only
-# take time.
-scripts/configure.sh build-sanitized -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON \
-    -DMATRIX_SANITIZE=ON -DMATRIX_BENCHMARKS=OFF
-cmake --build build-sanitized -j"$(nproc)"
+phase=${1:-all}
+if [[ "$phase" != run ]]; then
+    # The benchmarks are built by the plain build; here they would only take
+    # time.
+    scripts/configure.sh build-sanitized -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON \
+        -DMATRIX_SANITIZE=ON -DMATRIX_BENCHMARKS=OFF -DMATRIX_DESKTOP=OFF
+    cmake --build build-sanitized -j"$(nproc)"
+fi
+if [[ "$phase" == build ]]; then
+    exit 0
+fi
 reports="$PWD/build-sanitized/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
