@@ -1,22 +1,31 @@
 #include "BroadcastTargets.h"
 
-#include <QNetworkInterface>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
-QList<QHostAddress> BroadcastTargets(const QString& configured)
+QList<quint32> BroadcastTargets(const QString& configured)
 {
-    if (!configured.isEmpty())
-        return {QHostAddress(configured)};
-    QList<QHostAddress> targets{QHostAddress(QHostAddress::Broadcast)};
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        const auto flags = interface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::CanBroadcast))
-            continue;
-        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-            const QHostAddress broadcast = entry.broadcast();
-            if (broadcast.protocol() == QAbstractSocket::IPv4Protocol &&
-                !targets.contains(broadcast))
-                targets << broadcast;
-        }
+    if (!configured.isEmpty()) {
+        in_addr address{};
+        if (inet_pton(AF_INET, configured.toLatin1().constData(), &address) != 1)
+            return {};
+        return {ntohl(address.s_addr)};
     }
+    QList<quint32> targets{INADDR_BROADCAST};
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return targets;
+    for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+        if (!(entry->ifa_flags & IFF_UP) || !(entry->ifa_flags & IFF_BROADCAST) ||
+            !entry->ifa_broadaddr || entry->ifa_broadaddr->sa_family != AF_INET)
+            continue;
+        const quint32 broadcast =
+            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr)->sin_addr.s_addr);
+        if (!targets.contains(broadcast))
+            targets << broadcast;
+    }
+    freeifaddrs(interfaces);
     return targets;
 }

@@ -8,8 +8,8 @@
 
 #include <QObject>
 
-// The transports on Qt Network, Qt Serial Port and udev: one class each for
-// the TCP connection, the serial port, the broadcasts and the port watch.
+// The transports on plain sockets, Qt Serial Port and udev: one class each
+// for the TCP connection, the serial port, the broadcasts and the port watch.
 class SystemTransports : public QObject, public Transports {
     Q_OBJECT
 public:

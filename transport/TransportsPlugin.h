@@ -7,8 +7,8 @@
 #include <memory>
 
 // The transports as a Qt plug-in: the controller loads them after its first
-// frame, so that Qt Network, Qt Serial Port and udev are not loaded before
-// it. Qt checks the plug-in's interface and Qt version before it is used.
+// frame, so that Qt Serial Port and udev are not loaded before it. Qt checks the plug-in's
+// interface and Qt version before it is used.
 class TransportsPlugin {
 public:
     virtual ~TransportsPlugin() = default;
