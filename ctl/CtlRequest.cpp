@@ -2,7 +2,6 @@
 
 #include "ByteView.h"
 #include "CtlNames.h"
-#include "CtlService.h"
 #include "EdidPresets.h"
 #include "FirmwareImage.h"
 #include "Link.h"
@@ -390,6 +389,14 @@ QString ParserProblem(const QCommandLineParser& parser)
 }
 
 } // namespace
+
+bool ServiceOffers(const QString& command)
+{
+    static const QStringList kOffered{
+        "routing", "route", "status",     "edid status", "edid set",     "beep",        "info",
+        "names",   "name",  "scene list", "scene save",  "scene recall", "scene delete"};
+    return kOffered.contains(command);
+}
 
 bool IsStoreCommand(const QString& command)
 {

@@ -64,5 +64,9 @@ struct CtlParse {
 // The commands that only read or change the store: nothing is sent.
 bool IsStoreCommand(const QString& command);
 
+// The commands a matrix-service offers, sent to it in place of opening the
+// link: scripts and the service then share one serial matrix.
+bool ServiceOffers(const QString& command);
+
 // `arguments` includes the program name first.
 CtlParse ParseCtlArguments(const QStringList& arguments);

@@ -255,14 +255,6 @@ std::optional<ServiceCall> CallFor(const CtlRequest& request, QString& problem)
 }
 } // namespace
 
-bool ServiceOffers(const QString& command)
-{
-    static const QStringList kOffered{
-        "routing", "route", "status",     "edid status", "edid set",     "beep",        "info",
-        "names",   "name",  "scene list", "scene save",  "scene recall", "scene delete"};
-    return kOffered.contains(command);
-}
-
 int RunServiceCommand(const CtlRequest& request)
 {
     QString problem;
@@ -284,4 +276,9 @@ int RunServiceCommand(const CtlRequest& request)
     const auto [json, text] = call->print(reply.body);
     PrintResult(request.json, json, text);
     return kDone;
+}
+
+extern "C" Q_DECL_EXPORT int MatrixctlRunServiceCommand(const CtlRequest* request)
+{
+    return RunServiceCommand(*request);
 }

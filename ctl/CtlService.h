@@ -2,10 +2,13 @@
 
 #include "CtlRequest.h"
 
-// The commands a matrix-service offers, sent to it in place of opening the
-// link: scripts and the service then share one serial matrix.
-bool ServiceOffers(const QString& command);
+// The client of a matrix-service, built as a module of its own
+// (matrixctl-service.so) and loaded only for --service: the Qt Network it
+// needs would otherwise be loaded by every command.
 
 // Runs the request through the service at request.serviceUrl, printing as
 // the command does on its own link. Returns the exit code.
 int RunServiceCommand(const CtlRequest& request);
+
+// The module's entry, which ServiceClient.h finds by this name.
+extern "C" int MatrixctlRunServiceCommand(const CtlRequest* request);

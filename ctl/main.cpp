@@ -3,7 +3,7 @@
 #include "CtlRequest.h"
 #include "CtlRunner.h"
 #include "CtlScenes.h"
-#include "CtlService.h"
+#include "ServiceClient.h"
 #include "Trace.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         return parsed.exitCode;
     }
     if (!parsed.request->serviceUrl.isEmpty())
-        return RunServiceCommand(*parsed.request);
+        return RunThroughService(*parsed.request);
     const QString command = parsed.request->command;
     if (IsStoreCommand(command)) {
         MatrixStore store(MatrixStore::DefaultPath());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package into build-package/ and checks it: the programs,
-# the controller's transports module, the service's unit (not enabled) and
+# the controller's transports module, matrixctl's service client module,
+# the service's unit (not enabled) and
 # API description, man pages, menu entry, icon, copyright,
 # changelog and bash completion are in it, the menu entry is valid, the
 # controller inside it starts, and lintian finds no error. Prints the
@@ -22,7 +23,7 @@ contents=$(dpkg-deb -c "$package")
 for file in usr/bin/matrix-controller usr/bin/matrix-sim usr/bin/matrixctl usr/bin/matrix-service \
     lib/systemd/system/matrix-service.service usr/share/man/man1/matrix-service.1.gz \
     usr/share/doc/matrix-controller/matrix-service.openapi.yaml \
-    usr/lib/matrix-controller/matrix-transports.so \
+    usr/lib/matrix-controller/matrix-transports.so usr/lib/matrix-controller/matrixctl-service.so \
     usr/share/man/man1/matrix-controller.1.gz usr/share/man/man1/matrix-sim.1.gz \
     usr/share/man/man1/matrixctl.1.gz usr/share/applications/matrix-controller.desktop \
     usr/share/icons/hicolor/scalable/apps/matrix-controller.svg \
@@ -31,7 +32,8 @@ for file in usr/bin/matrix-controller usr/bin/matrix-sim usr/bin/matrixctl usr/b
     grep -q "\./$file\$" <<<"$contents" || { echo "package lacks $file" >&2; exit 1; }
 done
 desktop-file-validate resources/matrix-controller.desktop
-# The controller's transports module brings Qt Network and Qt Serial Port.
+# The modules bring Qt Serial Port (the transports) and Qt Network (the
+# service client), the service Qt HTTP Server.
 depends=$(dpkg-deb -f "$package" Depends)
 for library in libqt6widgets6 libqt6network6 libqt6serialport6 libqt6httpserver6 libudev1; do
     grep -q "$library" <<<"$depends" || { echo "package does not depend on $library" >&2; exit 1; }
@@ -52,10 +54,12 @@ if dpkg-deb -I "$package" | grep -q "systemctl.*enable"; then
     echo "the package enables matrix-service" >&2
     exit 1
 fi
-if ldd "$root/usr/lib/matrix-controller/matrix-transports.so" | grep "not found"; then
-    echo "the transports module cannot be loaded" >&2
-    exit 1
-fi
+for module in matrix-transports matrixctl-service; do
+    if ldd -r "$root/usr/lib/matrix-controller/$module.so" 2>&1 | grep "not found\|undefined symbol"; then
+        echo "the module $module cannot be loaded" >&2
+        exit 1
+    fi
+done
 # Debian's own checks: no error may remain (warnings are listed).
 lintian --fail-on error --tag-display-limit 0 "$package"
 echo "$package"
