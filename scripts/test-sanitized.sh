@@ -12,8 +12,10 @@ phase=${1:-all}
 if [[ "$phase" != run ]]; then
     # The benchmarks are built by the plain build; here they would only take
     # time.
-    scripts/configure.sh build-sanitized -DCMAKE_BUILD_TYPE=Debug -DMATRIX_WERROR=ON \
-        -DMATRIX_SANITIZE=ON -DMATRIX_BENCHMARKS=OFF -DMATRIX_DESKTOP=OFF
+    # Line tables are all a report's stack needs, and build faster than full
+    # debug information.
+    scripts/configure.sh build-sanitized -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+        -DMATRIX_WERROR=ON -DMATRIX_SANITIZE=ON -DMATRIX_BENCHMARKS=OFF -DMATRIX_DESKTOP=OFF
     cmake --build build-sanitized -j"$(nproc)"
 fi
 if [[ "$phase" == build ]]; then
