@@ -14,7 +14,8 @@ int RunThroughService(const CtlRequest& request)
          {folder + QStringLiteral("/matrixctl-service.so"),
           folder + QStringLiteral("/../lib/matrix-controller/matrixctl-service.so")}) {
         QLibrary module(path);
-        if (const auto entry = reinterpret_cast<Entry>(module.resolve("MatrixctlRunServiceCommand")))
+        if (const auto entry =
+                reinterpret_cast<Entry>(module.resolve("MatrixctlRunServiceCommand")))
             return entry(&request);
         if (problem.isEmpty())
             problem = module.errorString();
