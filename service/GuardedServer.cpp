@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 // What the guard keeps of each connection.
 class SocketWatch : public QObject {
 public:
@@ -17,15 +19,31 @@ public:
     // request, and the client is told so and let go.
     void OnReadyRead()
     {
+        // What a refused client still sends is read and dropped.
+        if (refused_) {
+            socket_->readAll();
+            return;
+        }
         received_ += socket_->bytesAvailable();
-        if (received_ <= GuardedServer::kMostRequestBytes || refused_)
+        if (received_ <= GuardedServer::kMostRequestBytes)
             return;
         refused_ = true;
         socket_->readAll();
         socket_->write(GuardedServer::PlainAnswer(
             413, "Content Too Large",
             R"({"error":"too-large","message":"a request may be 65536 bytes at most"})"));
-        socket_->disconnectFromHost();
+        // Closed now, the connection would be reset by what the client is
+        // still sending, and the client could lose the answer: the answer
+        // ends with a half-close, and the client closes, or the idle time
+        // lets it go.
+        connect(socket_, &QTcpSocket::bytesWritten, this, &SocketWatch::HalfCloseWhenSent);
+        HalfCloseWhenSent();
+    }
+
+    void HalfCloseWhenSent()
+    {
+        if (socket_->bytesToWrite() == 0)
+            ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
     }
 
     void Restart()
