@@ -21,11 +21,32 @@ QByteArray JsonBytes(const QJsonValue& value)
                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
-void Answer(QHttpServerResponder& responder, int status, const QJsonValue& body)
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+// What an answer to an origin allowed with --allow-origin carries besides.
+Headers CorsHeaders(const QByteArray& allowOrigin)
 {
-    responder.write(JsonBytes(body),
-                    {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}},
-                    QHttpServerResponder::StatusCode(status));
+    if (allowOrigin.isEmpty())
+        return {};
+    return {{"Access-Control-Allow-Origin", allowOrigin}, {"Vary", "Origin"}};
+}
+
+// Qt's responder takes its headers as a fixed list; these vary by request.
+void Write(QHttpServerResponder& responder, int status, const QByteArray& body,
+           const Headers& headers)
+{
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(status));
+    for (const auto& [name, value] : headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeBody(body);
+}
+
+void Answer(QHttpServerResponder& responder, int status, const QJsonValue& body,
+            const Headers& extra = {})
+{
+    Write(responder, status, JsonBytes(body),
+          Headers{{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}} + extra);
 }
 
 QByteArray MethodName(QHttpServerRequest::Method method)
@@ -41,6 +62,10 @@ QByteArray MethodName(QHttpServerRequest::Method method)
         return "DELETE";
     case QHttpServerRequest::Method::Head:
         return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
     default:
         return "OTHER";
     }
@@ -48,9 +73,11 @@ QByteArray MethodName(QHttpServerRequest::Method method)
 } // namespace
 
 HttpFrontDoor::HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers,
-                             QByteArray token, int ratePerSecond, QObject* parent)
+                             QByteArray token, int ratePerSecond, BrowserGuard guard,
+                             QObject* parent)
     : QAbstractHttpServer(parent), api_(api), events_(events),
-      server_(new GuardedServer(timers, this)), token_(std::move(token)), limiter_(ratePerSecond)
+      server_(new GuardedServer(timers, this)), token_(std::move(token)), limiter_(ratePerSecond),
+      guard_(std::move(guard))
 {
     clock_.start();
 }
@@ -60,10 +87,11 @@ quint16 HttpFrontDoor::Listen(const QHostAddress& address, quint16 port)
     if (!server_->listen(address, port))
         return 0;
     bind(server_);
+    guard_.SetPort(server_->serverPort());
     return server_->serverPort();
 }
 
-bool HttpFrontDoor::Authorized(const QHttpServerRequest& request) const
+bool HttpFrontDoor::Authorized(const QHttpServerRequest& request, bool eventStream) const
 {
     if (token_.isEmpty())
         return true;
@@ -71,7 +99,9 @@ bool HttpFrontDoor::Authorized(const QHttpServerRequest& request) const
     if (header.startsWith("Bearer ") && TokensMatch(token_, header.mid(7).trimmed()))
         return true;
     // A browser's event stream cannot send a header: the page gives the
-    // token in the address instead.
+    // token in its address instead, there alone.
+    if (!eventStream)
+        return false;
     const QString query = request.query().queryItemValue(QStringLiteral("token"));
     return !query.isEmpty() && TokensMatch(token_, query.toUtf8());
 }
@@ -81,49 +111,59 @@ bool HttpFrontDoor::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     server_->RequestArrived(socket);
     QHttpServerResponder responder = makeResponder(request, socket);
     const QString path = request.url().path();
+    const QByteArray method = MethodName(request.method());
+    // Before anything else: nothing a page elsewhere sends gets further.
+    const BrowserGuard::Verdict browser =
+        guard_.Check(method, request.value("Host"), request.value("Origin"));
+    if (browser.status != 0) {
+        Answer(responder, browser.status, ErrorJson(browser.word, browser.message));
+        return true;
+    }
+    const Headers cors = CorsHeaders(browser.allowOrigin);
+    if (method == "OPTIONS" && !browser.allowOrigin.isEmpty()) {
+        AnswerPreflight(responder, browser.allowOrigin);
+        return true;
+    }
     if (!path.startsWith(QStringLiteral("/api/"))) {
         ServePage(request, socket);
         return true;
     }
-    if (!Authorized(request)) {
-        responder.write(JsonBytes(ErrorJson(QStringLiteral("unauthorized"),
-                                            QStringLiteral("send Authorization: Bearer TOKEN"))),
-                        {{"Content-Type", "application/json"},
-                         {"WWW-Authenticate", "Bearer realm=\"matrix-service\""}},
-                        QHttpServerResponder::StatusCode::Unauthorized);
+    const bool eventStream = path == QStringLiteral("/api/v1/events");
+    if (!Authorized(request, eventStream)) {
+        Answer(responder, 401,
+               ErrorJson(QStringLiteral("unauthorized"),
+                         QStringLiteral("send Authorization: Bearer TOKEN")),
+               Headers{{"WWW-Authenticate", "Bearer realm=\"matrix-service\""}} + cors);
         return true;
     }
     if (!limiter_.Allow(request.remoteAddress().toString(), clock_.elapsed())) {
         Answer(responder, 429,
                ErrorJson(QStringLiteral("too-many-requests"),
                          QStringLiteral("too many requests from %1; slow down")
-                             .arg(request.remoteAddress().toString())));
+                             .arg(request.remoteAddress().toString())),
+               cors);
         return true;
     }
-    const QByteArray method = MethodName(request.method());
-    if (path == QStringLiteral("/api/v1/events")) {
+    if (eventStream) {
         if (method == "GET")
-            FollowEvents(socket);
+            FollowEvents(socket, browser.allowOrigin);
         else
             Answer(responder, 405,
-                   ErrorJson(QStringLiteral("method-not-allowed"), QStringLiteral("GET only")));
+                   ErrorJson(QStringLiteral("method-not-allowed"), QStringLiteral("GET only")),
+                   cors);
         return true;
     }
     // Answered when the matrix has, on the socket if it is still there.
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
     QPointer<QTcpSocket> alive(socket);
     api_.Handle(method, path, request.body(),
-                [this, held, alive](int status, const QJsonValue& body) {
+                [this, held, alive, cors](int status, const QJsonValue& body) {
                     // Answers are numbered in the order the matrix carried out
                     // their requests, for clients that compare notes.
                     const QByteArray number = QByteArray::number(++answered_);
                     if (alive && alive->state() == QAbstractSocket::ConnectedState &&
                         alive->bytesToWrite() < kMostUnsentBytes)
-                        held->write(JsonBytes(body),
-                                    {{"Content-Type", "application/json"},
-                                     {"Cache-Control", "no-store"},
-                                     {"X-Answer-Number", number}},
-                                    QHttpServerResponder::StatusCode(status));
+                        Answer(*held, status, body, Headers{{"X-Answer-Number", number}} + cors);
                 });
     return true;
 }
@@ -134,11 +174,23 @@ void HttpFrontDoor::missingHandler(const QHttpServerRequest& request, QTcpSocket
     Answer(responder, 404, ErrorJson(QStringLiteral("not-found"), request.url().path()));
 }
 
-void HttpFrontDoor::FollowEvents(QTcpSocket* socket)
+void HttpFrontDoor::AnswerPreflight(QHttpServerResponder& responder, const QByteArray& origin)
+{
+    Write(responder, 204, {},
+          Headers{{"Access-Control-Allow-Methods", "GET, PUT, POST, DELETE"},
+                  {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+                  {"Access-Control-Max-Age", "600"}} +
+              CorsHeaders(origin));
+}
+
+void HttpFrontDoor::FollowEvents(QTcpSocket* socket, const QByteArray& allowOrigin)
 {
     server_->KeepOpen(socket);
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                  "Cache-Control: no-store\r\nConnection: keep-alive\r\n\r\n");
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                      "Cache-Control: no-store\r\nConnection: keep-alive\r\n";
+    for (const auto& [name, value] : CorsHeaders(allowOrigin))
+        head += name + ": " + value + "\r\n";
+    socket->write(head + "\r\n");
     QPointer<QTcpSocket> alive(socket);
     const int client = events_.Add([alive](const QByteArray& message) {
         // A client that does not read its events is let go.

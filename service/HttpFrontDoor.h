@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserGuard.h"
 #include "EventStream.h"
 #include "GuardedServer.h"
 #include "RateLimiter.h"
@@ -16,7 +17,7 @@ class HttpFrontDoor : public QAbstractHttpServer {
     Q_OBJECT
 public:
     HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers, QByteArray token,
-                  int ratePerSecond, QObject* parent = nullptr);
+                  int ratePerSecond, BrowserGuard guard, QObject* parent = nullptr);
 
     // The port it listens on, 0 when it cannot.
     quint16 Listen(const QHostAddress& address, quint16 port);
@@ -26,8 +27,10 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    bool Authorized(const QHttpServerRequest& request) const;
-    void FollowEvents(QTcpSocket* socket);
+    bool Authorized(const QHttpServerRequest& request, bool eventStream) const;
+    // Answers a browser's preflight for an origin allowed to use the API.
+    void AnswerPreflight(QHttpServerResponder& responder, const QByteArray& origin);
+    void FollowEvents(QTcpSocket* socket, const QByteArray& allowOrigin);
     void ServePage(const QHttpServerRequest& request, QTcpSocket* socket);
 
     ServiceApi& api_;
@@ -35,6 +38,7 @@ private:
     GuardedServer* server_;
     QByteArray token_;
     RateLimiter limiter_;
+    BrowserGuard guard_;
     QElapsedTimer clock_;
     quint64 answered_ = 0;
 };

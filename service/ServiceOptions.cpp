@@ -4,14 +4,18 @@
 #include "TokenFile.h"
 
 #include <QCommandLineParser>
+#include <QUrl>
 
 namespace {
 const char kUsage[] =
     "usage: matrix-service (--serial PATH | --tcp ADDR | --matrix NAME) [--listen ADDR:PORT]\n"
-    "                      [--token-file FILE] [--follow-ms MS] [--rate N] [--trace]\n"
+    "                      [--token-file FILE] [--host NAME]... [--allow-origin ORIGIN]...\n"
+    "                      [--follow-ms MS] [--rate N] [--trace]\n"
     "Serves one matrix over HTTP: a JSON API under /api/v1, an event stream at\n"
     "/api/v1/events and a web page at /. It listens on 127.0.0.1:8080 unless told;\n"
-    "any other address needs --token-file.\n";
+    "any other address needs --token-file. Requests must name it by an address,\n"
+    "localhost or a --host NAME; pages of other origins may change the matrix only\n"
+    "when allowed with --allow-origin.\n";
 
 ServiceParse Refuse(const QString& why)
 {
@@ -31,10 +35,13 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
     const QCommandLineOption followMs(QStringLiteral("follow-ms"), QString(), QStringLiteral("MS"));
     const QCommandLineOption rate(QStringLiteral("rate"), QString(), QStringLiteral("N"));
     const QCommandLineOption trace(QStringLiteral("trace"), QString());
+    const QCommandLineOption host(QStringLiteral("host"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption allowOrigin(QStringLiteral("allow-origin"), QString(),
+                                         QStringLiteral("ORIGIN"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions(
-        {serial, tcp, matrix, listen, tokenFile, followMs, rate, trace, help, version});
+    parser.addOptions({serial, tcp, matrix, listen, tokenFile, followMs, rate, trace, host,
+                       allowOrigin, help, version});
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
     if (parser.isSet(help))
@@ -97,6 +104,25 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
         if (!ok || *field < 0)
             return Refuse(QStringLiteral("--%1 needs a whole number, 0 or more")
                               .arg(option->names().constFirst()));
+    }
+    for (const QString& name : parser.values(host)) {
+        // A name as a browser sends it in Host, without the port.
+        if (name.contains(QLatin1Char(':')) ||
+            QUrl(QStringLiteral("http://") + name, QUrl::StrictMode).host() != name.toLower())
+            return Refuse(
+                QStringLiteral("--host needs a host name without a port, not '%1'").arg(name));
+        options.hostNames << name.toLower();
+    }
+    for (const QString& origin : parser.values(allowOrigin)) {
+        const QUrl url(origin, QUrl::StrictMode);
+        if (!url.isValid() ||
+            (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")) ||
+            url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery() ||
+            !url.userInfo().isEmpty())
+            return Refuse(QStringLiteral("--allow-origin needs an origin as "
+                                         "http://panel.local:8000, not '%1'")
+                              .arg(origin));
+        options.allowedOrigins << origin;
     }
     options.trace = parser.isSet(trace);
     return ServiceParse{options, {}, 0};

@@ -19,6 +19,11 @@ struct ServiceOptions {
     int followMs = 2000;
     // Requests a second each client address may make; 0 for no limit.
     int ratePerSecond = 20;
+    // Names the service answers to besides address literals and localhost
+    // (--host), and the pages of other origins that may change the matrix
+    // (--allow-origin, as http://panel.local:8000).
+    QStringList hostNames;
+    QStringList allowedOrigins;
     bool trace = false;
 };
 

@@ -36,7 +36,8 @@ int main(int argc, char** argv)
                           options.followMs);
     EventStream events(service, timers);
     ServiceApi api(service);
-    HttpFrontDoor door(api, events, timers, options.token, options.ratePerSecond);
+    HttpFrontDoor door(api, events, timers, options.token, options.ratePerSecond,
+                       BrowserGuard(options.hostNames, options.allowedOrigins));
 
     QTextStream err(stderr);
     const quint16 port = door.Listen(options.listenAddress, options.listenPort);

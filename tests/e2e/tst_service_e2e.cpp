@@ -145,6 +145,8 @@ private slots:
 
         QCOMPARE(Http(api + "routing", "GET").status, 401);
         QCOMPARE(Http(api + "routing", "GET", {}, {{"Authorization", "Bearer wrong"}}).status, 401);
+        // The token in the address is for the browser's event stream alone.
+        QCOMPARE(Http(api + "routing?token=" + token, "GET").status, 401);
         QCOMPARE(Http(service.Url(), "GET").status, 200); // the page itself is no secret
         EventClient events(api + "events?token=" + token);
         QVERIFY(events.WaitFor(QStringLiteral("event: state")));
@@ -162,8 +164,9 @@ private slots:
             const QUrl url(service.Url());
             socket.connectToHost(url.host(), quint16(url.port()));
             QVERIFY(socket.waitForConnected(5000));
-            socket.write("PUT /api/v1/routing/D HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
-                         token + "\r\nContent-Length: 12\r\n\r\n{\"input\": 1}");
+            socket.write(
+                "PUT /api/v1/routing/D HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " +
+                token + "\r\nContent-Length: 12\r\n\r\n{\"input\": 1}");
             QVERIFY(socket.waitForBytesWritten(5000));
             QVERIFY(WaitForRequestUnderWay(api, bearer));
         }

@@ -29,11 +29,12 @@ public:
         socket_.write(bytes);
         socket_.flush();
     }
-    void Send(const QByteArray& method, const QString& path, const QByteArray& body = {})
+    void Send(const QByteArray& method, const QString& path, const QByteArray& body = {},
+              const QByteArray& headers = "Host: 127.0.0.1\r\n")
     {
         received_.clear();
-        Write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-              QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        Write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\n" + headers +
+              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
     void Close() { socket_.disconnectFromHost(); }
 
@@ -65,7 +66,13 @@ private:
 // The service behind its HTTP front door on loopback, on matrix time that
 // moves only when a test says.
 struct DoorBench : ServiceBench {
-    HttpFrontDoor door{api, events, clock, QByteArray(), 0};
+    HttpFrontDoor door{api,
+                       events,
+                       clock,
+                       QByteArray(),
+                       0,
+                       BrowserGuard({QStringLiteral("matrix.example")},
+                                    {QStringLiteral("http://panel.example:8000")})};
     quint16 port = door.Listen(QHostAddress::LocalHost, 0);
 
     DoorBench() : ServiceBench(Transport::Tcp) {}
@@ -173,6 +180,93 @@ private slots:
         documented.sort();
         exercised.sort();
         QCOMPARE(documented, exercised);
+    }
+
+    // A page on another site cannot change the matrix, nor reach the service
+    // under a name of its own (DNS rebinding); a page of an allowed origin
+    // can, with the CORS answers it needs. PORT is the service's port.
+    void browsersAreKeptToTheirOwn_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<QByteArray>("allowOrigin");
+        const QString routeA = QStringLiteral("/api/v1/routing/A");
+        const QByteArray own = "Host: 127.0.0.1:PORT\r\n";
+        QTest::newRow("rebinding name")
+            << QByteArray("PUT") << routeA << QByteArray("Host: evil.example:PORT\r\n") << 421
+            << false << QByteArray();
+        QTest::newRow("rebinding name, read")
+            << QByteArray("GET") << QStringLiteral("/api/v1/routing")
+            << QByteArray("Host: evil.example\r\n") << 421 << false << QByteArray();
+        QTest::newRow("another port")
+            << QByteArray("PUT") << routeA << QByteArray("Host: 127.0.0.1:1\r\n") << 421 << false
+            << QByteArray();
+        QTest::newRow("name given with --host")
+            << QByteArray("PUT") << routeA << QByteArray("Host: Matrix.example:PORT\r\n") << 200
+            << true << QByteArray();
+        QTest::newRow("localhost")
+            << QByteArray("PUT") << routeA << QByteArray("Host: localhost:PORT\r\n") << 200 << true
+            << QByteArray();
+        QTest::newRow("foreign origin, PUT")
+            << QByteArray("PUT") << routeA << own + "Origin: http://evil.example\r\n"
+            << 403 << false << QByteArray();
+        QTest::newRow("foreign origin, text/plain PUT")
+            << QByteArray("PUT") << routeA
+            << own + "Origin: http://evil.example\r\nContent-Type: text/plain\r\n"
+            << 403 << false << QByteArray();
+        QTest::newRow("sandboxed page") << QByteArray("PUT") << routeA << own + "Origin: null\r\n"
+                                        << 403 << false << QByteArray();
+        QTest::newRow("foreign origin, POST")
+            << QByteArray("POST") << QStringLiteral("/api/v1/scenes/Evening/recall")
+            << own + "Origin: http://evil.example\r\n"
+            << 403 << false << QByteArray();
+        QTest::newRow("foreign origin, DELETE")
+            << QByteArray("DELETE") << QStringLiteral("/api/v1/scenes/Evening")
+            << own + "Origin: http://evil.example\r\n"
+            << 403 << false << QByteArray();
+        QTest::newRow("foreign origin, preflight")
+            << QByteArray("OPTIONS") << routeA << own + "Origin: http://evil.example\r\n"
+            << 403 << false << QByteArray();
+        QTest::newRow("foreign origin, read: nothing for its script to read")
+            << QByteArray("GET") << QStringLiteral("/api/v1/routing")
+            << own + "Origin: http://evil.example\r\n"
+            << 200 << false << QByteArray();
+        QTest::newRow("its own page")
+            << QByteArray("PUT") << routeA << own + "Origin: http://127.0.0.1:PORT\r\n"
+            << 200 << true << QByteArray();
+        QTest::newRow("allowed origin")
+            << QByteArray("PUT") << routeA << own + "Origin: http://panel.example:8000\r\n"
+            << 200 << true << QByteArray("http://panel.example:8000");
+        QTest::newRow("allowed origin, preflight")
+            << QByteArray("OPTIONS") << routeA
+            << own + "Origin: http://panel.example:8000\r\n"
+                     "Access-Control-Request-Method: PUT\r\n"
+            << 204 << false << QByteArray("http://panel.example:8000");
+    }
+    void browsersAreKeptToTheirOwn()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        QFETCH(bool, switched);
+        QFETCH(QByteArray, allowOrigin);
+        DoorBench bench;
+        QVERIFY(bench.port != 0);
+        headers.replace("PORT", QByteArray::number(bench.port));
+        const QList<int> before = bench.ModelRouting();
+        RawClient client(bench.port);
+        client.Send(method, path, method == "PUT" ? QByteArray(R"({"input": 2})") : QByteArray(),
+                    headers);
+        QVERIFY(bench.Serve([&] { return client.Answered(); }));
+        QVERIFY2(client.Status() == status, client.Body().constData());
+        QCOMPARE(bench.ModelRouting() != before, switched);
+        QCOMPARE(client.Header("Access-Control-Allow-Origin"), allowOrigin);
+        if (method == "OPTIONS" && status == 204)
+            QVERIFY(client.Header("Access-Control-Allow-Methods").contains("PUT"));
     }
 
     // A client that never finishes its request, or sends it a byte at a

@@ -49,6 +49,19 @@ private slots:
         QTest::newRow("follow not a number")
             << QStringList{"--tcp", "127.0.0.9", "--follow-ms", "often"} << "--follow-ms";
         QTest::newRow("a stray word") << QStringList{"--tcp", "127.0.0.9", "now"} << "'now'";
+        QTest::newRow("names and origins for browsers")
+            << QStringList{"--tcp",          "127.0.0.9",          "--host",
+                           "matrix.local",   "--allow-origin",     "http://panel.local:8000",
+                           "--allow-origin", "https://hub.example"}
+            << "";
+        QTest::newRow("a host with its port")
+            << QStringList{"--tcp", "127.0.0.9", "--host", "matrix.local:8080"} << "--host";
+        QTest::newRow("an origin with a path")
+            << QStringList{"--tcp", "127.0.0.9", "--allow-origin", "http://panel.local/x"}
+            << "--allow-origin";
+        QTest::newRow("an origin without a scheme")
+            << QStringList{"--tcp", "127.0.0.9", "--allow-origin", "panel.local"}
+            << "--allow-origin";
     }
     void commandLines()
     {

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The service's web page in a real browser: headless Chromium clicks a
 crosspoint and the simulator switches; matrixctl switches the simulator and
-the page follows without a reload.
+the page follows without a reload. Pages of other sites cannot switch it: a
+no-cors POST from another origin, and a script on a name that resolves to
+the service (DNS rebinding), leave the routing as it was.
 
 Usage: web_page_chromium.py MATRIX_SIM MATRIX_SERVICE MATRIXCTL
 Exits 77 (skipped) when Chromium, chromedriver or Selenium is missing.
@@ -16,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 SKIP = 77
 
@@ -79,6 +83,7 @@ def main():
             assert done.returncode == 0, done.stderr
             return done.stdout
 
+        service_ip, service_port = url.split("//")[1].rstrip("/").split(":")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
         for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -86,8 +91,9 @@ def main():
                      "--disable-sync", "--disable-default-apps", "--no-pings",
                      "--disable-dev-shm-usage", "--window-size=390,844",
                      f"--user-data-dir={os.path.join(work, 'browser')}",
-                     "--proxy-server=http://127.0.0.1:9",
-                     "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.*"):
+                     "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=rebind.example",
+                     f"--host-resolver-rules=MAP rebind.example {service_ip}, "
+                     "MAP * ~NOTFOUND, EXCLUDE 127.*"):
             options.add_argument(flag)
         driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
         wait = WebDriverWait(driver, 20)
@@ -113,7 +119,45 @@ def main():
         assert not crosspoint("A", 1).get_attribute("aria-pressed") == "true"
         assert driver.execute_script("return window.notReloaded === true;"), "the page reloaded"
         assert driver.find_element(By.ID, "message").text == ""
-        print("PASS: a click switched the simulator; a change by matrixctl showed without a reload")
+
+        # A scene to recall, saved through the API, then the routing moved.
+        urllib.request.urlopen(urllib.request.Request(url + "api/v1/scenes/Evening", method="PUT"),
+                               timeout=30)
+        ctl("route", "A", "1")
+        before = ctl("routing", "--json")
+        # A page of another site sends the recall as a form would.
+        site = os.path.join(work, "site")
+        os.mkdir(site)
+        with open(os.path.join(site, "index.html"), "w") as page:
+            page.write("<script>fetch('" + url + "api/v1/scenes/Evening/recall', {mode: 'no-cors', "
+                       "method: 'POST', headers: {'Content-Type': 'text/plain'}, body: 'x'})"
+                       ".finally(() => { document.title = 'sent'; });</script>")
+        site_url = f"http://{loopback()}:{random.randint(20000, 60000)}/"
+        host, port = site_url.split("//")[1].rstrip("/").split(":")
+        processes.append(subprocess.Popen([sys.executable, "-m", "http.server", "--bind", host, port],
+                                          cwd=site, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL))
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                urllib.request.urlopen(site_url, timeout=5)
+                break
+            except (urllib.error.URLError, ConnectionError):
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        driver.get(site_url)
+        wait.until(lambda d: d.title == "sent")
+        # A name of the attacker's that resolves to the service: the page's
+        # own requests land at the service.
+        driver.get(f"http://rebind.example:{service_port}/")
+        status = driver.execute_script(
+            "return fetch('/api/v1/routing/C', {method: 'PUT', body: '{\"input\": 2}'})"
+            ".then(answer => answer.status);")
+        assert status == 421, f"a rebound name was answered {status}"
+        assert ctl("routing", "--json") == before, "a page of another site changed the routing"
+        print("PASS: a click switched the simulator; a change by matrixctl showed without a reload;"
+              " pages of other sites changed nothing")
         return 0
     finally:
         if driver is not None:
