@@ -21,8 +21,7 @@ bool BrowserGuard::HostIsOurs(const QByteArray& host) const
     const QString name = url.host().toLower();
     if (!QHostAddress(name).isNull())
         return true;
-    return name == QStringLiteral("localhost") ||
-           hostNames_.contains(name, Qt::CaseInsensitive);
+    return name == QStringLiteral("localhost") || hostNames_.contains(name, Qt::CaseInsensitive);
 }
 
 BrowserGuard::Verdict BrowserGuard::Check(const QByteArray& method, const QByteArray& host,
@@ -31,7 +30,8 @@ BrowserGuard::Verdict BrowserGuard::Check(const QByteArray& method, const QByteA
     // Without a Host header (HTTP/1.0 from a script) there is nothing to
     // rebind; every browser sends one.
     if (!host.isEmpty() && !HostIsOurs(host))
-        return {421, QStringLiteral("wrong-host"),
+        return {421,
+                QStringLiteral("wrong-host"),
                 QStringLiteral("this service does not answer to the name '%1'; give it with "
                                "--host")
                     .arg(QString::fromLatin1(host)),
@@ -45,7 +45,8 @@ BrowserGuard::Verdict BrowserGuard::Check(const QByteArray& method, const QByteA
     if (allowed)
         return {0, {}, {}, origin};
     if (Changes(method) || method == "OPTIONS")
-        return {403, QStringLiteral("forbidden-origin"),
+        return {403,
+                QStringLiteral("forbidden-origin"),
                 QStringLiteral("pages from %1 may not change the matrix; allow them with "
                                "--allow-origin")
                     .arg(QString::fromLatin1(origin)),

@@ -35,8 +35,7 @@ public:
     };
     // `method` as sent ("GET", "OPTIONS", ...), the Host and Origin headers
     // (empty when absent).
-    Verdict Check(const QByteArray& method, const QByteArray& host,
-                  const QByteArray& origin) const;
+    Verdict Check(const QByteArray& method, const QByteArray& host, const QByteArray& origin) const;
 
 private:
     bool HostIsOurs(const QByteArray& host) const;
