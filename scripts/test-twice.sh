@@ -14,6 +14,8 @@ wait "$second" || status=1
 if [[ $status != 0 ]]; then
     cat ctest-first.log ctest-second.log >&2
     echo "test-twice.sh: the suite failed beside another copy of itself" >&2
+else
+    grep -h "tests passed" ctest-first.log ctest-second.log
 fi
 rm -f ctest-first.log ctest-second.log
 exit "$status"

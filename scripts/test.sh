@@ -2,9 +2,9 @@
 # Installs what the checks need, then: the format and layer checks; the Debian
 # package built alone from a tree of its own (Release, warnings as errors) and
 # checked; the tests built in that same tree, on the package's own object
-# files; the suite, then two copies of it at once; the suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer; and a short run of each
-# fuzz target. The suites wait mostly on sockets and timers, so each runs
+# files; every test, as two copies of the suite at once in that tree; the
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer; and a
+# short run of each fuzz target. The suites wait mostly on sockets and timers, so each runs
 # while the next build or the fuzzers keep the processors busy: they must
 # hold under load anyway. Each step says when it starts and how long the run
 # has taken. --quick builds build/ and runs the suite once.
@@ -48,10 +48,8 @@ scripts/package.sh
 step "tests, built in the package's tree"
 scripts/configure.sh build-package -DBUILD_TESTING=ON
 cmake --build build-package -j"$(nproc)"
-step "the suite, then two copies at once; meanwhile the sanitized build"
-background build-package/suite.log bash -c \
-    "cd build-package && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure &&
-     cd .. && scripts/test-twice.sh build-package"
+step "the suite, two copies at once; meanwhile the sanitized build"
+background build-package/suite.log scripts/test-twice.sh build-package
 scripts/test-sanitized.sh build
 finish
 step "the sanitized suite; meanwhile fuzzing"
