@@ -12,9 +12,11 @@ phase=${1:-all}
 if [[ "$phase" != run ]]; then
     # The benchmarks are built by the plain build; here they would only take
     # time.
-    # Line tables are all a report's stack needs, and build faster than full
-    # debug information.
-    scripts/configure.sh build-sanitized -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    # Built with clang, which compiles this tree faster than GCC and whose
+    # UndefinedBehaviorSanitizer also checks dynamic types; line tables are
+    # all a report's stack needs.
+    scripts/configure.sh build-sanitized -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
         -DMATRIX_WERROR=ON -DMATRIX_SANITIZE=ON -DMATRIX_BENCHMARKS=OFF -DMATRIX_DESKTOP=OFF
     cmake --build build-sanitized -j"$(nproc)"
 fi

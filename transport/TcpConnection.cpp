@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -165,7 +166,8 @@ void TcpConnection::ReportLater(void (TcpConnection::*signal)())
                 return;
             if (signal == &TcpConnection::down)
                 Drop();
-            emit(this->*signal)();
+            // Emits it: a signal is called like any member function.
+            std::invoke(signal, this);
         },
         Qt::QueuedConnection);
 }

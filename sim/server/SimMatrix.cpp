@@ -57,6 +57,14 @@ bool SimMatrix::Listen(QString* error)
     return true;
 }
 
+SimMatrix::~SimMatrix()
+{
+    // The client's socket, a child, is closed after this matrix is gone: what
+    // it reports then must not reach it.
+    if (tcp_ && tcp_->Socket())
+        tcp_->Socket()->disconnect();
+}
+
 void SimMatrix::Accept()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {

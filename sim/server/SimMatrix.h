@@ -44,6 +44,7 @@ class SimMatrix : public QObject {
 public:
     SimMatrix(int number, const MacAddress& mac, const QHostAddress& address, quint16 port,
               bool verbose, QObject* parent = nullptr);
+    ~SimMatrix() override;
 
     bool Listen(QString* error);
     int Number() const { return number_; }
