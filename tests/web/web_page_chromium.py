@@ -10,6 +10,8 @@ Exits 77 (skipped) when Chromium, chromedriver or Selenium is missing.
 Only loopback addresses are used; the browser has no way out (a dead proxy
 for everything but loopback, and no name lookups).
 """
+import functools
+import http.server
 import json
 import os
 import random
@@ -17,8 +19,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
-import urllib.error
 import urllib.request
 
 SKIP = 77
@@ -45,6 +47,11 @@ if not os.path.exists(CHROMEDRIVER) or not os.path.exists(CHROMIUM):
 
 def loopback():
     return f"127.{random.randint(32, 223)}.{random.randint(0, 255)}.{random.randint(1, 199)}"
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
 def wait_for_line(process, prefix, seconds=10):
@@ -132,20 +139,11 @@ def main():
             page.write("<script>fetch('" + url + "api/v1/scenes/Evening/recall', {mode: 'no-cors', "
                        "method: 'POST', headers: {'Content-Type': 'text/plain'}, body: 'x'})"
                        ".finally(() => { document.title = 'sent'; });</script>")
-        site_url = f"http://{loopback()}:{random.randint(20000, 60000)}/"
-        host, port = site_url.split("//")[1].rstrip("/").split(":")
-        processes.append(subprocess.Popen([sys.executable, "-m", "http.server", "--bind", host, port],
-                                          cwd=site, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        deadline = time.monotonic() + 20
-        while True:
-            try:
-                urllib.request.urlopen(site_url, timeout=5)
-                break
-            except (urllib.error.URLError, ConnectionError):
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
+        # Served from this process: the socket listens once it is made.
+        handler = functools.partial(QuietHandler, directory=site)
+        other_site = http.server.ThreadingHTTPServer((loopback(), 0), handler)
+        threading.Thread(target=other_site.serve_forever, daemon=True).start()
+        site_url = "http://%s:%d/" % other_site.server_address
         driver.get(site_url)
         wait.until(lambda d: d.title == "sent")
         # A name of the attacker's that resolves to the service: the page's
