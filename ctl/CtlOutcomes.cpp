@@ -15,6 +15,7 @@ int ExitCodeOf(OutcomeKind kind)
     case OutcomeKind::TimedOut:
     case OutcomeKind::Refused:
     case OutcomeKind::Busy:
+    case OutcomeKind::QueueTimedOut:
         return kRefusedOrTimedOut;
     case OutcomeKind::LinkDown:
         return kNoLink;

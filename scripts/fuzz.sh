@@ -18,7 +18,8 @@ fuzz()
         grep -E '^(stat::number_of_executed_units|==|SUMMARY)' || true)
     echo "fuzz_$target, $seconds s: $summary"
 }
-targets=(frame_assembler datagrams control_line matrix_model edid_file firmware replies store service_request)
+targets=(frame_assembler datagrams control_line matrix_model edid_file firmware replies store service_request
+         http_request)
 for ((i = 0; i < ${#targets[@]}; i += $(nproc))); do
     for target in "${targets[@]:i:$(nproc)}"; do
         fuzz "$target" &

@@ -8,9 +8,8 @@
 # Chromium with Selenium for the web page's test, man for the manual pages'
 # test, and stress-ng for scripts/test-under-load.sh).
 set -euo pipefail
-# Qt's HTTP server module finds its CMake files only with the WebSockets ones.
-packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-httpserver-dev
-          qt6-websockets-dev libudev-dev libgl-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev libudev-dev libgl-dev
+          fonts-dejavu-core)
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;

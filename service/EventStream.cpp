@@ -12,39 +12,63 @@ EventStream::EventStream(MatrixService& service, TimerHostFactory& timers, QObje
           },
           Timer::Standby::Survives)
 {
-    connect(
-        &service_, &MatrixService::routingChanged, this,
-        [this](const QJsonObject& changed, const QJsonObject& routing) {
-            Publish(Message("routing", QJsonObject{{"changed", changed}, {"routing", routing}}));
-        });
+    connect(&service_, &MatrixService::routingChanged, this,
+            [this](const QJsonObject& changed, const QJsonObject& routing) {
+                Tell("routing",
+                     QJsonObject{{"changed", changed}, {"routing", routing}, {"names", Names()}});
+            });
     connect(&service_, &MatrixService::linkChanged, this, [this](bool up, const QString& reason) {
-        Publish(Message("link", QJsonObject{{"up", up}, {"reason", reason}}));
+        Tell("link", QJsonObject{{"up", up}, {"reason", reason}});
     });
     connect(&service_, &MatrixService::standbyReported, this, [this] {
-        Publish(Message("standby", QJsonObject{{"standby", true}}));
+        Tell("standby", QJsonObject{{"standby", true}});
     });
+    connect(&service_, &MatrixService::changed, this, &EventStream::Tell);
     keepAlive_.Start(kKeepAliveMs);
 }
 
 EventStream::~EventStream() = default;
 
-QByteArray EventStream::Message(const QByteArray& event, const QJsonObject& data)
+QByteArray EventStream::Message(quint64 id, const QByteArray& event, const QJsonObject& data)
 {
-    return "event: " + event + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) +
-           "\n\n";
+    return "id: " + QByteArray::number(id) + "\nevent: " + event +
+           "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+QJsonObject EventStream::Names() const
+{
+    QString problem;
+    const auto names = service_.Store().Names(service_.Key(), problem);
+    return names ? NamesToJson(*names) : QJsonObject();
 }
 
 QJsonObject EventStream::State() const
 {
+    // The routing is null until it has been read whole.
+    const bool known = service_.Routing().size() >= service_.Size().outputs;
     return QJsonObject{{"up", service_.LinkUp()},
                        {"link", service_.Target().Text()},
-                       {"routing", RoutingJson(service_.Routing())}};
+                       {"routing", known ? QJsonValue(RoutingJson(service_.Routing()))
+                                         : QJsonValue(QJsonValue::Null)},
+                       {"names", Names()}};
 }
 
-int EventStream::Add(Writer writer)
+int EventStream::Add(Writer writer, std::optional<quint64> lastSeen)
 {
     const int client = next_++;
-    if (writer(Message("state", State())))
+    // What was missed is all here when the event after the last seen is.
+    const bool missedKept = lastSeen && *lastSeen <= lastId_ &&
+                            (*lastSeen == lastId_ || kept_.front().first <= *lastSeen + 1);
+    bool taken = true;
+    if (missedKept) {
+        for (const auto& [id, message] : kept_) {
+            if (id > *lastSeen && taken)
+                taken = writer(message);
+        }
+    } else {
+        taken = writer(Message(lastId_, "state", State()));
+    }
+    if (taken)
         clients_.emplace(client, std::move(writer));
     return client;
 }
@@ -52,6 +76,15 @@ int EventStream::Add(Writer writer)
 void EventStream::Remove(int client)
 {
     clients_.erase(client);
+}
+
+void EventStream::Tell(const QByteArray& event, const QJsonObject& data)
+{
+    const QByteArray message = Message(++lastId_, event, data);
+    kept_.emplace_back(lastId_, message);
+    if (kept_.size() > kKept)
+        kept_.pop_front();
+    Publish(message);
 }
 
 void EventStream::Publish(const QByteArray& message)

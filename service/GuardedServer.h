@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpConnection.h"
 #include "TimerHost.h"
 
 #include <QHash>
@@ -7,36 +8,35 @@
 
 #include <memory>
 
-class QTcpSocket;
-class SocketWatch;
-
 // The listening socket, with the limits that keep one client from holding
-// up the others: so many connections at once, so many bytes a request, and
-// no connection left idle without a whole request for long.
+// up the others: so many connections at once, fewer from any one address,
+// each read as HttpConnection reads it. Every answer it or its connections
+// give is numbered, in the order the answers were made.
 class GuardedServer : public QTcpServer {
     Q_OBJECT
 public:
     static constexpr int kMostConnections = 128;
-    static constexpr qint64 kMostRequestBytes = 64 * 1024;
-    static constexpr int kIdleMs = 30000;
+    static constexpr int kMostPerAddress = 16;
+    // What a client refused for too many connections is told to wait.
+    static constexpr int kRetryAfterSeconds = 5;
 
-    explicit GuardedServer(TimerHostFactory& timers, QObject* parent = nullptr)
-        : QTcpServer(parent), timers_(timers.CreateTimerHost())
+    GuardedServer(TimerHostFactory& timers, HttpConnection::Handler handler,
+                  QObject* parent = nullptr)
+        : QTcpServer(parent), timers_(timers.CreateTimerHost()), handler_(std::move(handler))
     {
     }
 
-    // A whole request came on `socket`: what comes next counts afresh.
-    void RequestArrived(QTcpSocket* socket);
-    // `socket` carries an event stream now: quiet by nature, and kept.
-    void KeepOpen(QTcpSocket* socket);
-
-    // An answer written by hand, for a client that is then let go.
-    static QByteArray PlainAnswer(int status, const QByteArray& reason, const QByteArray& json);
+    quint64 NextAnswerNumber() { return ++answered_; }
 
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
+    void Refuse(QTcpSocket* socket, const QByteArray& message);
+
     std::unique_ptr<TimerHost> timers_;
-    QHash<QObject*, SocketWatch*> watches_;
+    HttpConnection::Handler handler_;
+    int connections_ = 0;
+    QHash<QString, int> perAddress_;
+    quint64 answered_ = 0;
 };

@@ -3,8 +3,6 @@
 #include "TokenFile.h"
 
 #include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -12,72 +10,35 @@
 #include <QUrlQuery>
 
 namespace {
-// A client's answers are dropped, not queued, while this much is unsent.
-constexpr qint64 kMostUnsentBytes = 256 * 1024;
-
 QByteArray JsonBytes(const QJsonValue& value)
 {
     return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
-using Headers = QList<std::pair<QByteArray, QByteArray>>;
-
 // What an answer to an origin allowed with --allow-origin carries besides.
-Headers CorsHeaders(const QByteArray& allowOrigin)
+HttpHeaders CorsHeaders(const QByteArray& allowOrigin)
 {
     if (allowOrigin.isEmpty())
         return {};
     return {{"Access-Control-Allow-Origin", allowOrigin}, {"Vary", "Origin"}};
 }
 
-// Qt's responder takes its headers as a fixed list; these vary by request.
-void Write(QHttpServerResponder& responder, int status, const QByteArray& body,
-           const Headers& headers)
-{
-    responder.writeStatusLine(QHttpServerResponder::StatusCode(status));
-    for (const auto& [name, value] : headers)
-        responder.writeHeader(name, value);
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeBody(body);
-}
-
-void Answer(QHttpServerResponder& responder, int status, const QJsonValue& body,
-            const Headers& extra = {})
-{
-    Write(responder, status, JsonBytes(body),
-          Headers{{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}} + extra);
-}
-
-QByteArray MethodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    default:
-        return "OTHER";
-    }
-}
+const QString kEventsPath = QStringLiteral("/api/v1/events");
 } // namespace
 
 HttpFrontDoor::HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers,
                              QByteArray token, int ratePerSecond, BrowserGuard guard,
                              QObject* parent)
-    : QAbstractHttpServer(parent), api_(api), events_(events),
-      server_(new GuardedServer(timers, this)), token_(std::move(token)), limiter_(ratePerSecond),
-      guard_(std::move(guard))
+    : QObject(parent), api_(api), events_(events),
+      server_(new GuardedServer(
+          timers,
+          [this](const HttpRequest& request, HttpConnection& connection,
+                 HttpConnection::Respond respond) {
+              Handle(request, connection, std::move(respond));
+          },
+          this)),
+      token_(std::move(token)), limiter_(ratePerSecond), guard_(std::move(guard))
 {
     clock_.start();
 }
@@ -86,150 +47,155 @@ quint16 HttpFrontDoor::Listen(const QHostAddress& address, quint16 port)
 {
     if (!server_->listen(address, port))
         return 0;
-    bind(server_);
     guard_.SetPort(server_->serverPort());
     return server_->serverPort();
 }
 
-bool HttpFrontDoor::Authorized(const QHttpServerRequest& request, bool eventStream) const
+bool HttpFrontDoor::Authorized(const HttpRequest& request, bool eventStream) const
 {
     if (token_.isEmpty())
         return true;
-    const QByteArray header = request.value("Authorization");
+    const QByteArray header = request.Header("authorization");
     if (header.startsWith("Bearer ") && TokensMatch(token_, header.mid(7).trimmed()))
         return true;
     // A browser's event stream cannot send a header: the page gives the
     // token in its address instead, there alone.
     if (!eventStream)
         return false;
-    const QString query = request.query().queryItemValue(QStringLiteral("token"));
+    const QString query = QUrlQuery(request.url).queryItemValue(QStringLiteral("token"));
     return !query.isEmpty() && TokensMatch(token_, query.toUtf8());
 }
 
-bool HttpFrontDoor::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+HttpAnswer HttpFrontDoor::Json(int status, const QJsonValue& body, const HttpHeaders& extra)
 {
-    server_->RequestArrived(socket);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    const QString path = request.url().path();
-    const QByteArray method = MethodName(request.method());
+    return HttpAnswer{
+        status,
+        HttpHeaders{{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}} + extra,
+        JsonBytes(body)};
+}
+
+void HttpFrontDoor::Handle(const HttpRequest& request, HttpConnection& connection,
+                           HttpConnection::Respond answered)
+{
+    // Answers are numbered in the order they were made: the order the
+    // matrix carried out their requests, for clients that compare notes.
+    QPointer<GuardedServer> server(server_);
+    const auto respond = [server, answered = std::move(answered)](HttpAnswer answer) {
+        if (server)
+            answer.headers.append(
+                {"X-Answer-Number", QByteArray::number(server->NextAnswerNumber())});
+        answered(std::move(answer));
+    };
+    const QString path = request.url.path();
+    // HEAD is answered as GET is, without the body.
+    const QByteArray method = request.method == "HEAD" ? QByteArray("GET") : request.method;
     // Before anything else: nothing a page elsewhere sends gets further.
     const BrowserGuard::Verdict browser =
-        guard_.Check(method, request.value("Host"), request.value("Origin"));
+        guard_.Check(method, request.Header("host"), request.Header("origin"));
     if (browser.status != 0) {
-        Answer(responder, browser.status, ErrorJson(browser.word, browser.message));
-        return true;
+        respond(Json(browser.status, ErrorJson(browser.word, browser.message)));
+        return;
     }
-    const Headers cors = CorsHeaders(browser.allowOrigin);
-    if (method == "OPTIONS" && !browser.allowOrigin.isEmpty()) {
-        AnswerPreflight(responder, browser.allowOrigin);
-        return true;
+    const HttpHeaders cors = CorsHeaders(browser.allowOrigin);
+    const bool api = path.startsWith(QStringLiteral("/api/"));
+    if (method == "OPTIONS") {
+        const QByteArray allow = api ? ServiceApi::AllowedMethods(path) : QByteArray("GET, HEAD");
+        HttpHeaders headers{{"Allow", allow}};
+        if (!browser.allowOrigin.isEmpty())
+            headers += HttpHeaders{{"Access-Control-Allow-Methods", allow},
+                                   {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+                                   {"Access-Control-Max-Age", "600"}} +
+                       cors;
+        respond(HttpAnswer{204, headers, {}});
+        return;
     }
-    if (!path.startsWith(QStringLiteral("/api/"))) {
-        ServePage(request, socket);
-        return true;
+    if (!api) {
+        respond(Page(path, method));
+        return;
     }
-    const bool eventStream = path == QStringLiteral("/api/v1/events");
+    const QString client = request.client;
+    // Every request counts against its address's allowance, a failed
+    // authentication most.
+    if (!limiter_.Allow(client, clock_.elapsed())) {
+        respond(Json(429,
+                     ErrorJson(QStringLiteral("too-many-requests"),
+                               QStringLiteral("too many requests from %1; slow down").arg(client)),
+                     HttpHeaders{{"Retry-After", "1"}} + cors));
+        return;
+    }
+    const bool eventStream = path == kEventsPath;
     if (!Authorized(request, eventStream)) {
-        Answer(responder, 401,
-               ErrorJson(QStringLiteral("unauthorized"),
-                         QStringLiteral("send Authorization: Bearer TOKEN")),
-               Headers{{"WWW-Authenticate", "Bearer realm=\"matrix-service\""}} + cors);
-        return true;
-    }
-    if (!limiter_.Allow(request.remoteAddress().toString(), clock_.elapsed())) {
-        Answer(responder, 429,
-               ErrorJson(QStringLiteral("too-many-requests"),
-                         QStringLiteral("too many requests from %1; slow down")
-                             .arg(request.remoteAddress().toString())),
-               cors);
-        return true;
+        limiter_.Charge(client, clock_.elapsed(), kFailedAuthCost - 1);
+        respond(Json(401,
+                     ErrorJson(QStringLiteral("unauthorized"),
+                               QStringLiteral("send Authorization: Bearer TOKEN")),
+                     HttpHeaders{{"WWW-Authenticate", "Bearer realm=\"matrix-service\""}} + cors));
+        return;
     }
     if (eventStream) {
         if (method == "GET")
-            FollowEvents(socket, browser.allowOrigin);
+            FollowEvents(request, connection, respond, cors);
         else
-            Answer(responder, 405,
-                   ErrorJson(QStringLiteral("method-not-allowed"), QStringLiteral("GET only")),
-                   cors);
-        return true;
+            respond(Json(
+                405,
+                ErrorJson(QStringLiteral("method-not-allowed"), QStringLiteral("GET or HEAD only")),
+                HttpHeaders{{"Allow", ServiceApi::AllowedMethods(path)}} + cors));
+        return;
     }
-    // Answered when the matrix has, on the socket if it is still there.
-    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-    QPointer<QTcpSocket> alive(socket);
-    api_.Handle(method, path, request.body(),
-                [this, held, alive, cors](int status, const QJsonValue& body) {
-                    // Answers are numbered in the order the matrix carried out
-                    // their requests, for clients that compare notes.
-                    const QByteArray number = QByteArray::number(++answered_);
-                    if (alive && alive->state() == QAbstractSocket::ConnectedState &&
-                        alive->bytesToWrite() < kMostUnsentBytes)
-                        Answer(*held, status, body, Headers{{"X-Answer-Number", number}} + cors);
+    QPointer<HttpFrontDoor> alive(this);
+    api_.Handle(method, path, request.body,
+                [alive, respond, cors, path](int status, const QJsonValue& body) {
+                    if (!alive)
+                        return;
+                    HttpHeaders headers = cors;
+                    if (status == 405)
+                        headers.append({"Allow", ServiceApi::AllowedMethods(path)});
+                    respond(alive->Json(status, body, headers));
                 });
-    return true;
 }
 
-void HttpFrontDoor::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+void HttpFrontDoor::FollowEvents(const HttpRequest& request, HttpConnection& connection,
+                                 const HttpConnection::Respond& respond, const HttpHeaders& cors)
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    Answer(responder, 404, ErrorJson(QStringLiteral("not-found"), request.url().path()));
+    respond(HttpAnswer{
+        200,
+        HttpHeaders{{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}} + cors,
+        {},
+        true});
+    if (request.method == "HEAD")
+        return;
+    QPointer<HttpConnection> alive(&connection);
+    bool known = false;
+    const quint64 lastSeen = request.Header("last-event-id").toULongLong(&known);
+    const int client =
+        events_.Add([alive](const QByteArray& message) { return alive && alive->Stream(message); },
+                    known ? std::optional<quint64>(lastSeen) : std::nullopt);
+    connect(&connection.Socket(), &QTcpSocket::disconnected, this,
+            [this, client] { events_.Remove(client); });
 }
 
-void HttpFrontDoor::AnswerPreflight(QHttpServerResponder& responder, const QByteArray& origin)
+HttpAnswer HttpFrontDoor::Page(const QString& requested, const QByteArray& method)
 {
-    Write(responder, 204, {},
-          Headers{{"Access-Control-Allow-Methods", "GET, PUT, POST, DELETE"},
-                  {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
-                  {"Access-Control-Max-Age", "600"}} +
-              CorsHeaders(origin));
-}
-
-void HttpFrontDoor::FollowEvents(QTcpSocket* socket, const QByteArray& allowOrigin)
-{
-    server_->KeepOpen(socket);
-    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                      "Cache-Control: no-store\r\nConnection: keep-alive\r\n";
-    for (const auto& [name, value] : CorsHeaders(allowOrigin))
-        head += name + ": " + value + "\r\n";
-    socket->write(head + "\r\n");
-    QPointer<QTcpSocket> alive(socket);
-    const int client = events_.Add([alive](const QByteArray& message) {
-        // A client that does not read its events is let go.
-        if (!alive || alive->state() != QAbstractSocket::ConnectedState)
-            return false;
-        if (alive->bytesToWrite() > kMostUnsentBytes) {
-            alive->abort();
-            return false;
-        }
-        alive->write(message);
-        return true;
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, client] { events_.Remove(client); });
-}
-
-void HttpFrontDoor::ServePage(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    QHttpServerResponder responder = makeResponder(request, socket);
     static const QList<std::pair<QString, QByteArray>> kFiles{
         {QStringLiteral("/index.html"), "text/html; charset=utf-8"},
         {QStringLiteral("/app.js"), "text/javascript; charset=utf-8"},
         {QStringLiteral("/style.css"), "text/css; charset=utf-8"},
     };
-    QString path = request.url().path();
-    if (path == QStringLiteral("/"))
-        path = QStringLiteral("/index.html");
+    const QString path =
+        requested == QStringLiteral("/") ? QStringLiteral("/index.html") : requested;
     for (const auto& [name, type] : kFiles) {
         if (name != path)
             continue;
-        if (request.method() != QHttpServerRequest::Method::Get) {
-            Answer(responder, 405,
-                   ErrorJson(QStringLiteral("method-not-allowed"), QStringLiteral("GET only")));
-            return;
-        }
+        if (method != "GET")
+            return Json(
+                405,
+                ErrorJson(QStringLiteral("method-not-allowed"), QStringLiteral("GET or HEAD only")),
+                HttpHeaders{{"Allow", "GET, HEAD, OPTIONS"}});
         QFile file(QStringLiteral(":/web") + name);
         file.open(QIODevice::ReadOnly);
-        responder.write(file.readAll(), {{"Content-Type", type}, {"Cache-Control", "no-cache"}});
-        return;
+        return HttpAnswer{
+            200, {{"Content-Type", type}, {"Cache-Control", "no-cache"}}, file.readAll()};
     }
-    Answer(responder, 404,
-           ErrorJson(QStringLiteral("not-found"), QStringLiteral("no such path: ") + path));
+    return Json(404,
+                ErrorJson(QStringLiteral("not-found"), QStringLiteral("no such path: ") + path));
 }

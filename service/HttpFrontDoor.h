@@ -6,32 +6,35 @@
 #include "RateLimiter.h"
 #include "ServiceApi.h"
 
-#include <QAbstractHttpServer>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QObject>
 
 // The service on HTTP: the API under /api/v1, its event stream, and the web
-// page at /. It holds the token and the rate limit; Qt's HTTP server reads
-// the requests.
-class HttpFrontDoor : public QAbstractHttpServer {
+// page at /. It holds the token, the rate limit and the browser guard.
+class HttpFrontDoor : public QObject {
     Q_OBJECT
 public:
+    // What a failed authentication costs of a client's rate allowance: a
+    // token is not guessed at the rate requests are served.
+    static constexpr double kFailedAuthCost = 10.0;
+
     HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers, QByteArray token,
                   int ratePerSecond, BrowserGuard guard, QObject* parent = nullptr);
 
     // The port it listens on, 0 when it cannot.
     quint16 Listen(const QHostAddress& address, quint16 port);
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    // Takes no more connections.
+    void Close() { server_->close(); }
 
 private:
-    bool Authorized(const QHttpServerRequest& request, bool eventStream) const;
-    // Answers a browser's preflight for an origin allowed to use the API.
-    void AnswerPreflight(QHttpServerResponder& responder, const QByteArray& origin);
-    void FollowEvents(QTcpSocket* socket, const QByteArray& allowOrigin);
-    void ServePage(const QHttpServerRequest& request, QTcpSocket* socket);
+    void Handle(const HttpRequest& request, HttpConnection& connection,
+                HttpConnection::Respond respond);
+    bool Authorized(const HttpRequest& request, bool eventStream) const;
+    HttpAnswer Json(int status, const QJsonValue& body, const HttpHeaders& extra = {});
+    void FollowEvents(const HttpRequest& request, HttpConnection& connection,
+                      const HttpConnection::Respond& respond, const HttpHeaders& cors);
+    HttpAnswer Page(const QString& path, const QByteArray& method);
 
     ServiceApi& api_;
     EventStream& events_;
@@ -40,5 +43,4 @@ private:
     RateLimiter limiter_;
     BrowserGuard guard_;
     QElapsedTimer clock_;
-    quint64 answered_ = 0;
 };

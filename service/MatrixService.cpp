@@ -48,6 +48,13 @@ MatrixService::MatrixService(PageContext context, ServiceTarget target, MatrixSt
           Timer::Standby::Survives),
       follow_(
           *timers_, [this] { Follow(); }, Timer::Standby::Survives),
+      settle_(
+          *timers_,
+          [this] {
+              if (const auto start = std::exchange(afterSettle_, nullptr))
+                  start();
+          },
+          Timer::Standby::Survives),
       followMs_(followMs)
 {
     connect(matrix_.get(), &MatrixEngine::inputReported, this, &MatrixService::OnInputReported);
@@ -74,32 +81,84 @@ void MatrixService::Start()
         follow_.Start(followMs_);
 }
 
+void MatrixService::Finish(std::function<void()> done)
+{
+    finishing_ = true;
+    follow_.Stop();
+    if (queue_.Pending() == 0)
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+    else
+        finished_ = std::move(done);
+}
+
+QString MatrixService::DownReason() const
+{
+    return finishing_ ? QStringLiteral("the service is stopping") : link_.DownReason();
+}
+
 QString MatrixService::Key() const
 {
     return MatrixStore::LinkKey(Target().transport == Transport::Tcp, Target().where);
 }
 
-void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value)
+namespace {
+// A request on its way through the queue: answered once, by the queue or
+// by its wait bound, whichever comes first.
+struct Queued {
+    MatrixService::Answer answer;
+    std::unique_ptr<Timer> bound;
+};
+} // namespace
+
+void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value,
+                           const QByteArray& told)
 {
+    // Nothing waits for a link that is down: it is tried again on its own.
+    if (!link_.IsUp() || finishing_) {
+        answer(Outcome{OutcomeKind::LinkDown, DownReason()}, QJsonValue());
+        return;
+    }
     if (queue_.Pending() >= kMostWaiting) {
         answer(Outcome{OutcomeKind::Busy,
                        QStringLiteral("%1 requests are waiting already").arg(queue_.Pending())},
                QJsonValue());
         return;
     }
-    queue_.Enqueue(
-        [this, operation = std::move(operation)](RequestQueue::Done ended) {
-            retired_ = {};
-            request_ = std::make_unique<QObject>();
-            read_.clear();
-            ended_ = ended;
-            // A request made while the link is down tries it again at once, and
-            // waits for that connect.
-            if (!link_.IsUp())
-                link_.Open();
-            operation(std::move(ended));
+    auto waiting = std::make_shared<Queued>();
+    waiting->answer = std::move(answer);
+    waiting->bound = std::make_unique<Timer>(
+        *timers_,
+        [weak = std::weak_ptr<Queued>(waiting)] {
+            if (const auto held = weak.lock())
+                std::exchange(held->answer, nullptr)(
+                    Outcome{OutcomeKind::QueueTimedOut,
+                            QStringLiteral("the matrix had not got to it after %1 s")
+                                .arg(kMostQueueWaitMs / 1000)},
+                    QJsonValue());
         },
-        [this, answer = std::move(answer), value](const Outcome& outcome) {
+        Timer::Standby::Survives);
+    waiting->bound->Start(kMostQueueWaitMs);
+    queue_.Enqueue(
+        [this, waiting, operation = std::move(operation)](RequestQueue::Done ended) {
+            waiting->bound->Stop();
+            // Answered already, or the link went while it waited: not sent.
+            if (!waiting->answer || !link_.IsUp() || finishing_) {
+                ended(Outcome{OutcomeKind::LinkDown, DownReason()});
+                return;
+            }
+            auto start = [this, operation, ended] {
+                retired_ = {};
+                request_ = std::make_unique<QObject>();
+                read_.clear();
+                ended_ = ended;
+                operation(ended);
+            };
+            if (settle_.IsRunning())
+                afterSettle_ = std::move(start);
+            else
+                start();
+        },
+        [this, waiting, value, told](const Outcome& outcome) {
             bound_.Stop();
             ended_ = nullptr;
             // Handlers of the engine's own signal may still be on the stack:
@@ -109,15 +168,24 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
             retired_ = {std::move(request_), std::move(current_)};
             if (outcome.kind == OutcomeKind::Standby)
                 emit standbyReported();
-            // The engines word a lost link for the controller's operator.
-            Outcome told = outcome;
-            if (told.kind == OutcomeKind::LinkDown)
-                told.reason = link_.DownReason();
             if (!changes_.isEmpty()) {
-                const QJsonObject changed = std::exchange(changes_, QJsonObject());
-                emit routingChanged(changed, RoutingJson(routing_));
+                const QJsonObject changes = std::exchange(changes_, QJsonObject());
+                emit routingChanged(changes, RoutingJson(routing_));
             }
-            answer(told, *value);
+            if (outcome.kind == OutcomeKind::TimedOut)
+                settle_.Start(PopupHost::kMessageMs + 1);
+            if (outcome.Succeeded() && !told.isEmpty())
+                emit changed(told, value->toObject());
+            if (waiting->answer) {
+                Outcome answered = outcome;
+                // The engines word a lost link for the controller's operator.
+                if (answered.kind == OutcomeKind::LinkDown)
+                    answered.reason = DownReason();
+                std::exchange(waiting->answer, nullptr)(answered, *value);
+            }
+            if (finished_ && queue_.Pending() <= 1)
+                QMetaObject::invokeMethod(this, std::exchange(finished_, nullptr),
+                                          Qt::QueuedConnection);
         });
 }
 
@@ -238,7 +306,7 @@ void MatrixService::ReadStatus(Answer answer)
             general.StartStatusSequence(tcp ? QString() : Target().where,
                                         tcp ? Target().where : QString());
         },
-        std::move(answer), value);
+        std::move(answer), value, "status");
 }
 
 void MatrixService::ReadEdidStatus(Answer answer)
@@ -258,7 +326,7 @@ void MatrixService::ReadEdidStatus(Answer answer)
             Bound(kAnswerWaitMs);
             edid.ReadStatus();
         },
-        std::move(answer), value);
+        std::move(answer), value, "edid");
 }
 
 void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
@@ -297,7 +365,7 @@ void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
                     });
             edid.ApplyPreset(preset, input);
         },
-        std::move(answer), value);
+        std::move(answer), value, "edid");
 }
 
 void MatrixService::ReadBeep(Answer answer)
@@ -312,7 +380,7 @@ void MatrixService::ReadBeep(Answer answer)
             Bound(kAnswerWaitMs);
             general.ReadSettings();
         },
-        std::move(answer), value);
+        std::move(answer), value, "beep");
 }
 
 void MatrixService::SetBeep(bool on, Answer answer)
@@ -337,7 +405,7 @@ void MatrixService::SetBeep(bool on, Answer answer)
             Bound(kAnswerWaitMs);
             general.ReadSettings();
         },
-        std::move(answer), value);
+        std::move(answer), value, "beep");
 }
 
 void MatrixService::ReadInfo(Answer answer)
@@ -380,7 +448,7 @@ void MatrixService::SaveScene(const QString& name, Answer answer)
                     });
             scenes->Save(name);
         },
-        std::move(answer), value);
+        std::move(answer), value, "scene-saved");
 }
 
 void MatrixService::RecallScene(const QString& name, Answer answer)
@@ -398,4 +466,21 @@ void MatrixService::RecallScene(const QString& name, Answer answer)
             scenes->Recall(name);
         },
         std::move(answer), value);
+}
+
+bool MatrixService::SetName(bool input, int port, const QString& name, QString& problem)
+{
+    if (!store_.SetName(Key(), input, port, name, problem))
+        return false;
+    if (const auto names = store_.Names(Key(), problem))
+        emit changed("names", NamesToJson(*names));
+    return true;
+}
+
+bool MatrixService::DeleteScene(const QString& name, QString& problem)
+{
+    if (!SceneBook(store_, Key()).Delete(name, problem))
+        return false;
+    emit changed("scene-deleted", QJsonObject{{"deleted", name}});
+    return true;
 }

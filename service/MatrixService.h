@@ -27,6 +27,8 @@ public:
     static constexpr int kAnswerWaitMs = 5000;
     // More waiting than this, and a request is told the matrix is busy.
     static constexpr int kMostWaiting = 256;
+    // A request not begun after this long is answered so, and never sent.
+    static constexpr int kMostQueueWaitMs = 20000;
 
     // `followMs`: how often the routing is read while idle; 0 never.
     MatrixService(PageContext context, ServiceTarget target, MatrixStore& store, int followMs,
@@ -51,6 +53,14 @@ public:
     void ReadInfo(Answer answer);
     void SaveScene(const QString& name, Answer answer);
     void RecallScene(const QString& name, Answer answer);
+    // Changes to the store, told as every change is; false with `problem`
+    // said when the store cannot take them.
+    bool SetName(bool input, int port, const QString& name, QString& problem);
+    bool DeleteScene(const QString& name, QString& problem);
+
+    // Takes no more requests, lets the one under way end, answers those
+    // waiting that they were not sent, then calls `done`.
+    void Finish(std::function<void()> done);
 
     bool LinkUp() const { return link_.IsUp(); }
     const ServiceTarget& Target() const { return link_.Target(); }
@@ -68,11 +78,16 @@ signals:
     void linkChanged(bool up, const QString& reason);
     // The matrix answered that it is in standby.
     void standbyReported();
+    // Something else changed or was read anew: names, scenes, port status,
+    // beep or EDID; `event` says which, `data` what it is now.
+    void changed(const QByteArray& event, const QJsonObject& data);
 
 private:
     // Starts an operation; it sets the value and ends through `ended`.
     using Operation = std::function<void(RequestQueue::Done ended)>;
-    void Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value);
+    // `told`: the event its success is told as, with its value; empty for none.
+    void Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value,
+                const QByteArray& told = {});
     // Ends the request under way after `ms` unless it has ended by then: for
     // the engines' chains that have no time-out of their own.
     void Bound(int ms) { bound_.Start(ms); }
@@ -92,6 +107,7 @@ private:
     void OnInputReported(int output, int input);
     void Follow();
     void ReadSizeOnce();
+    QString DownReason() const;
 
     PageContext context_;
     MatrixStore& store_;
@@ -105,6 +121,10 @@ private:
     std::unique_ptr<TimerHost> timers_;
     Timer bound_;
     Timer follow_;
+    // After a time-out the engines tell it for a while before they take
+    // the next operation: the next request starts when they do.
+    Timer settle_;
+    std::function<void()> afterSettle_;
     int followMs_;
     RequestQueue::Done ended_;
     // The routing as last known, what the request under way read of it, and
@@ -113,6 +133,8 @@ private:
     QMap<int, int> read_;
     QJsonObject changes_;
     bool sizeKnown_ = false;
+    bool finishing_ = false;
+    std::function<void()> finished_;
 };
 
 // The routing as scripts read it: {"A": 1, "B": 3, ...}.

@@ -6,10 +6,8 @@ namespace {
 constexpr qsizetype kForgetAbove = 1024;
 }
 
-bool RateLimiter::Allow(const QString& client, qint64 nowMs)
+RateLimiter::Allowance& RateLimiter::Grown(const QString& client, qint64 nowMs)
 {
-    if (perSecond_ <= 0)
-        return true;
     if (clients_.size() > kForgetAbove)
         ForgetIdle(nowMs);
     auto it = clients_.find(client);
@@ -19,10 +17,24 @@ bool RateLimiter::Allow(const QString& client, qint64 nowMs)
     allowance.requests = std::min(Burst(), allowance.requests + double(nowMs - allowance.atMs) *
                                                                     perSecond_ / 1000.0);
     allowance.atMs = nowMs;
+    return allowance;
+}
+
+bool RateLimiter::Allow(const QString& client, qint64 nowMs)
+{
+    if (perSecond_ <= 0)
+        return true;
+    Allowance& allowance = Grown(client, nowMs);
     if (allowance.requests < 1.0)
         return false;
     allowance.requests -= 1.0;
     return true;
+}
+
+void RateLimiter::Charge(const QString& client, qint64 nowMs, double requests)
+{
+    if (perSecond_ > 0)
+        Grown(client, nowMs).requests -= requests;
 }
 
 void RateLimiter::ForgetIdle(qint64 nowMs)

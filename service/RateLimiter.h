@@ -11,6 +11,9 @@ public:
     explicit RateLimiter(int perSecond) : perSecond_(perSecond) {}
 
     bool Allow(const QString& client, qint64 nowMs);
+    // Takes `requests` more from the client's allowance, below nothing if
+    // need be: it then waits longer before it is let through again.
+    void Charge(const QString& client, qint64 nowMs, double requests);
 
 private:
     struct Allowance {
@@ -20,6 +23,9 @@ private:
     // Clients whose allowance has grown full again are forgotten, so that
     // many addresses cannot fill the memory.
     void ForgetIdle(qint64 nowMs);
+
+    // The client's allowance grown to `nowMs`.
+    Allowance& Grown(const QString& client, qint64 nowMs);
     double Burst() const { return 2.0 * perSecond_; }
 
     int perSecond_;

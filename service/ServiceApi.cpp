@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 constexpr int kOk = 200;
@@ -29,6 +32,7 @@ int HttpStatusOf(OutcomeKind kind)
         return 409;
     case OutcomeKind::LinkDown:
     case OutcomeKind::Standby:
+    case OutcomeKind::QueueTimedOut:
         return 503;
     case OutcomeKind::TimedOut:
         return 504;
@@ -63,7 +67,43 @@ struct ServiceApi::Call {
         Fail(kMethodNotAllowed, QStringLiteral("method-not-allowed"),
              QStringLiteral("%1 is not taken here").arg(QString::fromLatin1(method)));
     }
+    void NotFound(const QString& message = QStringLiteral("no such path")) const
+    {
+        Fail(kNotFound, QStringLiteral("not-found"), message);
+    }
+    // The store's file and its fault are for the service's log, not for
+    // every client.
+    void StoreTrouble(const QString& problem) const
+    {
+        qWarning().noquote() << "matrix-service:" << problem;
+        Fail(500, QStringLiteral("store"),
+             QStringLiteral("the names and scenes cannot be read or kept; the service's log "
+                            "says why"));
+    }
 };
+
+QByteArray ServiceApi::AllowedMethods(const QString& path)
+{
+    const QStringList parts =
+        path.mid(kApiPrefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString subject = parts.value(0);
+    const qsizetype depth = parts.size();
+    QByteArray allowed;
+    if ((subject == QStringLiteral("routing") || subject == QStringLiteral("beep")) && depth == 1)
+        allowed = "GET, HEAD, PUT";
+    else if ((subject == QStringLiteral("routing") || subject == QStringLiteral("edid")) &&
+             depth == 2 && parts[1] != QStringLiteral("presets"))
+        allowed = "PUT";
+    else if (subject == QStringLiteral("names") && depth == 3)
+        allowed = "PUT";
+    else if (subject == QStringLiteral("scenes") && depth == 2)
+        allowed = "PUT, DELETE";
+    else if (subject == QStringLiteral("scenes") && depth == 3)
+        allowed = "POST";
+    else
+        allowed = "GET, HEAD";
+    return allowed + ", OPTIONS";
+}
 
 MatrixService::Answer ServiceApi::Answering(Reply reply)
 {
@@ -73,8 +113,8 @@ MatrixService::Answer ServiceApi::Answering(Reply reply)
             return;
         }
         QJsonObject error = ErrorJson(OutcomeWord(outcome.kind), outcome.reason);
-        // What took before the failure, when something did.
-        if ((value.isObject() && !value.toObject().isEmpty()) || value.isArray())
+        // What took before the failure, when part of a batch did.
+        if (!value.toObject().value(QStringLiteral("outputs")).toObject().isEmpty())
             error.insert(QStringLiteral("result"), value);
         reply(HttpStatusOf(outcome.kind), error);
     };
@@ -143,12 +183,15 @@ void ServiceApi::Routing(Call& call)
     } else if (call.parts.size() == 2) {
         body = QJsonArray{QJsonObject{{"output", call.parts[1]}, {"input", input}}};
     }
+    // Letters and numbers need no store: its trouble matters only when a
+    // name was not found.
+    QString storeProblem;
+    const auto names = service_.Store().Names(service_.Key(), storeProblem);
     QString problem;
-    const auto names = service_.Store().Names(service_.Key(), problem);
-    const auto changes = names ? RoutingChanges(body, *names, service_.Size(), problem)
-                               : QList<std::pair<int, int>>{};
+    const auto changes =
+        RoutingChanges(body, names.value_or(PortNames{}), service_.Size(), problem);
     if (changes.isEmpty()) {
-        call.BadInput(problem);
+        names ? call.BadInput(problem) : call.StoreTrouble(storeProblem);
         return;
     }
     service_.SetRouting(changes, Answering(call.reply));
@@ -218,8 +261,7 @@ void ServiceApi::Names(Call& call)
     QString problem;
     if (call.method == "GET" && call.parts.size() == 1) {
         const auto names = service_.Store().Names(service_.Key(), problem);
-        names ? call.reply(kOk, NamesToJson(*names))
-              : call.Fail(500, QStringLiteral("store"), problem);
+        names ? call.reply(kOk, NamesToJson(*names)) : call.StoreTrouble(problem);
         return;
     }
     // PUT /names/{inputs|outputs}/{port} {"name": "Projector"}; "" takes it away.
@@ -235,14 +277,19 @@ void ServiceApi::Names(Call& call)
     }
     const QJsonValue name = call.body.toObject().value(QStringLiteral("name"));
     const auto names = service_.Store().Names(service_.Key(), problem);
-    const int port =
-        names ? ResolvePort(call.parts[2], input, *names, service_.Size(), problem) : 0;
+    if (!names) {
+        call.StoreTrouble(problem);
+        return;
+    }
+    const int port = ResolvePort(call.parts[2], input, *names, service_.Size(), problem);
     if (!port || !name.isString()) {
         call.BadInput(port ? QStringLiteral("the body is {\"name\": \"...\"}") : problem);
         return;
     }
-    if (!service_.Store().SetName(service_.Key(), input, port, name.toString(), problem)) {
-        call.BadInput(problem);
+    if (!service_.SetName(input, port, name.toString(), problem)) {
+        // The store's own faults name its file; the rest are the name's.
+        problem.contains(service_.Store().Path()) ? call.StoreTrouble(problem)
+                                                  : call.BadInput(problem);
         return;
     }
     call.reply(kOk, NamesToJson(*service_.Store().Names(service_.Key(), problem)));
@@ -259,7 +306,7 @@ void ServiceApi::Scenes(Call& call)
         }
         const auto scenes = book.Scenes(problem);
         if (!scenes) {
-            call.Fail(500, QStringLiteral("store"), problem);
+            call.StoreTrouble(problem);
             return;
         }
         QJsonArray list;
@@ -269,15 +316,15 @@ void ServiceApi::Scenes(Call& call)
         return;
     }
     const QString name = call.parts[1];
-    // PUT /scenes/{name} saves the routing now; POST /scenes/{name}/recall
-    // recalls it; DELETE /scenes/{name} forgets it.
-    if (call.parts.size() == 3 && call.parts[2] == QStringLiteral("recall")) {
-        call.method == "POST" ? service_.RecallScene(name, Answering(call.reply))
-                              : call.WrongMethod();
+    const bool recall = call.parts.size() == 3 && call.parts[2] == QStringLiteral("recall");
+    if (call.parts.size() != 2 && !recall) {
+        call.NotFound();
         return;
     }
-    if (call.parts.size() != 2) {
-        call.Fail(kNotFound, QStringLiteral("not-found"), QStringLiteral("no such path"));
+    // PUT /scenes/{name} saves the routing now; POST /scenes/{name}/recall
+    // recalls it; DELETE /scenes/{name} forgets it.
+    if (call.method != (recall ? "POST" : "PUT") && (recall || call.method != "DELETE")) {
+        call.WrongMethod();
         return;
     }
     if (call.method == "PUT") {
@@ -285,11 +332,30 @@ void ServiceApi::Scenes(Call& call)
             call.BadInput(why);
             return;
         }
+        // The routing saved is the matrix's: a body would be a routing
+        // asked for that is not saved.
+        if (call.body.isArray() || !call.body.toObject().isEmpty()) {
+            call.BadInput(QStringLiteral("a scene is saved from the matrix's routing now; send "
+                                         "no body"));
+            return;
+        }
         service_.SaveScene(name, Answering(call.reply));
-    } else if (call.method == "DELETE") {
-        book.Delete(name, problem) ? call.reply(kOk, QJsonObject{{"deleted", name}})
-                                   : call.Fail(kNotFound, QStringLiteral("not-found"), problem);
-    } else {
-        call.WrongMethod();
+        return;
     }
+    const auto scenes = book.Scenes(problem);
+    if (!scenes) {
+        call.StoreTrouble(problem);
+        return;
+    }
+    if (std::none_of(scenes->begin(), scenes->end(),
+                     [&name](const Scene& scene) { return scene.name == name; })) {
+        call.NotFound(QStringLiteral("there is no scene '%1'").arg(name));
+        return;
+    }
+    if (recall)
+        service_.RecallScene(name, Answering(call.reply));
+    else if (service_.DeleteScene(name, problem))
+        call.reply(kOk, QJsonObject{{"deleted", name}});
+    else
+        call.StoreTrouble(problem);
 }

@@ -6,6 +6,7 @@
 #include "QtTimerHost.h"
 #include "ServiceApi.h"
 #include "ServiceOptions.h"
+#include "StopSignals.h"
 #include "SystemTransports.h"
 #include "Trace.h"
 
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    StopSignals::Block();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("matrix-service"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MATRIX_VERSION));
@@ -63,6 +65,13 @@ int main(int argc, char** argv)
                                .arg(options.target.Text(), options.listenAddress.toString())
                                .arg(port)
                         << Qt::flush;
+    // Stopped, it finishes the request under way, then closes the link as
+    // it goes.
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::stopAsked, &app, [&door, &service] {
+        door.Close();
+        service.Finish([] { QCoreApplication::exit(0); });
+    });
     service.Start();
     return QCoreApplication::exec();
 }

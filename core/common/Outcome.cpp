@@ -17,6 +17,8 @@ QString OutcomeWord(OutcomeKind kind)
         return QStringLiteral("busy");
     case OutcomeKind::InvalidInput:
         return QStringLiteral("bad-input");
+    case OutcomeKind::QueueTimedOut:
+        return QStringLiteral("queue-timeout");
     }
     return QStringLiteral("failed");
 }

@@ -7,12 +7,13 @@
 // it read is told by its engine's own signals and accessors before.
 enum class OutcomeKind {
     Done,
-    TimedOut,     // no answer, though the request was sent again
-    Refused,      // the matrix answered no
-    LinkDown,     // the link could not carry the request, or was lost
-    Standby,      // the matrix reported standby while it was asked
-    Busy,         // an operation of the same kind is still running
-    InvalidInput, // nothing was sent: the request itself cannot be carried out
+    TimedOut,      // no answer, though the request was sent again
+    Refused,       // the matrix answered no
+    LinkDown,      // the link could not carry the request, or was lost
+    Standby,       // the matrix reported standby while it was asked
+    Busy,          // an operation of the same kind is still running
+    InvalidInput,  // nothing was sent: the request itself cannot be carried out
+    QueueTimedOut, // nothing was sent: the request waited too long for its turn
 };
 
 struct Outcome {

@@ -143,19 +143,27 @@ private slots:
         const QString api = service.Url() + QStringLiteral("api/v1/");
         const QList<std::pair<QByteArray, QByteArray>> bearer{{"Authorization", "Bearer " + token}};
 
-        QCOMPARE(Http(api + "routing", "GET").status, 401);
-        QCOMPARE(Http(api + "routing", "GET", {}, {{"Authorization", "Bearer wrong"}}).status, 401);
-        // The token in the address is for the browser's event stream alone.
-        QCOMPARE(Http(api + "routing?token=" + token, "GET").status, 401);
-        QCOMPARE(Http(service.Url(), "GET").status, 200); // the page itself is no secret
         EventClient events(api + "events?token=" + token);
         QVERIFY(events.WaitFor(QStringLiteral("event: state")));
+        QCOMPARE(Http(service.Url(), "GET").status, 200); // the page itself is no secret
 
+        const auto whenAllowed =
+            [&](const QString& url, const QList<std::pair<QByteArray, QByteArray>>& headers,
+                const QByteArray& method = "GET", const QByteArray& body = {}) {
+                HttpResult result;
+                const bool allowed = QTest::qWaitFor(
+                    [&] {
+                        result = Http(url, method, body, headers);
+                        return result.status != 429;
+                    },
+                    kEventBoundMs);
+                return allowed ? result.status : 429;
+            };
         const HttpResult huge =
             Http(api + "routing", "PUT", "{\"A\": \"" + QByteArray(100000, 'x') + "\"}", bearer);
         QCOMPARE(huge.status, 413);
-        QCOMPARE(Http(api + "nowhere", "GET", {}, bearer).status, 404);
-        QCOMPARE(Http(api + "routing", "PUT", "[1,", bearer).status, 400);
+        QCOMPARE(whenAllowed(api + "nowhere", bearer), 404);
+        QCOMPARE(whenAllowed(api + "routing", bearer, "PUT", "[1,"), 400);
 
         // A client that goes while its request waits at the matrix.
         QVERIFY(bench.sim.Control(QStringLiteral("delay 1500")));
@@ -184,6 +192,14 @@ private slots:
         QVERIFY2(refused > 0, "the rate limit let every request through");
         QCOMPARE(RunCtl(bench.CtlLink(true) + QStringList{"routing", "--json"}).out,
                  QByteArray("{\"A\":1,\"B\":2,\"C\":3,\"D\":1}\n"));
+        // A failed authentication spends the rate allowance of ten requests:
+        // the next is refused until it has grown back.
+        const QList<std::pair<QByteArray, QByteArray>> wrong{{"Authorization", "Bearer wrong"}};
+        QCOMPARE(whenAllowed(api + "routing", {}), 401);
+        QCOMPARE(Http(api + "routing", "GET", {}, wrong).status, 429);
+        QCOMPARE(whenAllowed(api + "routing", wrong), 401);
+        // The token in the address is for the browser's event stream alone.
+        QCOMPARE(whenAllowed(api + "routing?token=" + token, {}), 401);
     }
 
     // Another machine may reach the service only with a token.

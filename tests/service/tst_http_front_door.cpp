@@ -16,10 +16,13 @@ namespace {
 // half a request, or send it a byte at a time.
 class RawClient {
 public:
-    explicit RawClient(quint16 port)
+    // From `from`, a loopback address of its own when a test needs clients
+    // from several addresses.
+    explicit RawClient(quint16 port, const QHostAddress& from = QHostAddress::LocalHost)
     {
         QObject::connect(&socket_, &QTcpSocket::readyRead,
                          [this] { received_ += socket_.readAll(); });
+        socket_.bind(from);
         socket_.connectToHost(QHostAddress::LocalHost, port);
         socket_.waitForConnected(5000);
     }
@@ -57,6 +60,27 @@ public:
         return {};
     }
     QByteArray Body() const { return received_.mid(received_.indexOf("\r\n\r\n") + 4); }
+    QByteArray Received() const { return received_; }
+
+    // The status lines of the answers in, and their bodies, in the order
+    // they came; an answer counts once all of it is in.
+    QList<std::pair<QByteArray, QByteArray>> Answers() const
+    {
+        QList<std::pair<QByteArray, QByteArray>> answers;
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype end = received_.indexOf("\r\n\r\n", at);
+            if (end < 0)
+                return answers;
+            const QByteArray head = received_.mid(at, end - at);
+            static const QRegularExpression kLength(QStringLiteral("Content-Length: (\\d+)"));
+            const auto length = kLength.match(QString::fromLatin1(head)).captured(1).toLongLong();
+            if (received_.size() < end + 4 + length)
+                return answers;
+            answers.append({head.left(head.indexOf('\r')), received_.mid(end + 4, length)});
+            at = end + 4 + length;
+        }
+    }
 
 private:
     QTcpSocket socket_;
@@ -66,16 +90,17 @@ private:
 // The service behind its HTTP front door on loopback, on matrix time that
 // moves only when a test says.
 struct DoorBench : ServiceBench {
-    HttpFrontDoor door{api,
-                       events,
-                       clock,
-                       QByteArray(),
-                       0,
-                       BrowserGuard({QStringLiteral("matrix.example")},
-                                    {QStringLiteral("http://panel.example:8000")})};
-    quint16 port = door.Listen(QHostAddress::LocalHost, 0);
+    HttpFrontDoor door;
+    quint16 port;
 
-    DoorBench() : ServiceBench(Transport::Tcp) {}
+    explicit DoorBench(QByteArray token = {}, int ratePerSecond = 0)
+        : ServiceBench(Transport::Tcp),
+          door(api, events, clock, std::move(token), ratePerSecond,
+               BrowserGuard({QStringLiteral("matrix.example")},
+                            {QStringLiteral("http://panel.example:8000")})),
+          port(door.Listen(QHostAddress::LocalHost, 0))
+    {
+    }
 
     // Lets the sockets talk, without moving matrix time, until `done`.
     static bool Talk(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
@@ -295,39 +320,54 @@ private slots:
         QCOMPARE(busy.Status(), 200);
         const std::int64_t asked = bench.clock.Now();
 
-        bench.MoveTo(connected + GuardedServer::kIdleMs - 100);
+        bench.MoveTo(connected + HttpConnection::kIdleMs - 100);
         // A round trip through the service: a drop, had there been one, has
         // reached the clients by its end.
         RawClient probe(bench.port);
         probe.Send("GET", QStringLiteral("/api/v1/link"));
         QVERIFY(DoorBench::Talk([&] { return probe.Answered(); }));
         QVERIFY(half.Connected() && trickler.Connected());
-        bench.MoveTo(connected + GuardedServer::kIdleMs + 100);
+        bench.MoveTo(connected + HttpConnection::kIdleMs + 100);
         QVERIFY(DoorBench::Talk([&] { return !half.Connected() && !trickler.Connected(); }));
         QVERIFY(busy.Connected());
-        bench.MoveTo(asked + GuardedServer::kIdleMs + 100);
+        bench.MoveTo(asked + HttpConnection::kIdleMs + 100);
         QVERIFY(DoorBench::Talk([&] { return !busy.Connected(); }));
         QCOMPARE(bench.ModelRouting(), (QList<int>{1, 2, 3, 4}));
     }
 
-    // So many connections at once and no more: one over is told so and let
-    // go, and once a client has gone a new one is served again.
+    // So many connections from one address and no more: one over is told
+    // so and when to try again, while another address is served; and so
+    // many in all. Once a client has gone a new one is served again.
     void connectionsAreLimited()
     {
         DoorBench bench;
         std::vector<std::unique_ptr<RawClient>> clients;
-        for (int i = 0; i < GuardedServer::kMostConnections; ++i) {
-            clients.push_back(std::make_unique<RawClient>(bench.port));
-            clients.back()->Send("GET", QStringLiteral("/api/v1/link"));
+        const auto connect = [&](const QHostAddress& from) {
+            clients.push_back(std::make_unique<RawClient>(bench.port, from));
             RawClient& client = *clients.back();
-            QVERIFY(DoorBench::Talk([&] { return client.Answered(); }));
-            QCOMPARE(client.Status(), 200);
-        }
+            client.Send("GET", QStringLiteral("/api/v1/link"));
+            return DoorBench::Talk([&] { return client.Answered(); }) && client.Status() == 200;
+        };
+        for (int i = 0; i < GuardedServer::kMostPerAddress; ++i)
+            QVERIFY(connect(QHostAddress::LocalHost));
         RawClient over(bench.port);
         QVERIFY(DoorBench::Talk([&] { return over.Answered(); }));
         QCOMPARE(over.Status(), 503);
         QVERIFY(over.Body().contains("too-many-connections"));
+        QVERIFY(!over.Header("Retry-After").isEmpty());
         QVERIFY(DoorBench::Talk([&] { return !over.Connected(); }));
+        QVERIFY(connect(QHostAddress(QStringLiteral("127.0.0.2"))));
+
+        for (int address = 3; int(clients.size()) < GuardedServer::kMostConnections; ++address) {
+            const QHostAddress from(QStringLiteral("127.0.0.%1").arg(address));
+            for (int i = 0; i < GuardedServer::kMostPerAddress &&
+                            int(clients.size()) < GuardedServer::kMostConnections;
+                 ++i)
+                QVERIFY(connect(from));
+        }
+        RawClient beyond(bench.port, QHostAddress(QStringLiteral("127.0.0.99")));
+        QVERIFY(DoorBench::Talk([&] { return beyond.Answered(); }));
+        QCOMPARE(beyond.Status(), 503);
 
         clients.front()->Close();
         std::unique_ptr<RawClient> next;
@@ -340,6 +380,139 @@ private slots:
             }
             return false;
         }));
+    }
+
+    // Requests sent together on one connection are answered in the order
+    // they were sent, whatever each waits for.
+    void pipelinedRequestsAreAnsweredInOrder()
+    {
+        DoorBench bench;
+        RawClient client(bench.port);
+        QByteArray requests;
+        const auto request = [](const QByteArray& method, const QByteArray& path,
+                                const QByteArray& body = {}) {
+            return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        client.Write(request("PUT", "/api/v1/routing/A", R"({"input": 2})") +
+                     request("GET", "/api/v1/link") + request("GET", "/api/v1/routing") +
+                     request("GET", "/api/v1/nothing") + request("GET", "/api/v1/names"));
+        QVERIFY(bench.Serve([&] { return client.Answers().size() == 5; }));
+        const auto answers = client.Answers();
+        QCOMPARE(answers[0].first, QByteArray("HTTP/1.1 200 OK"));
+        QVERIFY(answers[0].second.contains("\"outputs\":{\"A\":2}"));
+        QVERIFY(answers[1].second.contains("\"up\":true"));
+        QVERIFY(answers[2].second.startsWith("{\"A\":2,"));
+        QCOMPARE(answers[3].first, QByteArray("HTTP/1.1 404 Not Found"));
+        QVERIFY(answers[4].second.contains("\"inputs\""));
+        QVERIFY(client.Connected());
+    }
+
+    // How a request is framed and what it asks of the connection: a client
+    // that asks to close is closed after its answer; framing that two
+    // servers could read two ways, or a version not spoken, is refused and
+    // the connection closed; HEAD and OPTIONS are answered; nothing of it
+    // reaches the matrix.
+    void requestsAreReadStrictly_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("Connection: close")
+            << QByteArray(
+                   "GET /api/v1/link HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            << QByteArray("HTTP/1.1 200 OK") << true << QByteArray("Connection: close");
+        QTest::newRow("HTTP/1.0") << QByteArray("GET /api/v1/link HTTP/1.0\r\n\r\n")
+                                  << QByteArray("HTTP/1.0 200 OK") << true
+                                  << QByteArray("Connection: close");
+        QTest::newRow("two lengths")
+            << QByteArray("PUT /api/v1/routing/A HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Content-Length: 12\r\nContent-Length: 13\r\n\r\n{\"input\": 2}")
+            << QByteArray("HTTP/1.1 400 Bad Request") << true << QByteArray();
+        QTest::newRow("chunked behind gzip")
+            << QByteArray(
+                   "PUT /api/v1/routing/A HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                   "Transfer-Encoding: gzip, chunked\r\n\r\nc\r\n{\"input\": 2}\r\n0\r\n\r\n")
+            << QByteArray("HTTP/1.1 501 Not Implemented") << true << QByteArray();
+        QTest::newRow("HTTP/9.9") << QByteArray(
+                                         "GET /api/v1/link HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n")
+                                  << QByteArray("HTTP/1.1 505 HTTP Version Not Supported") << true
+                                  << QByteArray();
+        QTest::newRow("HEAD") << QByteArray("HEAD /api/v1/link HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                              << QByteArray("HTTP/1.1 200 OK") << false
+                              << QByteArray("Content-Type: application/json");
+        QTest::newRow("OPTIONS")
+            << QByteArray("OPTIONS /api/v1/routing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            << QByteArray("HTTP/1.1 204 No Content") << false
+            << QByteArray("Allow: GET, HEAD, PUT, OPTIONS");
+        QTest::newRow("a method not taken")
+            << QByteArray("DELETE /api/v1/routing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            << QByteArray("HTTP/1.1 405 Method Not Allowed") << false
+            << QByteArray("Allow: GET, HEAD, PUT, OPTIONS");
+    }
+    void requestsAreReadStrictly()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, statusLine);
+        QFETCH(bool, closed);
+        QFETCH(QByteArray, header);
+        DoorBench bench;
+        const qsizetype sent = bench.link.sent.size();
+        RawClient client(bench.port);
+        client.Write(request);
+        QVERIFY(bench.Serve([&] { return client.Received().contains("\r\n\r\n"); }));
+        QCOMPARE(client.Received().left(client.Received().indexOf('\r')), statusLine);
+        QVERIFY(client.Header("X-Answer-Number").toInt() > 0);
+        if (!header.isEmpty())
+            QVERIFY2(client.Received().contains("\r\n" + header + "\r\n"), client.Received());
+        if (request.startsWith("HEAD"))
+            QVERIFY(client.Header("Content-Length").toInt() > 0 && client.Body().isEmpty());
+        if (closed) {
+            QVERIFY(DoorBench::Talk([&] { return !client.Connected(); }));
+        } else {
+            client.Send("GET", QStringLiteral("/api/v1/link"));
+            QVERIFY(DoorBench::Talk([&] { return client.Answered(); }));
+            QCOMPARE(client.Status(), 200);
+        }
+        QCOMPARE(bench.link.sent.size(), sent);
+        QCOMPARE(bench.ModelRouting(), (QList<int>{1, 2, 3, 4}));
+    }
+
+    // A wrong token costs more than a request: guessing is slowed to a few
+    // tries a second, and answered 429 with when to try again.
+    void wrongTokensAreRateLimited()
+    {
+        DoorBench bench(QByteArray("right-token"), 20);
+        RawClient client(bench.port);
+        QList<int> statuses;
+        for (int i = 0; i < 10; ++i) {
+            client.Send("GET", QStringLiteral("/api/v1/link"), {},
+                        "Host: 127.0.0.1\r\nAuthorization: Bearer wrong\r\n");
+            QVERIFY(DoorBench::Talk([&] { return client.Answered(); }));
+            statuses << client.Status();
+        }
+        QCOMPARE(statuses.first(), 401);
+        QCOMPARE(statuses.last(), 429);
+        QVERIFY(statuses.count(401) <= 5);
+        QVERIFY(!client.Header("Retry-After").isEmpty());
+    }
+
+    // A client that goes while its request is under way does not undo it,
+    // and the service goes on serving the others.
+    void aClientGoneMidRequestLeavesItDone()
+    {
+        DoorBench bench;
+        {
+            RawClient leaving(bench.port);
+            leaving.Send("PUT", QStringLiteral("/api/v1/routing/C"), R"({"input": 1})");
+            QVERIFY(DoorBench::Talk([&] { return bench.service.Waiting() == 1; }));
+        }
+        QVERIFY(bench.Serve([&] { return bench.ModelRouting().value(2) == 1; }));
+        RawClient next(bench.port);
+        next.Send("GET", QStringLiteral("/api/v1/routing"));
+        QVERIFY(bench.Serve([&] { return next.Answered(); }));
+        QCOMPARE(next.Status(), 200);
     }
 };
 

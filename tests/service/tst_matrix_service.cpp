@@ -1,5 +1,6 @@
 #include "../support/ServiceBench.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,7 +87,12 @@ private slots:
         QTest::newRow("a scene name too odd")
             << QByteArray("PUT") << "/api/v1/scenes/%20" << QByteArray() << 400 << "";
         QTest::newRow("no such scene to recall")
-            << QByteArray("POST") << "/api/v1/scenes/Gone/recall" << QByteArray() << 400 << "Gone";
+            << QByteArray("POST") << "/api/v1/scenes/Gone/recall" << QByteArray() << 404 << "Gone";
+        QTest::newRow("no such scene to delete")
+            << QByteArray("DELETE") << "/api/v1/scenes/Gone" << QByteArray() << 404 << "Gone";
+        QTest::newRow("a scene saved with a routing it would not save")
+            << QByteArray("PUT") << "/api/v1/scenes/Film" << QByteArray(R"({"A": 2})") << 400
+            << "no body";
         QTest::newRow("firmware is not offered")
             << QByteArray("POST") << "/api/v1/upgrade" << QByteArray() << 404 << "";
     }
@@ -104,9 +110,7 @@ private slots:
         QVERIFY(!reply.body.toObject().value("error").toString().isEmpty());
         QVERIFY2(reply.body.toObject().value("message").toString().contains(message),
                  qPrintable(reply.body.toObject().value("message").toString()));
-        // A scene that is not there is looked for in the store, not asked of the matrix.
-        if (!path.endsWith(QStringLiteral("recall")))
-            QCOMPARE(bench.link.sent.size(), sent);
+        QCOMPARE(bench.link.sent.size(), sent);
         QCOMPARE(bench.ModelRouting(), (QList<int>{1, 2, 3, 4}));
     }
 
@@ -229,6 +233,111 @@ private slots:
         bench.Call("PUT", "/api/v1/routing/D", R"({"input": 1})");
         QCOMPARE(bench.events.Clients(), 1);
         QCOMPARE(bench.TakeEvents(), QStringList{"routing"});
+    }
+
+    // Every request is answered with what happened to it: a link that is
+    // down is said at once, with nothing sent; a request that waited its
+    // turn too long is answered so, and never sent afterwards; the one
+    // behind a request that got no answer is sent in its turn.
+    void everyRequestIsAnsweredTruly()
+    {
+        ServiceBench lost(Transport::Tcp, LineFault::LinkLost);
+        QCOMPARE(lost.Call("PUT", "/api/v1/routing/A", R"({"input": 2})").status, 503);
+        lost.Run(10);
+        const qsizetype sentWhileDown = lost.link.sent.size();
+        for (const char* path : {"/api/v1/routing", "/api/v1/status", "/api/v1/beep"}) {
+            const auto reply = lost.Send("GET", path);
+            QCOMPARE(reply->status, 503);
+            QCOMPARE(reply->body.toObject().value("error").toString(), QStringLiteral("link-down"));
+        }
+        QCOMPARE(lost.service.Waiting(), 0);
+        QCOMPARE(lost.link.sent.size(), sentWhileDown);
+
+        ServiceBench silent(Transport::Tcp, LineFault::NoReply);
+        QList<std::shared_ptr<Reply>> replies;
+        for (const char* output : {"A", "B", "C", "D"})
+            replies << silent.Send("PUT", QStringLiteral("/api/v1/routing/") + output,
+                                   R"({"input": 2})");
+        silent.Run(MatrixService::kMostQueueWaitMs + 10);
+        QCOMPARE(replies[0]->status, 504);
+        QCOMPARE(replies[1]->status, 504);
+        QCOMPARE(replies[2]->status, 0);
+        QCOMPARE(replies[3]->status, 503);
+        QCOMPARE(replies[3]->body.toObject().value("error").toString(),
+                 QStringLiteral("queue-timeout"));
+        QVERIFY(!replies[3]->body.toObject().contains("result"));
+        for (int ms = 0; ms < 30000 && replies[2]->status == 0; ms += 50)
+            silent.Run(50);
+        QCOMPARE(replies[2]->status, 504);
+        const qsizetype sent = silent.link.sent.size();
+        silent.Run(30000);
+        QCOMPARE(silent.link.sent.size(), sent);
+    }
+
+    // The store's trouble is the store's: told as such without its file,
+    // and routing by letters and numbers goes on without it.
+    void aDamagedStoreIsToldAsSuch()
+    {
+        ServiceBench bench(Transport::Tcp);
+        QFile file(bench.store.Path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ damaged");
+        file.close();
+        QCOMPARE(bench.Call("PUT", "/api/v1/routing/B", R"({"input": 4})").status, 200);
+        QCOMPARE(bench.Call("PUT", "/api/v1/routing", R"({"A": "3"})").status, 200);
+        QCOMPARE(bench.ModelRouting(), (QList<int>{3, 4, 3, 4}));
+        for (const auto& [method, path, body] : QList<std::tuple<QByteArray, QString, QByteArray>>{
+                 {"PUT", "/api/v1/routing", R"({"Stage": 1})"},
+                 {"GET", "/api/v1/names", {}},
+                 {"PUT", "/api/v1/names/outputs/A", R"({"name": "Stage"})"},
+                 {"GET", "/api/v1/scenes", {}},
+                 {"POST", "/api/v1/scenes/Film/recall", {}}}) {
+            const Reply reply = bench.Call(method, path, body);
+            QCOMPARE(reply.status, 500);
+            QCOMPARE(reply.body.toObject().value("error").toString(), QStringLiteral("store"));
+            QVERIFY(!reply.body.toObject().value("message").toString().contains(bench.dir.path()));
+        }
+    }
+
+    // Every change reaches every client, whoever made it, each event with
+    // its id; a client back with the last id it saw gets what it missed,
+    // or the state afresh when that is no longer kept.
+    void everyChangeIsTold()
+    {
+        ServiceBench bench(Transport::Tcp);
+        bench.TakeEvents();
+        bench.Call("PUT", "/api/v1/names/inputs/2", R"({"name": "Blu-ray"})");
+        bench.Call("PUT", "/api/v1/scenes/Film");
+        bench.Call("DELETE", "/api/v1/scenes/Film");
+        bench.Call("GET", "/api/v1/status");
+        bench.Call("PUT", "/api/v1/beep", R"({"on": false})");
+        bench.Call("PUT", "/api/v1/edid/1", R"({"preset": "1080p-hd"})");
+        bench.Call("PUT", "/api/v1/routing/A", R"({"input": 2})");
+        QCOMPARE(bench.TakeEvents(),
+                 (QStringList{"names", "routing", "scene-saved", "scene-deleted", "status", "beep",
+                              "edid", "routing"}));
+
+        QList<QByteArray> missed;
+        bench.events.Add(
+            [&missed](const QByteArray& message) {
+                missed << message;
+                return true;
+            },
+            3);
+        QCOMPARE(missed.size(), 6);
+        QVERIFY(missed.first().startsWith("id: 4\nevent: scene-saved\n"));
+        QVERIFY(missed.last().contains("\"names\":{\"inputs\":{\"2\":\"Blu-ray\"}"));
+
+        QList<QByteArray> afresh;
+        bench.events.Add(
+            [&afresh](const QByteArray& message) {
+                afresh << message;
+                return true;
+            },
+            9999);
+        QCOMPARE(afresh.size(), 1);
+        QVERIFY(afresh.first().startsWith("id: 9\nevent: state\n"));
+        QVERIFY(afresh.first().contains("\"routing\":{\"A\":2"));
     }
 
     // A queue grown past its bound tells the newest request the matrix is

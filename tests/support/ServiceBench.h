@@ -81,8 +81,12 @@ struct ServiceBench : ModelBench {
     QStringList TakeEvents()
     {
         QStringList names;
-        for (const QByteArray& message : std::exchange(messages, {}))
-            names << QString::fromUtf8(message.split('\n').value(0).mid(7));
+        for (const QByteArray& message : std::exchange(messages, {})) {
+            for (const QByteArray& line : message.split('\n')) {
+                if (line.startsWith("event: "))
+                    names << QString::fromUtf8(line.mid(7));
+            }
+        }
         return names;
     }
     QList<int> ModelRouting() const
