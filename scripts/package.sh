@@ -46,9 +46,18 @@ dpkg-deb -x "$package" "$root"
 "$root/usr/bin/matrix-controller" --version
 "$root/usr/bin/matrix-service" --version
 # The unit is valid, and it is not enabled by installing the package.
+# It is confined: systemd rates its exposure 2.5 or lower.
+unit="$root/lib/systemd/system/matrix-service.service"
 if command -v systemd-analyze >/dev/null; then
-    systemd-analyze verify --man=no "$root/lib/systemd/system/matrix-service.service" 2>&1 |
+    systemd-analyze verify --man=no "$unit" 2>&1 |
         grep -v "matrix-service: command not found\|Failed to prepare filename\|is not executable" || true
+    exposure=$(systemd-analyze security --offline=true --no-pager "$unit" 2>&1 |
+        sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p')
+    echo "matrix-service.service: exposure $exposure"
+    awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 2.5) }' ||
+        { echo "matrix-service.service is exposed ($exposure > 2.5)" >&2; exit 1; }
+else
+    echo "systemd-analyze is missing: the unit's confinement is not checked"
 fi
 if dpkg-deb -I "$package" | grep -q "systemctl.*enable"; then
     echo "the package enables matrix-service" >&2

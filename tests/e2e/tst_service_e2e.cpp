@@ -202,6 +202,45 @@ private slots:
         QCOMPARE(whenAllowed(api + "routing?token=" + token, {}), 401);
     }
 
+    // Asked to stop, the service finishes the request under way, answers
+    // it, and exits 0.
+    void stopsWhenAskedAfterTheRequestUnderWay()
+    {
+        PtySim bench({});
+        QVERIFY(bench.sim.Started());
+        ServiceProcess service(bench.CtlLink(false) + QStringList{"--follow-ms", "0"});
+        QVERIFY(!service.Url().isEmpty());
+        const QString api = service.Url() + QStringLiteral("api/v1/");
+        // Up, with the matrix's size read: the request sent is the one under way.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QJsonObject link = Http(api + "link", "GET").Json().toObject();
+                return link.value("up").toBool() && link.value("waiting").toInt() == 0;
+            },
+            kEventBoundMs));
+        QVERIFY(bench.sim.Control(QStringLiteral("delay 1000")));
+        QTcpSocket socket;
+        const QUrl url(service.Url());
+        socket.connectToHost(url.host(), quint16(url.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("PUT /api/v1/routing/C HTTP/1.1\r\nHost: localhost\r\n"
+                     "Content-Length: 12\r\n\r\n{\"input\": 1}");
+        QVERIFY(socket.waitForBytesWritten(5000));
+        QVERIFY(WaitForRequestUnderWay(api));
+        service.Process().terminate();
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                answer += socket.readAll();
+                return answer.endsWith("}");
+            },
+            kEventBoundMs));
+        QVERIFY2(answer.startsWith("HTTP/1.1 200 OK"), answer.constData());
+        QVERIFY(service.Process().waitForFinished(kEventBoundMs));
+        QCOMPARE(service.Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service.Process().exitCode(), 0);
+    }
+
     // Another machine may reach the service only with a token.
     void refusesOtherNetworksWithoutAToken()
     {
