@@ -291,16 +291,16 @@ void MatrixService::ReadStatus(Answer answer)
     Submit(
         [this, value](RequestQueue::Done ended) {
             GeneralEngine& general = Fresh<GeneralEngine>();
+            general.UsePortCounts(Size().inputs, Size().outputs);
             EndWith(general, &PageEngine::operationEnded, value, std::move(ended), [&general] {
-                QJsonObject inputs;
-                QJsonObject outputs;
-                for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
-                    const bool input = line < 4;
-                    const int port = input ? line + 1 : line - 3;
-                    (input ? inputs : outputs)
-                        .insert(PortKey(input, port), general.PortLine(line).value_or(false));
+                QJsonObject sides[2];
+                for (const bool input : {true, false}) {
+                    const int ports = input ? general.StatusInputs() : general.StatusOutputs();
+                    for (int port = 1; port <= ports; ++port)
+                        sides[input].insert(PortKey(input, port),
+                                            general.PortState(input, port).value_or(false));
                 }
-                return QJsonObject{{"inputs", inputs}, {"outputs", outputs}};
+                return QJsonObject{{"inputs", sides[1]}, {"outputs", sides[0]}};
             });
             const bool tcp = Target().transport == Transport::Tcp;
             general.StartStatusSequence(tcp ? QString() : Target().where,
@@ -315,6 +315,7 @@ void MatrixService::ReadEdidStatus(Answer answer)
     Submit(
         [this, value](RequestQueue::Done ended) {
             EdidEngine& edid = Fresh<EdidEngine>();
+            edid.UseInputCount(Size().inputs);
             connect(&edid, &EdidEngine::statusShown, &Request(),
                     [&edid, value](int input, const QString& text) {
                         QJsonObject inputs = value->toObject();
@@ -335,12 +336,13 @@ void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
     Submit(
         [this, input, preset, value](RequestQueue::Done ended) {
             EdidEngine& edid = Fresh<EdidEngine>();
+            edid.UseInputCount(Size().inputs);
             const QString target = input == 0 ? QStringLiteral("all") : QString::number(input);
             *value = QJsonObject{{"target", target}, {"preset", EdidPresetNames().value(preset)}};
             // Written, the matrix is asked what the inputs present; the request
             // ends with the last input's answer, or without it.
             auto presents = std::make_shared<QJsonObject>();
-            const int lastInput = input == 0 ? EdidState{}.inputCount : input;
+            const int lastInput = input == 0 ? Size().inputs : input;
             connect(&edid, &EdidEngine::statusShown, &Request(),
                     [&edid, value, presents, lastInput, ended](int shown, const QString& text) {
                         presents->insert(QString::number(shown),

@@ -222,8 +222,11 @@ void ServiceApi::Edid(Call& call)
     const int input = target == QStringLiteral("all") ? 0 : target.toInt();
     const int preset = int(
         presets.indexOf(call.body.toObject().value(QStringLiteral("preset")).toString().toLower()));
-    if (target != QStringLiteral("all") && (input < 1 || input > 4)) {
-        call.BadInput(QStringLiteral("the target is an input 1..4 or all, not '%1'").arg(target));
+    const int inputs = service_.Size().inputs;
+    if (target != QStringLiteral("all") && (input < 1 || input > inputs)) {
+        call.BadInput(QStringLiteral("the target is an input 1..%1 or all, not '%2'")
+                          .arg(inputs)
+                          .arg(target));
         return;
     }
     if (preset < 0) {

@@ -5,6 +5,8 @@
 #include "RegularFile.h"
 #include "Replies.h"
 
+#include <algorithm>
+
 namespace {
 // The preset list; the status of an input shows the same names, without the
 // trailing blank three of them carry.
@@ -212,4 +214,9 @@ void EdidEngine::DownloadEdid()
     OpenWaitPopup(WaitFamily::Downloading);
     edid_.busy = true;
     chain_.Start();
+}
+
+void EdidEngine::UseInputCount(int count)
+{
+    edid_.inputCount = std::clamp(count, 1, EdidStatusReader::kInputs);
 }

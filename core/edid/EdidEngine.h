@@ -38,6 +38,9 @@ public:
 
     // The same operations for a caller without the page; `input` 1..4, or
     // 0 for every input.
+    // The matrix has `count` inputs (4 unless told, at most 8): a status
+    // read and "all" cover them.
+    void UseInputCount(int count);
     void ApplyPreset(int preset, int input);
     void CopyFromOutput(int output, int input);
     void WriteEdid(const EdidImage& image, const QString& name, int input);

@@ -4,6 +4,8 @@
 #include "Replies.h"
 #include "Requests.h"
 
+#include <algorithm>
+
 GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
     : PageEngine(context, PageId::General, parent),
       rescanPorts_(Timers(), [this] { ScanComPorts(); }), status_(*this), settings_(*this),
@@ -76,7 +78,8 @@ void GeneralEngine::HandleFrame(const CommandFrame& frame)
         return;
     }
     const auto status = DecodePortStatus(frame);
-    if (!status || status->port < 1 || status->port > kStatusLines / 2) {
+    if (!status || status->port < 1 ||
+        status->port > (status->input ? statusInputs_ : statusOutputs_)) {
         if (!reset_.Take(frame))
             settings_.OnReply(frame);
         return;
@@ -90,9 +93,18 @@ void GeneralEngine::HandleFrame(const CommandFrame& frame)
 
 void GeneralEngine::ShowPortLine(const PortStatusReply& reply)
 {
+    (reply.input ? inputStates_ : outputStates_)[std::size_t(reply.port - 1)] = reply.connected;
+    if (reply.port > kStatusLines / 2)
+        return;
     const int line = (reply.input ? 0 : kStatusLines / 2) + reply.port - 1;
     portLines_[std::size_t(line)] = reply.connected;
     emit portLineShown(line, reply.connected);
+}
+
+void GeneralEngine::UsePortCounts(int inputs, int outputs)
+{
+    statusInputs_ = std::clamp(inputs, 1, kMostPorts);
+    statusOutputs_ = std::clamp(outputs, 1, kMostPorts);
 }
 
 QString GeneralEngine::PortLineText(int line, bool connected)
@@ -106,6 +118,8 @@ QString GeneralEngine::PortLineText(int line, bool connected)
 
 void GeneralEngine::ClearStatusLines()
 {
+    inputStates_ = {};
+    outputStates_ = {};
     for (int line = 0; line < kStatusLines; ++line) {
         portLines_[std::size_t(line)].reset();
         emit portLineShown(line, std::nullopt);

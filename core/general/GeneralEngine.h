@@ -31,6 +31,8 @@ public:
     static constexpr int kBeepWaitMs = 5000;
     // Status lines: inputs 1..4, then outputs A..D.
     static constexpr int kStatusLines = 8;
+    // The most ports a side the status read covers.
+    static constexpr int kMostPorts = 8;
 
     explicit GeneralEngine(PageContext context, QObject* parent = nullptr);
 
@@ -73,6 +75,16 @@ public:
     bool TcpConnectPending() const { return tcpConnectPending_ || statusConnectBusy_; }
     // The state each status line shows: connected, not, or nothing yet.
     std::optional<bool> PortLine(int line) const { return portLines_[std::size_t(line)]; }
+    // The status read asks about this many ports a side (4 and 4 unless
+    // told; at most kMostPorts); a port beyond the status lines is told by
+    // PortState only.
+    void UsePortCounts(int inputs, int outputs);
+    int StatusInputs() const { return statusInputs_; }
+    int StatusOutputs() const { return statusOutputs_; }
+    std::optional<bool> PortState(bool input, int port) const
+    {
+        return (input ? inputStates_ : outputStates_)[std::size_t(port - 1)];
+    }
     bool BeepOn() const { return settings_.BeepOn(); }
     bool IrControlOn() const { return settings_.IrControlOn(); }
     // "HDMI IN1: Connect", "HDMI OUTD: Disconnect", ...
@@ -132,6 +144,10 @@ private:
     bool statusConnectBusy_ = false;
     bool reopenComOnStatus_ = false;
     std::array<std::optional<bool>, kStatusLines> portLines_{};
+    std::array<std::optional<bool>, kMostPorts> inputStates_{};
+    std::array<std::optional<bool>, kMostPorts> outputStates_{};
+    int statusInputs_ = kStatusLines / 2;
+    int statusOutputs_ = kStatusLines / 2;
 
     PortStatusChain status_;
     DeviceSettings settings_;

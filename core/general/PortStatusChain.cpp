@@ -4,17 +4,23 @@
 #include "GeneralEngine.h"
 #include "Requests.h"
 
-namespace {
-// Step 1..8 asks for input 1, output 1, input 2, ... output 4.
-int PortOfStep(int step)
+// Step 1, 2, ... asks for input 1, output 1, input 2, ... output 4 on a
+// 4x4 matrix; a side with fewer ports is left out past its last.
+std::pair<bool, int> PortStatusChain::PortOfStep(int step) const
 {
-    return (step + 1) / 2;
+    int left = step;
+    for (int port = 1;; ++port) {
+        if (port <= page_.StatusInputs() && --left == 0)
+            return {true, port};
+        if (port <= page_.StatusOutputs() && --left == 0)
+            return {false, port};
+    }
 }
-bool StepIsInput(int step)
+
+int PortStatusChain::Steps() const
 {
-    return step % 2 == 1;
+    return page_.StatusInputs() + page_.StatusOutputs();
 }
-} // namespace
 
 PortStatusChain::PortStatusChain(GeneralEngine& page) : page_(page), exchange_(page.Timers())
 {
@@ -77,11 +83,12 @@ void PortStatusChain::Query(int step, int delayMs)
                 EndWithLostLink();
                 return;
             }
-            page_.Send(Request::PortStatus(StepIsInput(step), PortOfStep(step)));
+            const auto [input, port] = PortOfStep(step);
+            page_.Send(Request::PortStatus(input, port));
         },
-        [step](const CommandFrame& reply) {
+        [asked = PortOfStep(step)](const CommandFrame& reply) {
             const auto status = DecodePortStatus(reply);
-            return status && status->input == StepIsInput(step) && status->port == PortOfStep(step);
+            return status && status->input == asked.first && status->port == asked.second;
         });
 }
 
@@ -92,7 +99,7 @@ void PortStatusChain::OnReply(const CommandFrame& frame)
         return;
     const int step = step_;
     exchange_.Finish();
-    if (step < GeneralEngine::kStatusLines) {
+    if (step < Steps()) {
         Query(step + 1, 0);
         return;
     }
@@ -104,7 +111,7 @@ void PortStatusChain::OnReply(const CommandFrame& frame)
 
 void PortStatusChain::EndWithTimeOut()
 {
-    page_.ConcludeNoAnswer(QStringLiteral("status query %1 of 8").arg(step_));
+    page_.ConcludeNoAnswer(QStringLiteral("status query %1 of %2").arg(step_).arg(Steps()));
     step_ = 0;
     page_.CloseWaitPopup();
     page_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);

@@ -8,8 +8,9 @@
 
 class GeneralEngine;
 
-// The status read: the eight port states asked one after another, inputs and
-// outputs in turn, each asked again once before the chain gives up.
+// The status read: the port states asked one after another, inputs and
+// outputs in turn (eight of them on a 4x4 matrix), each asked again once
+// before the chain gives up.
 class PortStatusChain {
 public:
     explicit PortStatusChain(GeneralEngine& page);
@@ -27,11 +28,14 @@ public:
     void Forget() { step_ = 0; }
 
 private:
+    // Whether step `step` asks about an input, and which port.
+    std::pair<bool, int> PortOfStep(int step) const;
+    int Steps() const;
     void Query(int step, int delayMs);
     void EndWithTimeOut();
     void EndWithLostLink();
 
     GeneralEngine& page_;
     Exchange exchange_;
-    int step_ = 0; // 1..8 while the chain runs
+    int step_ = 0; // 1..Steps() while the chain runs
 };

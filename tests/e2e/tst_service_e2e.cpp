@@ -236,7 +236,7 @@ private slots:
             },
             kEventBoundMs));
         QVERIFY2(answer.startsWith("HTTP/1.1 200 OK"), answer.constData());
-        QVERIFY(service.Process().waitForFinished(kEventBoundMs));
+        QTRY_COMPARE_WITH_TIMEOUT(service.Process().state(), QProcess::NotRunning, kEventBoundMs);
         QCOMPARE(service.Process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.Process().exitCode(), 0);
     }

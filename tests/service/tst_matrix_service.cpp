@@ -163,6 +163,25 @@ private slots:
         QCOMPARE(bench.Call("GET", "/api/v1/edid/presets").body.toArray().size(), 16);
     }
 
+    // On a larger matrix the status and the EDID cover every port it has.
+    void theWholeMatrixIsRead()
+    {
+        ServiceBench bench(Transport::Serial, LineFault::None, 0, MatrixSize{8, 8});
+        bench.model.State().inputConnected[6] = true;
+        const QJsonObject status = bench.Call("GET", "/api/v1/status").body.toObject();
+        QCOMPARE(status.value("inputs").toObject().size(), 8);
+        QCOMPARE(status.value("outputs").toObject().size(), 8);
+        QCOMPARE(status.value("inputs").toObject().value("7"), QJsonValue(true));
+        QCOMPARE(status.value("outputs").toObject().value("H"), QJsonValue(false));
+        QCOMPARE(bench.Call("GET", "/api/v1/edid").body.toObject().size(), 8);
+        const Reply set = bench.Call("PUT", "/api/v1/edid/8", R"({"preset": "1080p-hd"})");
+        QCOMPARE(set.status, 200);
+        QCOMPARE(
+            set.body.toObject().value("presents").toObject().value("8").toObject().value("preset"),
+            QJsonValue("1080p-hd"));
+        QCOMPARE(bench.Call("PUT", "/api/v1/edid/9", R"({"preset": "1080p-hd"})").status, 400);
+    }
+
     // A failure is told with the status that fits it and an event; nothing
     // is claimed; the next request finds the matrix again when it can.
     void faultsThroughTheApi_data()

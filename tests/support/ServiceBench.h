@@ -19,11 +19,15 @@ inline ServiceTarget TargetOn(Transport transport)
 
 // The store as it is once the matrix's size was read: the service asks
 // nothing at its start, and a fault meets the first request a test sends.
-inline MatrixStore& Sized(MatrixStore& store, Transport transport)
+// The model is made that size.
+inline MatrixStore& Sized(MatrixStore& store, Transport transport, MatrixModel& model,
+                          MatrixSize size)
 {
     QString problem;
     store.RememberSize(MatrixStore::LinkKey(transport == Transport::Tcp, TargetOn(transport).where),
-                       MatrixSize{}, problem);
+                       size, problem);
+    model.State().inputs = size.inputs;
+    model.State().outputs = size.outputs;
     return store;
 }
 
@@ -42,9 +46,10 @@ struct ServiceBench : ModelBench {
     ServiceApi api{service};
     QList<QByteArray> messages;
 
-    explicit ServiceBench(Transport transport, LineFault fault = LineFault::None, int followMs = 0)
+    explicit ServiceBench(Transport transport, LineFault fault = LineFault::None, int followMs = 0,
+                          MatrixSize size = {})
         : ModelBench(fault),
-          service(context, TargetOn(transport), Sized(store, transport), followMs),
+          service(context, TargetOn(transport), Sized(store, transport, model, size), followMs),
           events(service, clock)
     {
         events.Add([this](const QByteArray& message) {
