@@ -183,6 +183,10 @@ HttpAnswer HttpFrontDoor::Page(const QString& requested, const QByteArray& metho
     };
     const QString path =
         requested == QStringLiteral("/") ? QStringLiteral("/index.html") : requested;
+    // The page names no icon of its own; a browser that asks anyway is
+    // answered without an error.
+    if (path == QStringLiteral("/favicon.ico"))
+        return HttpAnswer{204, {}, {}};
     for (const auto& [name, type] : kFiles) {
         if (name != path)
             continue;

@@ -3,14 +3,33 @@
 // from the service's event stream. No library, nothing fetched from
 // elsewhere.
 (function () {
+  // A token given in the address is kept for this tab and taken out of the
+  // address, where it would stay in the history.
   const params = new URLSearchParams(location.search);
-  if (params.get('token')) sessionStorage.setItem('token', params.get('token'));
-  const token = sessionStorage.getItem('token') || '';
+  if (params.get('token')) {
+    sessionStorage.setItem('token', params.get('token'));
+    params.delete('token');
+    history.replaceState(null, '', location.pathname + (params.toString() ? '?' + params : ''));
+  }
+  let token = sessionStorage.getItem('token') || '';
   const state = { inputs: 4, outputs: 4, routing: {}, names: { inputs: {}, outputs: {} }, up: false };
+  let events = null;
+
+  // What failed, said once, in the user's words where the service has a word for it.
+  const kWords = {
+    'no-answer': 'no answer from the matrix',
+    'link-down': 'the matrix is not connected',
+    'standby': 'the matrix is in standby',
+    'busy': 'the matrix is busy; try again',
+    'queue-timeout': 'the matrix is busy; try again',
+    'refused': 'the matrix did not take it',
+  };
 
   function letter(output) { return String.fromCharCode(64 + output); }
 
   function say(text) { document.getElementById('message').textContent = text || ''; }
+
+  class Unauthorized extends Error {}
 
   async function call(method, path, body) {
     const headers = { 'Content-Type': 'application/json' };
@@ -19,8 +38,14 @@
       method, headers, body: body === undefined ? undefined : JSON.stringify(body),
     });
     const json = await response.json().catch(() => ({}));
-    if (!response.ok) throw new Error(json.message || response.statusText);
+    if (response.status === 401) throw new Unauthorized(json.message || 'a token is needed');
+    if (!response.ok) throw new Error(kWords[json.error] || json.message || response.statusText);
     return json;
+  }
+
+  function askForToken() {
+    document.getElementById('token-form').hidden = false;
+    document.getElementById('token').focus();
   }
 
   function showLink(up, text) {
@@ -28,6 +53,12 @@
     const link = document.getElementById('link');
     link.className = 'link ' + (up ? 'up' : 'down');
     link.textContent = text;
+    // While the link is down the grid shows what was last known: dimmed,
+    // not clickable, and saying so.
+    document.getElementById('grid').classList.toggle('stale', !up);
+    document.getElementById('stale').hidden = up;
+    for (const button of document.querySelectorAll('button.cross')) button.disabled = !up;
+    if (up) say('');
   }
 
   function label(side, port) {
@@ -35,11 +66,30 @@
     return name ? port + ' ' + name : String(port);
   }
 
+  function crosspoints() { return Array.from(document.querySelectorAll('button.cross')); }
+
+  // One tab stop for the grid: the arrow keys move between its crosspoints.
+  function moveFocus(button, key) {
+    const output = button.dataset.output.charCodeAt(0) - 64;
+    const input = Number(button.dataset.input);
+    const moves = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0],
+                    Home: [0, 1 - input], End: [0, state.inputs - input] };
+    const [down, right] = moves[key];
+    const to = document.querySelector('button.cross[data-output="' +
+        letter(Math.min(state.outputs, Math.max(1, output + down))) + '"][data-input="' +
+        Math.min(state.inputs, Math.max(1, input + right)) + '"]');
+    if (!to) return;
+    for (const each of crosspoints()) each.tabIndex = each === to ? 0 : -1;
+    to.focus();
+  }
+
   function drawGrid() {
     const grid = document.getElementById('grid');
+    const focused = document.activeElement && document.activeElement.classList.contains('cross')
+      ? document.activeElement.dataset : null;
     grid.textContent = '';
     const head = grid.insertRow();
-    head.appendChild(document.createElement('th'));
+    head.appendChild(document.createElement('td'));
     for (let input = 1; input <= state.inputs; input++) {
       const th = document.createElement('th');
       th.scope = 'col';
@@ -59,20 +109,37 @@
         button.dataset.output = letter(output);
         button.dataset.input = String(input);
         button.textContent = String(input);
+        button.tabIndex = -1;
+        button.disabled = !state.up;
         button.setAttribute('aria-label', 'output ' + label('outputs', letter(output)) +
                                           ' from input ' + label('inputs', String(input)));
         button.addEventListener('click', () => route(letter(output), input, button));
+        button.addEventListener('keydown', (event) => {
+          if (!(event.key in { ArrowLeft: 1, ArrowRight: 1, ArrowUp: 1, ArrowDown: 1, Home: 1, End: 1 })) return;
+          event.preventDefault();
+          moveFocus(button, event.key);
+        });
         row.insertCell().appendChild(button);
       }
     }
+    const again = focused && document.querySelector('button.cross[data-output="' + focused.output +
+                                                     '"][data-input="' + focused.input + '"]');
+    (again || crosspoints()[0]).tabIndex = 0;
+    if (again) again.focus();
     showRouting();
   }
 
   function showRouting() {
-    for (const button of document.querySelectorAll('button.cross')) {
+    for (const button of crosspoints()) {
       const shown = state.routing[button.dataset.output] === Number(button.dataset.input);
       button.setAttribute('aria-pressed', shown ? 'true' : 'false');
     }
+  }
+
+  function useNames(names) {
+    if (!names || JSON.stringify(names) === JSON.stringify(state.names)) return;
+    state.names = names;
+    drawGrid();
   }
 
   async function route(output, input, button) {
@@ -83,6 +150,7 @@
       showRouting();
       say('');
     } catch (error) {
+      if (error instanceof Unauthorized) askForToken();
       say('Output ' + output + ' not switched: ' + error.message);
     } finally {
       button.classList.remove('pending');
@@ -92,7 +160,7 @@
   async function loadScenes() {
     const list = document.getElementById('scenes');
     let scenes = [];
-    try { scenes = await call('GET', 'scenes'); } catch (error) { say(error.message); }
+    try { scenes = await call('GET', 'scenes'); } catch (error) { say('Scenes not read: ' + error.message); }
     list.textContent = '';
     for (const scene of scenes) {
       const item = document.createElement('li');
@@ -100,9 +168,11 @@
       name.textContent = scene.name;
       const recall = document.createElement('button');
       recall.textContent = 'Recall';
+      recall.setAttribute('aria-label', 'Recall the scene ' + scene.name);
       recall.addEventListener('click', () => act('POST', scene.name, '/recall', 'recalled'));
       const remove = document.createElement('button');
       remove.textContent = 'Delete';
+      remove.setAttribute('aria-label', 'Delete the scene ' + scene.name);
       remove.addEventListener('click', () => {
         if (confirm('Delete the scene "' + scene.name + '"?')) act('DELETE', scene.name, '', 'deleted');
       });
@@ -115,9 +185,8 @@
     try {
       await call(method, 'scenes/' + encodeURIComponent(name) + suffix);
       say('');
-      document.getElementById('message').textContent = '';
-      await loadScenes();
     } catch (error) {
+      if (error instanceof Unauthorized) askForToken();
       say('Scene "' + name + '" not ' + done + ': ' + error.message);
     }
   }
@@ -131,18 +200,34 @@
     field.value = '';
   });
 
+  document.getElementById('token-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    token = document.getElementById('token').value.trim();
+    sessionStorage.setItem('token', token);
+    document.getElementById('token-form').hidden = true;
+    say('');
+    start();
+  });
+
   function follow() {
-    const events = new EventSource('/api/v1/events' + (token ? '?token=' + encodeURIComponent(token) : ''));
+    if (events) events.close();
+    events = new EventSource('/api/v1/events' + (token ? '?token=' + encodeURIComponent(token) : ''));
     events.addEventListener('state', (event) => {
       const data = JSON.parse(event.data);
-      state.routing = data.routing;
+      if (data.routing) state.routing = data.routing;
+      useNames(data.names);
       showLink(data.up, data.up ? data.link : data.link + ' is down');
       showRouting();
     });
     events.addEventListener('routing', (event) => {
-      state.routing = JSON.parse(event.data).routing;
+      const data = JSON.parse(event.data);
+      state.routing = data.routing;
+      useNames(data.names);
       showRouting();
     });
+    events.addEventListener('names', (event) => useNames(JSON.parse(event.data)));
+    events.addEventListener('scene-saved', loadScenes);
+    events.addEventListener('scene-deleted', loadScenes);
     events.addEventListener('link', (event) => {
       const data = JSON.parse(event.data);
       showLink(data.up, data.up ? 'connected' : 'link down: ' + data.reason);
@@ -156,12 +241,17 @@
       const link = await call('GET', 'link');
       const [inputs, outputs] = link.size.split('x').map(Number);
       Object.assign(state, { inputs, outputs });
-      showLink(link.up, link.up ? link.link : link.link + ' is down');
       state.names = await call('GET', 'names');
+      drawGrid();
+      showLink(link.up, link.up ? link.link : link.link + ' is down');
     } catch (error) {
+      if (error instanceof Unauthorized) {
+        askForToken();
+        say('This service wants its token.');
+        return;
+      }
       say(error.message);
     }
-    drawGrid();
     follow();
     loadScenes();
     try {
@@ -172,5 +262,6 @@
     }
   }
 
+  drawGrid();
   start();
 })();

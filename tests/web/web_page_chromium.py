@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """The service's web page in a real browser: headless Chromium clicks a
 crosspoint and the simulator switches; matrixctl switches the simulator and
-the page follows without a reload. Pages of other sites cannot switch it: a
-no-cors POST from another origin, and a script on a name that resolves to
-the service (DNS rebinding), leave the routing as it was.
+the page follows without a reload, as it does names and scenes another
+client changes; the arrow keys and Enter switch; the text has the contrast
+WCAG AA asks; while the simulator is stopped the grid is stale and says so,
+and recovers. An 8x8 grid fits a 390 px wide phone. Pages of other sites
+cannot switch it: a no-cors POST and a text/plain PUT from another origin,
+and a script on a name that resolves to the service (DNS rebinding), leave
+the routing as it was.
 
 Usage: web_page_chromium.py MATRIX_SIM MATRIX_SERVICE MATRIXCTL
 Exits 77 (skipped) when Chromium, chromedriver or Selenium is missing.
@@ -34,7 +38,9 @@ def skip(why):
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     skip("python3-selenium is not installed")
@@ -65,6 +71,44 @@ def wait_for_line(process, prefix, seconds=10):
     raise RuntimeError(f"no line starting {prefix!r}")
 
 
+# Text whose contrast with what is behind it is under WCAG AA: 4.5:1, or
+# 3:1 for large text. Disabled and hidden elements are exempt.
+CONTRAST = """
+function luminance(color) {
+  const [r, g, b] = color.match(/[\\d.]+/g).slice(0, 3).map(Number).map((v) => {
+    v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+function behind(element) {
+  for (; element; element = element.parentElement) {
+    const parts = getComputedStyle(element).backgroundColor.match(/[\\d.]+/g);
+    if (parts && (parts.length < 4 || Number(parts[3]) > 0))
+      return getComputedStyle(element).backgroundColor;
+  }
+  return 'rgb(255, 255, 255)';
+}
+const low = [];
+for (const element of document.querySelectorAll('body *')) {
+  const text = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+  if (!text || element.disabled || element.closest('[hidden]')) continue;
+  const style = getComputedStyle(element);
+  const [a, b] = [luminance(style.color), luminance(behind(element))];
+  const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  const size = parseFloat(style.fontSize);
+  const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+  if (ratio < (large ? 3 : 4.5)) low.push(element.tagName + ' "' + element.textContent.trim().slice(0, 24) + '" ' + ratio.toFixed(2));
+}
+return low;
+"""
+
+
+def api(url, method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(url + "api/v1/" + path, data=data, method=method)
+    with urllib.request.urlopen(request, timeout=30) as answer:
+        return answer.status
+
+
 def main():
     sim_path, service_path, ctl_path = sys.argv[1:4]
     work = tempfile.mkdtemp(prefix="matrix-web-")
@@ -73,11 +117,15 @@ def main():
     processes = []
     driver = None
     try:
-        sim = subprocess.Popen([sim_path, "--no-udp", "--tcp", loopback() + ":8000", "--pty-link", tty],
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
-        processes.append(sim)
-        address = wait_for_line(sim, "tcp ").split()[1].split(":")[0]
-        wait_for_line(sim, "ready")
+        def start_sim(where, *more):
+            sim = subprocess.Popen([sim_path, "--no-udp", "--tcp", where + ":8000", *more],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
+            processes.append(sim)
+            address = wait_for_line(sim, "tcp ").split()[1].split(":")[0]
+            wait_for_line(sim, "ready")
+            return sim, address
+
+        sim, address = start_sim(loopback(), "--pty-link", tty)
         service = subprocess.Popen([service_path, "--tcp", address, "--listen", loopback() + ":0",
                                     "--follow-ms", "300"],
                                    stdout=subprocess.PIPE, text=True, env=env)
@@ -104,6 +152,10 @@ def main():
             options.add_argument(flag)
         driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
         wait = WebDriverWait(driver, 20)
+        # A phone's viewport: a desktop window cannot be made this narrow.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 390, "height": 844, "deviceScaleFactor": 1,
+                                "mobile": True})
         driver.get(url)
 
         def crosspoint(output, number):
@@ -126,6 +178,42 @@ def main():
         assert not crosspoint("A", 1).get_attribute("aria-pressed") == "true"
         assert driver.execute_script("return window.notReloaded === true;"), "the page reloaded"
         assert driver.find_element(By.ID, "message").text == ""
+        assert driver.execute_script(CONTRAST) == [], driver.execute_script(CONTRAST)
+        assert urllib.request.urlopen(url + "favicon.ico", timeout=30).status == 204
+
+        # Another client names a port, saves and deletes a scene: the page
+        # shows each without a reload; scene buttons say their scene.
+        api(url, "PUT", "names/outputs/B", {"name": "Projector"})
+        wait.until(lambda d: "B Projector" in d.find_element(By.ID, "grid").text)
+        api(url, "PUT", "scenes/Late")
+        wait.until(lambda d: "Late" in d.find_element(By.ID, "scenes").text)
+        labels = [b.get_attribute("aria-label")
+                  for b in driver.find_elements(By.CSS_SELECTOR, "#scenes button")]
+        assert "Recall the scene Late" in labels and "Delete the scene Late" in labels, labels
+        api(url, "DELETE", "scenes/Late")
+        wait.until(lambda d: "Late" not in d.find_element(By.ID, "scenes").text)
+        assert driver.execute_script("return window.notReloaded === true;"), "the page reloaded"
+
+        # The grid is one tab stop; the arrow keys move in it and Enter switches.
+        assert len(driver.find_elements(By.CSS_SELECTOR, 'button.cross[tabindex="0"]')) == 1
+        driver.execute_script("arguments[0].focus();", crosspoint("A", 1))
+        ActionChains(driver).send_keys(Keys.ARROW_DOWN, Keys.ARROW_RIGHT).perform()
+        assert driver.switch_to.active_element == crosspoint("B", 2), "the arrows did not move"
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        wait.until(shown("B", 2))
+        assert json.loads(ctl("routing", "--json"))["B"] == 2, "Enter did not switch B"
+
+        # The simulator stopped: the grid is stale, not clickable, and says
+        # so; back, it is live again and the error line is clear.
+        sim.terminate()
+        sim.wait(timeout=10)
+        wait.until(lambda d: d.find_element(By.ID, "stale").is_displayed())
+        assert not crosspoint("C", 1).is_enabled(), "a stale crosspoint can be clicked"
+        assert "stale" in driver.find_element(By.ID, "grid").get_attribute("class")
+        sim, _ = start_sim(address, "--pty-link", tty)
+        wait.until(lambda d: not d.find_element(By.ID, "stale").is_displayed())
+        wait.until(lambda d: crosspoint("C", 1).is_enabled())
+        assert driver.find_element(By.ID, "message").text == ""
 
         # A scene to recall, saved through the API, then the routing moved.
         urllib.request.urlopen(urllib.request.Request(url + "api/v1/scenes/Evening", method="PUT"),
@@ -136,9 +224,12 @@ def main():
         site = os.path.join(work, "site")
         os.mkdir(site)
         with open(os.path.join(site, "index.html"), "w") as page:
-            page.write("<script>fetch('" + url + "api/v1/scenes/Evening/recall', {mode: 'no-cors', "
-                       "method: 'POST', headers: {'Content-Type': 'text/plain'}, body: 'x'})"
-                       ".finally(() => { document.title = 'sent'; });</script>")
+            page.write("<script>Promise.allSettled(["
+                       "fetch('" + url + "api/v1/scenes/Evening/recall', {mode: 'no-cors', "
+                       "method: 'POST', headers: {'Content-Type': 'text/plain'}, body: 'x'}), "
+                       "fetch('" + url + "api/v1/routing/D', {method: 'PUT', "
+                       "headers: {'Content-Type': 'text/plain'}, body: '{" + '"input": 1' + "}'})])"
+                       ".then(() => { document.title = 'sent'; });</script>")
         # Served from this process: the socket listens once it is made.
         handler = functools.partial(QuietHandler, directory=site)
         other_site = http.server.ThreadingHTTPServer((loopback(), 0), handler)
@@ -154,8 +245,23 @@ def main():
             ".then(answer => answer.status);")
         assert status == 421, f"a rebound name was answered {status}"
         assert ctl("routing", "--json") == before, "a page of another site changed the routing"
-        print("PASS: a click switched the simulator; a change by matrixctl showed without a reload;"
-              " pages of other sites changed nothing")
+
+        # An 8x8 matrix on a phone: every crosspoint, no sideways scrolling.
+        _, big = start_sim(loopback(), "--size", "8x8")
+        big_service = subprocess.Popen([service_path, "--tcp", big, "--listen", loopback() + ":0"],
+                                       stdout=subprocess.PIPE, text=True, env=env)
+        processes.append(big_service)
+        big_url = wait_for_line(big_service, "matrix-service: serving").split(" on ")[1]
+        driver.get(big_url)
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "button.cross")) == 64)
+        wait.until(lambda d: crosspoint("H", 8).is_enabled())
+        widths = driver.execute_script("return [document.documentElement.scrollWidth, "
+                                       "document.documentElement.clientWidth, window.innerWidth];")
+        assert widths[0] <= widths[1] and widths[2] <= 390, f"8x8 scrolls sideways: {widths}"
+        assert driver.execute_script(CONTRAST) == [], driver.execute_script(CONTRAST)
+        print("PASS: a click and the keys switched the simulator; changes by other clients showed "
+              "without a reload; the grid went stale and back; 8x8 fits 390 px; contrast holds; "
+              "pages of other sites changed nothing")
         return 0
     finally:
         if driver is not None:
