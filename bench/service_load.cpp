@@ -74,7 +74,8 @@ public:
             const bool own = write ? body.value("outputs").toObject() ==
                                          QJsonObject{{QString(QChar(u'A' + output - 1)), input}}
                                    : body.size() == 4;
-            if (status != 200 || !own) {
+            // The first fault is the one to read.
+            if ((status != 200 || !own) && outcome_.sound) {
                 outcome_.sound = false;
                 outcome_.fault =
                     QStringLiteral("status %1, body %2")
@@ -101,9 +102,26 @@ private:
     QElapsedTimer& clock_;
 };
 
+// The service answers link-down at once while its link is not up: the load
+// starts once it is, with the matrix's size read.
+bool LinkReady(const QString& api)
+{
+    return WaitUntil(
+        [&] {
+            const QJsonObject link = Http(api + QStringLiteral("link"), "GET").Json().toObject();
+            return link.value("up").toBool() && link.value("waiting").toInt() == 0;
+        },
+        30000);
+}
+
 Outcome Run(const QString& api, const Load& load)
 {
     Outcome outcome;
+    if (!LinkReady(api)) {
+        outcome.sound = false;
+        outcome.fault = QStringLiteral("the link did not come up");
+        return outcome;
+    }
     std::vector<std::pair<qint64, std::pair<int, int>>> writes;
     QElapsedTimer clock;
     clock.start();
@@ -128,7 +146,7 @@ Outcome Run(const QString& api, const Load& load)
         last.insert(QString(QChar(u'A' + write.first - 1)), write.second);
     const QJsonObject routing = Http(api + QStringLiteral("routing"), "GET").Json().toObject();
     for (auto it = last.begin(); it != last.end(); ++it) {
-        if (routing.value(it.key()) != it.value()) {
+        if (routing.value(it.key()) != it.value() && outcome.sound) {
             outcome.sound = false;
             outcome.fault = QStringLiteral("output %1 shows %2, the last write was %3")
                                 .arg(it.key())
@@ -148,7 +166,8 @@ double Quantile(std::vector<double> samples, double q)
 int Tcp(const Load& load)
 {
     SimProcess sim({"--no-udp"});
-    ServiceProcess service({"--tcp", sim.Address(), "--rate", "0", "--follow-ms", "0"});
+    ServiceProcess service({"--tcp", sim.Address(), "--rate", "0", "--follow-ms", "0",
+                            "--connections-per-address", "64"});
     if (!sim.Started() || service.Url().isEmpty())
         return 1;
     const Outcome outcome = Run(service.Url() + QStringLiteral("api/v1/"), load);
@@ -165,7 +184,8 @@ int LineRate(const Load& load)
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("tty"));
     SimProcess sim({"--no-udp", "--line-rate", "--pty-link", tty});
-    ServiceProcess service({"--serial", tty, "--rate", "0", "--follow-ms", "0", "--trace"});
+    ServiceProcess service({"--serial", tty, "--rate", "0", "--follow-ms", "0",
+                            "--connections-per-address", "64", "--trace"});
     if (!sim.Started() || service.Url().isEmpty())
         return 1;
     // The size read at the start is out of the way first.
@@ -191,7 +211,8 @@ int LineRate(const Load& load)
 int Memory()
 {
     SimProcess sim({"--no-udp"});
-    ServiceProcess service({"--tcp", sim.Address(), "--rate", "0", "--follow-ms", "0"});
+    ServiceProcess service({"--tcp", sim.Address(), "--rate", "0", "--follow-ms", "0",
+                            "--connections-per-address", "64"});
     if (!sim.Started() || service.Url().isEmpty())
         return 1;
     const QString api = service.Url() + QStringLiteral("api/v1/");

@@ -28,16 +28,16 @@ void GuardedServer::incomingConnection(qintptr handle)
         Refuse(socket, "too many clients are connected");
         return;
     }
-    if (perAddress_.value(address) >= kMostPerAddress) {
+    if (connectionsOf_.value(address) >= perAddress_) {
         Refuse(socket, "too many connections from " + address.toLatin1());
         return;
     }
     ++connections_;
-    ++perAddress_[address];
+    ++connectionsOf_[address];
     connect(socket, &QObject::destroyed, this, [this, address] {
         --connections_;
-        if (--perAddress_[address] == 0)
-            perAddress_.remove(address);
+        if (--connectionsOf_[address] == 0)
+            connectionsOf_.remove(address);
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     new HttpConnection(socket, *timers_, handler_, [this] { return NextAnswerNumber(); });

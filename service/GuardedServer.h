@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpConnection.h"
+#include "ServiceOptions.h"
 #include "TimerHost.h"
 
 #include <QHash>
@@ -15,14 +16,15 @@
 class GuardedServer : public QTcpServer {
     Q_OBJECT
 public:
-    static constexpr int kMostConnections = 128;
+    static constexpr int kMostConnections = ::kMostConnections;
     static constexpr int kMostPerAddress = 16;
     // What a client refused for too many connections is told to wait.
     static constexpr int kRetryAfterSeconds = 5;
 
-    GuardedServer(TimerHostFactory& timers, HttpConnection::Handler handler,
+    GuardedServer(TimerHostFactory& timers, HttpConnection::Handler handler, int perAddress,
                   QObject* parent = nullptr)
-        : QTcpServer(parent), timers_(timers.CreateTimerHost()), handler_(std::move(handler))
+        : QTcpServer(parent), timers_(timers.CreateTimerHost()), handler_(std::move(handler)),
+          perAddress_(perAddress)
     {
     }
 
@@ -37,6 +39,7 @@ private:
     std::unique_ptr<TimerHost> timers_;
     HttpConnection::Handler handler_;
     int connections_ = 0;
-    QHash<QString, int> perAddress_;
+    int perAddress_;
+    QHash<QString, int> connectionsOf_;
     quint64 answered_ = 0;
 };

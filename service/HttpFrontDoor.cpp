@@ -29,7 +29,7 @@ const QString kEventsPath = QStringLiteral("/api/v1/events");
 
 HttpFrontDoor::HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers,
                              QByteArray token, int ratePerSecond, BrowserGuard guard,
-                             QObject* parent)
+                             int connectionsPerAddress, QObject* parent)
     : QObject(parent), api_(api), events_(events),
       server_(new GuardedServer(
           timers,
@@ -37,7 +37,7 @@ HttpFrontDoor::HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFact
                  HttpConnection::Respond respond) {
               Handle(request, connection, std::move(respond));
           },
-          this)),
+          connectionsPerAddress, this)),
       token_(std::move(token)), limiter_(ratePerSecond), guard_(std::move(guard))
 {
     clock_.start();

@@ -20,7 +20,9 @@ public:
     static constexpr double kFailedAuthCost = 10.0;
 
     HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers, QByteArray token,
-                  int ratePerSecond, BrowserGuard guard, QObject* parent = nullptr);
+                  int ratePerSecond, BrowserGuard guard,
+                  int connectionsPerAddress = GuardedServer::kMostPerAddress,
+                  QObject* parent = nullptr);
 
     // The port it listens on, 0 when it cannot.
     quint16 Listen(const QHostAddress& address, quint16 port);

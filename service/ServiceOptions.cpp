@@ -10,7 +10,8 @@ namespace {
 const char kUsage[] =
     "usage: matrix-service (--serial PATH | --tcp ADDR | --matrix NAME) [--listen ADDR:PORT]\n"
     "                      [--token-file FILE] [--host NAME]... [--allow-origin ORIGIN]...\n"
-    "                      [--follow-ms MS] [--rate N] [--trace]\n"
+    "                      [--follow-ms MS] [--rate N] [--connections-per-address N]\n"
+    "                      [--trace]\n"
     "Serves one matrix over HTTP: a JSON API under /api/v1, an event stream at\n"
     "/api/v1/events and a web page at /. It listens on 127.0.0.1:8080 unless told;\n"
     "any other address needs --token-file. Requests must name it by an address,\n"
@@ -34,14 +35,16 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
                                        QStringLiteral("FILE"));
     const QCommandLineOption followMs(QStringLiteral("follow-ms"), QString(), QStringLiteral("MS"));
     const QCommandLineOption rate(QStringLiteral("rate"), QString(), QStringLiteral("N"));
+    const QCommandLineOption perAddress(QStringLiteral("connections-per-address"), QString(),
+                                        QStringLiteral("N"));
     const QCommandLineOption trace(QStringLiteral("trace"), QString());
     const QCommandLineOption host(QStringLiteral("host"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption allowOrigin(QStringLiteral("allow-origin"), QString(),
                                          QStringLiteral("ORIGIN"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({serial, tcp, matrix, listen, tokenFile, followMs, rate, trace, host,
-                       allowOrigin, help, version});
+    parser.addOptions({serial, tcp, matrix, listen, tokenFile, followMs, rate, perAddress, trace,
+                       host, allowOrigin, help, version});
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
     if (parser.isSet(help))
@@ -104,6 +107,14 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
         if (!ok || *field < 0)
             return Refuse(QStringLiteral("--%1 needs a whole number, 0 or more")
                               .arg(option->names().constFirst()));
+    }
+    if (parser.isSet(perAddress)) {
+        bool ok = false;
+        options.connectionsPerAddress = parser.value(perAddress).toInt(&ok);
+        if (!ok || options.connectionsPerAddress < 1 ||
+            options.connectionsPerAddress > kMostConnections)
+            return Refuse(QStringLiteral("--connections-per-address needs a number 1..%1")
+                              .arg(kMostConnections));
     }
     for (const QString& name : parser.values(host)) {
         // A name as a browser sends it in Host, without the port.

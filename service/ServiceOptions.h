@@ -8,6 +8,9 @@
 
 #include <optional>
 
+// Connections the service holds at once, from every client.
+inline constexpr int kMostConnections = 128;
+
 // How matrix-service was started.
 struct ServiceOptions {
     ServiceTarget target;
@@ -19,6 +22,9 @@ struct ServiceOptions {
     int followMs = 2000;
     // Requests a second each client address may make; 0 for no limit.
     int ratePerSecond = 20;
+    // Connections one client address may hold at once (a proxy in front of
+    // the service is one address for all its clients).
+    int connectionsPerAddress = 16;
     // Names the service answers to besides address literals and localhost
     // (--host), and the pages of other origins that may change the matrix
     // (--allow-origin, as http://panel.local:8000).

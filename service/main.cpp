@@ -39,7 +39,8 @@ int main(int argc, char** argv)
     EventStream events(service, timers);
     ServiceApi api(service);
     HttpFrontDoor door(api, events, timers, options.token, options.ratePerSecond,
-                       BrowserGuard(options.hostNames, options.allowedOrigins));
+                       BrowserGuard(options.hostNames, options.allowedOrigins),
+                       options.connectionsPerAddress);
 
     QTextStream err(stderr);
     const quint16 port = door.Listen(options.listenAddress, options.listenPort);

@@ -48,6 +48,12 @@ private slots:
             << QStringList{"--tcp", "127.0.0.9", "--rate", "-1"} << "--rate";
         QTest::newRow("follow not a number")
             << QStringList{"--tcp", "127.0.0.9", "--follow-ms", "often"} << "--follow-ms";
+        QTest::newRow("connections per address for a proxy")
+            << QStringList{"--tcp", "127.0.0.9", "--connections-per-address", "64"} << "";
+        QTest::newRow("more per address than in all")
+            << QStringList{"--tcp", "127.0.0.9", "--connections-per-address", "129"} << "1..128";
+        QTest::newRow("no connections per address")
+            << QStringList{"--tcp", "127.0.0.9", "--connections-per-address", "0"} << "1..128";
         QTest::newRow("a stray word") << QStringList{"--tcp", "127.0.0.9", "now"} << "'now'";
         QTest::newRow("names and origins for browsers")
             << QStringList{"--tcp",          "127.0.0.9",          "--host",
