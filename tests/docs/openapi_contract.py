@@ -125,12 +125,13 @@ def request(base, method, path, body=None, headers=None):
     return result
 
 
-def read_events(base, count, then=None):
-    """The first `count` events of a stream opened now, as (name, data)."""
+def read_events(base, count, then=None, last_seen=None):
+    """The first `count` events of a stream opened now, as (name, data, id)."""
     host, port = base
     stream = socket.create_connection((host, port), timeout=15)
+    resume = f"Last-Event-ID: {last_seen}\r\n" if last_seen is not None else ""
     stream.sendall(f"GET /api/v1/events HTTP/1.1\r\nHost: {host}:{port}\r\n"
-                   f"Authorization: Bearer {TOKEN}\r\n\r\n".encode())
+                   f"Authorization: Bearer {TOKEN}\r\n{resume}\r\n".encode())
     received = b""
     events = []
     triggered = False
@@ -238,6 +239,11 @@ def main():
                 contract.failures.append(f"event {name} is not documented")
                 continue
             contract.validate(data, events_schema[name], f"event {name}")
+        # Back with the id of the state it saw, a client is sent what it missed.
+        if events:
+            missed = read_events(base, 1, last_seen=events[0][2])
+            if [name for name, _, _ in missed] != ["names"]:
+                contract.failures.append(f"Last-Event-ID {events[0][2]} resumed with {missed}")
     finally:
         for process in processes:
             process.terminate()

@@ -93,8 +93,9 @@ struct DoorBench : ServiceBench {
     HttpFrontDoor door;
     quint16 port;
 
-    explicit DoorBench(QByteArray token = {}, int ratePerSecond = 0)
-        : ServiceBench(Transport::Tcp),
+    explicit DoorBench(QByteArray token = {}, int ratePerSecond = 0,
+                       LineFault fault = LineFault::None)
+        : ServiceBench(Transport::Tcp, fault),
           door(api, events, clock, std::move(token), ratePerSecond,
                BrowserGuard({QStringLiteral("matrix.example")},
                             {QStringLiteral("http://panel.example:8000")})),
@@ -496,6 +497,19 @@ private slots:
         QCOMPARE(statuses.last(), 429);
         QVERIFY(statuses.count(401) <= 5);
         QVERIFY(!client.Header("Retry-After").isEmpty());
+    }
+
+    // The idle cut is for clients that send nothing: one whose request is
+    // under way when its 30 s would have run out gets its answer.
+    void aClientWaitingForItsAnswerIsNotCut()
+    {
+        DoorBench bench({}, 0, LineFault::NoReply);
+        RawClient client(bench.port);
+        QVERIFY(DoorBench::Talk([&] { return client.Connected(); }));
+        bench.MoveTo(bench.clock.Now() + HttpConnection::kIdleMs - 5000);
+        client.Send("PUT", QStringLiteral("/api/v1/routing/A"), R"({"input": 2})");
+        QVERIFY(bench.Serve([&] { return client.Answered(); }));
+        QCOMPARE(client.Status(), 504);
     }
 
     // A client that goes while its request is under way does not undo it,

@@ -248,12 +248,24 @@ def main():
 
         # An 8x8 matrix on a phone: every crosspoint, no sideways scrolling.
         _, big = start_sim(loopback(), "--size", "8x8")
-        big_service = subprocess.Popen([service_path, "--tcp", big, "--listen", loopback() + ":0"],
+        # This one wants a token: the page asks for it, and keeps it out of
+        # the address.
+        token_file = os.path.join(work, "token")
+        with open(token_file, "w") as file:
+            file.write("0123456789abcdef-page-token")
+        os.chmod(token_file, 0o600)
+        big_service = subprocess.Popen([service_path, "--tcp", big, "--listen", loopback() + ":0",
+                                        "--token-file", token_file],
                                        stdout=subprocess.PIPE, text=True, env=env)
         processes.append(big_service)
         big_url = wait_for_line(big_service, "matrix-service: serving").split(" on ")[1]
         driver.get(big_url)
+        wait.until(lambda d: d.find_element(By.ID, "token-form").is_displayed())
+        driver.find_element(By.ID, "token").send_keys("0123456789abcdef-page-token", Keys.ENTER)
         wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "button.cross")) == 64)
+        assert "token" not in driver.current_url
+        assert driver.execute_script("return sessionStorage.getItem('token');") == \
+            "0123456789abcdef-page-token"
         wait.until(lambda d: crosspoint("H", 8).is_enabled())
         widths = driver.execute_script("return [document.documentElement.scrollWidth, "
                                        "document.documentElement.clientWidth, window.innerWidth];")
