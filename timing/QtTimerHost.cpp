@@ -18,6 +18,18 @@ void QtTimerHost::StopTimer(int id)
         found->second->stop();
 }
 
+void QtTimerHost::ForgetTimer(int id)
+{
+    auto found = timers_.find(id);
+    if (found == timers_.end())
+        return;
+    found->second->stop();
+    // The timer may be forgotten from its own timeout: it goes once that
+    // has returned.
+    found->second.release()->deleteLater();
+    timers_.erase(found);
+}
+
 bool QtTimerHost::IsTimerRunning(int id) const
 {
     auto found = timers_.find(id);

@@ -12,6 +12,7 @@ protected:
     void StartTimer(int id, int ms) override;
     void StopTimer(int id) override;
     bool IsTimerRunning(int id) const override;
+    void ForgetTimer(int id) override;
 
 private:
     std::map<int, std::unique_ptr<QTimer>> timers_;

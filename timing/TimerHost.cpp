@@ -29,7 +29,7 @@ int TimerHost::Attach(Timer* timer)
 
 void TimerHost::Detach(int id)
 {
-    StopTimer(id);
+    ForgetTimer(id);
     timers_.erase(id);
 }
 

@@ -24,6 +24,10 @@ protected:
     virtual void StartTimer(int id, int ms) = 0;
     virtual void StopTimer(int id) = 0;
     virtual bool IsTimerRunning(int id) const = 0;
+    // Timer `id` is gone for good: what the backend holds for it goes too.
+    // Hosts live as long as their window or service, and short-lived
+    // timers (one a request) must not pile up in them.
+    virtual void ForgetTimer(int id) { StopTimer(id); }
 
     // Called by the backend when timer `id` has run out (already stopped).
     void Fire(int id);

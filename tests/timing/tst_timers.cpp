@@ -128,6 +128,28 @@ private slots:
             QVERIFY(!timer || !timer->IsRunning());
     }
 
+    // A timer destroyed from its own timeout takes the Qt timer behind it
+    // with it once the timeout has returned (under the sanitizers, a use
+    // after free shows here): hosts outlive many short timers.
+    void aQtTimerMayGoFromItsOwnTimeout()
+    {
+        QtTimerFactory factory;
+        auto host = factory.CreateTimerHost();
+        int fired = 0;
+        std::unique_ptr<Timer> self;
+        self = std::make_unique<Timer>(*host, [&] {
+            ++fired;
+            self.reset();
+        });
+        self->Start(1);
+        QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 5000);
+        QVERIFY(!self);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto again = std::make_unique<Timer>(*host, [&] { ++fired; });
+        again->Start(1);
+        QTRY_COMPARE_WITH_TIMEOUT(fired, 2, 5000);
+    }
+
     void handlersStartingTimersAreFiredWithinTheSameAdvance()
     {
         VirtualClock clock;
