@@ -338,7 +338,8 @@ void MainWindow::SelectTab(PageId page)
 
 void MainWindow::ShowPage(PageId page)
 {
-    link_.SetCurrentPage(page);
+    // Over TCP only the page shown takes the matrix's bytes.
+    General().Engine().TakeTcpBytes(page == PageId::General);
     const LinkState& state = link_.State();
     LinkPage& shown = Page(page);
     for (LinkPage* each : BuiltPages())

@@ -3,6 +3,8 @@
 # position or spells a command code: only protocol/ knows the frame layout.
 # Also fails when the engines or matrixctl name a text the desktop's popups
 # show: engines name a notice, the desktop words it in app/NoticeTexts.cpp.
+# And when the link or the protocol speaks of the window's pages, tabs or
+# popups: which engine takes the matrix's bytes is the front end's choice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -19,6 +21,10 @@ if grep -nE 'UserTexts|FailureReasons::k|"[A-Z][a-z]+ (successfully|failed)!"' c
 fi
 if grep -rnE 'UserTexts|Q(String|Latin1)[A-Za-z]*\("[^"]*!"\)' core/; then
     echo "an engine words a popup: give it a NoticeKind, worded in app/NoticeTexts.cpp" >&2
+    status=1
+fi
+if git grep -nE 'PageId|currentPage|Popup|popup|TabChange|ClientRect' -- 'transport/*' 'protocol/*' 'timing/*'; then
+    echo "the link knows no window: let the front end choose the receiver" >&2
     status=1
 fi
 exit $status

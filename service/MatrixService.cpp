@@ -191,7 +191,6 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
 
 void MatrixService::Receive(PageEngine& engine)
 {
-    context_.link.SetCurrentPage(engine.Id());
     context_.link.SetReceiver(&engine);
 }
 

@@ -43,7 +43,6 @@ public:
     void ChooseMatrix(const QString& ip, const QString& mac);
     // The operator's TCP connection is up, or was taken down.
     void SetTcpLinkOpen(bool open) { state_.tcpLinkOpen = open; }
-    void SetCurrentPage(PageId page) { state_.currentPage = page; }
 
     void SetReceiver(LinkReceiver* receiver) { receiver_ = receiver; }
     LinkReceiver* Receiver() const { return receiver_; }

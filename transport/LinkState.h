@@ -4,9 +4,6 @@
 
 enum class Transport { Serial, Tcp };
 
-// Pages as the main window numbers them in LinkState::currentPage.
-enum class PageId { General = 1, Edid = 2, Matrix = 3, Upgrade = 4 };
-
 struct LineSettings {
     int baud = 19200;
     char parity = 'N';
@@ -32,7 +29,6 @@ struct LinkState {
     // MAC of the current matrix as the search found it, twelve hex digits;
     // empty when it is not known.
     QString matrixMac;
-    PageId currentPage = PageId::General;
 
     bool IsTcp() const { return transport == Transport::Tcp; }
 };

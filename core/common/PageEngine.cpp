@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <utility>
 
-PageEngine::PageEngine(PageContext context, PageId id, QObject* parent)
-    : QObject(parent), link_(context.link), popups_(context.popups), id_(id),
+PageEngine::PageEngine(PageContext context, QObject* parent)
+    : QObject(parent), link_(context.link), popups_(context.popups),
       timers_(context.timers.CreateTimerHost()), assembler_([this](const CommandFrame& frame) {
           TraceReceived(State().transport, frame, TestsChecksum(frame));
           HandleFrame(frame);

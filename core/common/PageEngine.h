@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+// The main window's pages, which the engines still react to being shown.
+enum class PageId { General = 1, Edid = 2, Matrix = 3, Upgrade = 4 };
+
 struct PageContext {
     Link& link;
     PopupHost& popups;
@@ -29,10 +32,8 @@ class PageEngine : public QObject, public LinkReceiver {
 public:
     static constexpr int kStandbyMessageMs = 2500;
 
-    PageEngine(PageContext context, PageId id, QObject* parent = nullptr);
+    explicit PageEngine(PageContext context, QObject* parent = nullptr);
     ~PageEngine() override;
-
-    PageId Id() const { return id_; }
 
     // Runs 150 ms after the main window showed the page.
     virtual void ActivatePage() = 0;
@@ -107,7 +108,6 @@ private:
 
     Link& link_;
     PopupHost& popups_;
-    PageId id_;
     std::unique_ptr<TimerHost> timers_;
     FrameAssembler assembler_;
     std::function<void()> waitingForLink_;

@@ -37,7 +37,7 @@ QString EdidEngine::EdidStatusText(std::uint8_t value)
 }
 
 EdidEngine::EdidEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::Edid, parent), status_(*this), chain_(*this)
+    : PageEngine(context, parent), status_(*this), chain_(*this)
 {
     TrackExchanges(chain_.Waiting());
 }

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::General, parent),
-      rescanPorts_(Timers(), [this] { ScanComPorts(); }), status_(*this), settings_(*this),
-      reset_(*this), network_(context.link, context.popups, context.timers, context.settings)
+    : PageEngine(context, parent), rescanPorts_(Timers(), [this] { ScanComPorts(); }),
+      status_(*this), settings_(*this), reset_(*this),
+      network_(context.link, context.popups, context.timers, context.settings)
 {
     // While no port is connected the list follows the ports as they come
     // and go; nothing is scanned in between.
@@ -59,7 +59,7 @@ void GeneralEngine::OnLinkLost()
 
 bool GeneralEngine::AcceptsTcpBytes() const
 {
-    return State().currentPage == PageId::General && State().IsTcp();
+    return takesTcpBytes_ && State().IsTcp();
 }
 
 bool GeneralEngine::TestsChecksum(const CommandFrame& frame) const

@@ -73,6 +73,11 @@ public:
 
     bool ComLinkOpen() const { return comLinkOpen_; }
     bool TcpConnectPending() const { return tcpConnectPending_ || statusConnectBusy_; }
+    // Whether the engine takes what the matrix sends over TCP while it
+    // holds the link: a front end that shows other operations turns it off
+    // while they run. On unless told.
+    void TakeTcpBytes(bool take) { takesTcpBytes_ = take; }
+    bool TakesTcpBytes() const { return takesTcpBytes_; }
     // The state each status line shows: connected, not, or nothing yet.
     std::optional<bool> PortLine(int line) const { return portLines_[std::size_t(line)]; }
     // The status read asks about this many ports a side (4 and 4 unless
@@ -143,6 +148,7 @@ private:
     // A Status press over TCP is connecting the socket.
     bool statusConnectBusy_ = false;
     bool reopenComOnStatus_ = false;
+    bool takesTcpBytes_ = true;
     std::array<std::optional<bool>, kStatusLines> portLines_{};
     std::array<std::optional<bool>, kMostPorts> inputStates_{};
     std::array<std::optional<bool>, kMostPorts> outputStates_{};

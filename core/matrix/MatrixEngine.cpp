@@ -3,8 +3,8 @@
 #include "Replies.h"
 
 MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::Matrix, parent), refresh_(*this), switch_(*this),
-      follower_(*this), sizeReader_(*this)
+    : PageEngine(context, parent), refresh_(*this), switch_(*this), follower_(*this),
+      sizeReader_(*this)
 {
     TrackExchanges({&switch_.Waiting(), &refresh_.Waiting(), &sizeReader_.Waiting()});
 }

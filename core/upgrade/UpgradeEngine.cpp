@@ -5,7 +5,7 @@
 #include "RegularFile.h"
 
 UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
-    : PageEngine(context, PageId::Upgrade, parent), writer_(*this), device_(*this)
+    : PageEngine(context, parent), writer_(*this), device_(*this)
 {
     TrackExchanges(writer_.Waiting());
     TrackExchanges({&device_.Waiting()});

@@ -89,7 +89,7 @@ private slots:
         EngineAccess::Firmware(f.window.Upgrade().Engine()).upgrading = upgrading;
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::General);
-        QCOMPARE(f.state.currentPage, PageId::General);
+        QVERIFY(f.window.General().Engine().TakesTcpBytes());
         QVERIFY(f.window.Edid().isHidden());
         f.clock.Advance(1000);
         QVERIFY(!f.messageShown()); // no activation of the refused page
@@ -98,7 +98,7 @@ private slots:
         EngineAccess::Firmware(f.window.Upgrade().Engine()).upgrading = false;
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::Edid);
-        QCOMPARE(f.state.currentPage, PageId::Edid);
+        QVERIFY(!f.window.General().Engine().TakesTcpBytes());
         QVERIFY(f.window.Tab(PageId::Edid).IsSelected());
         QVERIFY(!f.window.Tab(PageId::General).IsSelected());
         QVERIFY(!f.window.Edid().isHidden());
@@ -263,7 +263,7 @@ private slots:
         upgrade.upgradeMode = upgrade.refreshSent = true;
         upgrade.pageChanged = false;
         f.window.ShowPage(page);
-        QCOMPARE(f.state.currentPage, page);
+        QCOMPARE(general.TakesTcpBytes(), page == PageId::General);
         QCOMPARE(general.StatusRepliesBlocked(), page == PageId::General);
         QCOMPARE(general.ReopenComOnStatus(), page == PageId::General);
         QCOMPARE(edid.Edid().replyMask, page == PageId::Edid);

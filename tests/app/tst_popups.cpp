@@ -34,8 +34,8 @@ private slots:
     {
         ShellFixture f;
         PageContext context{f.link, f.popups(), f.clock, f.settings};
-        ProbePage matrix(context, PageId::Matrix);
-        ProbePage general(context, PageId::General);
+        ProbePage matrix(context);
+        ProbePage general(context);
         QStringList ran;
         matrix.ShowMessage(NoticeKind::TimeOut, 1500, [&] { ran << "matrix"; });
         f.clock.Advance(500);
@@ -55,7 +55,7 @@ private slots:
     void secondMessageKeepsTheFirstTextAndTheCallersTimerClosesIt()
     {
         ShellFixture f;
-        ProbePage page({f.link, f.popups(), f.clock, f.settings}, PageId::Edid);
+        ProbePage page({f.link, f.popups(), f.clock, f.settings});
         page.ShowMessage(NoticeKind::OpenComFailed);
         f.clock.Advance(1000);
         page.ShowMessage(NoticeKind::TimeOut, 2500);
@@ -76,8 +76,8 @@ private slots:
     {
         ShellFixture f;
         PageContext context{f.link, f.popups(), f.clock, f.settings};
-        ProbePage edid(context, PageId::Edid);
-        ProbePage matrix(context, PageId::Matrix);
+        ProbePage edid(context);
+        ProbePage matrix(context);
         auto label = [&] { return f.popups().Wait().LabelText(); };
 
         f.popupState.animStep = 3;

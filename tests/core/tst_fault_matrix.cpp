@@ -63,10 +63,10 @@ struct Operation {
     std::function<void(MatrixModel&)> refuse;
 };
 
-template <typename Engine> Engine* Make(Bench& bench, PageId page)
+template <typename Engine> Engine* Make(Bench& bench)
 {
     auto* engine = bench.Watch(new Engine(bench.context));
-    bench.Receive(*engine, page);
+    bench.Receive(*engine);
     return engine;
 }
 
@@ -93,7 +93,7 @@ const std::vector<Operation>& Operations()
     static const std::vector<Operation> operations{
         {"route",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* matrix = Make<MatrixEngine>(b, PageId::Matrix);
+             auto* matrix = Make<MatrixEngine>(b);
              matrix->Route(3, 2);
              return std::unique_ptr<PageEngine>(matrix);
          },
@@ -101,7 +101,7 @@ const std::vector<Operation>& Operations()
          {}},
         {"routing",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* matrix = Make<MatrixEngine>(b, PageId::Matrix);
+             auto* matrix = Make<MatrixEngine>(b);
              matrix->ReadRouting();
              return std::unique_ptr<PageEngine>(matrix);
          },
@@ -110,7 +110,7 @@ const std::vector<Operation>& Operations()
          {}},
         {"size",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* matrix = Make<MatrixEngine>(b, PageId::Matrix);
+             auto* matrix = Make<MatrixEngine>(b);
              matrix->ReadSize();
              return std::unique_ptr<PageEngine>(matrix);
          },
@@ -118,7 +118,7 @@ const std::vector<Operation>& Operations()
          {}},
         {"status",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* general = Make<GeneralEngine>(b, PageId::General);
+             auto* general = Make<GeneralEngine>(b);
              general->StartStatusSequence(b.link.State().comPortName, b.link.State().matrixIp);
              return std::unique_ptr<PageEngine>(general);
          },
@@ -126,14 +126,14 @@ const std::vector<Operation>& Operations()
          {}},
         {"EDID preset",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* edid = Make<E>(b, PageId::Edid);
+             auto* edid = Make<E>(b);
              edid->ApplyPreset(4, 2);
              return std::unique_ptr<PageEngine>(edid);
          },
          6 * E::kStepWaitMs, [](MatrixModel& model) { model.State().edidSetting = 0x0F; }},
         {"EDID default",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* edid = Make<E>(b, PageId::Edid);
+             auto* edid = Make<E>(b);
              edid->ApplyPreset(E::kDefaultEdidIndex, 0);
              return std::unique_ptr<PageEngine>(edid);
          },
@@ -141,14 +141,14 @@ const std::vector<Operation>& Operations()
          {}},
         {"EDID copy",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* edid = Make<E>(b, PageId::Edid);
+             auto* edid = Make<E>(b);
              edid->CopyFromOutput(2, 3);
              return std::unique_ptr<PageEngine>(edid);
          },
          7 * E::kStepWaitMs, [](MatrixModel& model) { model.Faults().copyRefused = true; }},
         {"EDID file",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* edid = Make<E>(b, PageId::Edid);
+             auto* edid = Make<E>(b);
              edid->WriteEdid(*EdidFromFile(AsBytes(MakeEdid(true))), QStringLiteral("display.bin"),
                              0);
              return std::unique_ptr<PageEngine>(edid);
@@ -157,7 +157,7 @@ const std::vector<Operation>& Operations()
          [](MatrixModel& model) { model.Faults().downloadFails = true; }},
         {"beep",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* general = Make<GeneralEngine>(b, PageId::General);
+             auto* general = Make<GeneralEngine>(b);
              general->ToggleBeep();
              return std::unique_ptr<PageEngine>(general);
          },
@@ -165,7 +165,7 @@ const std::vector<Operation>& Operations()
          {}},
         {"info",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* upgrade = Make<UpgradeEngine>(b, PageId::Upgrade);
+             auto* upgrade = Make<UpgradeEngine>(b);
              upgrade->ReadDeviceInfo();
              return std::unique_ptr<PageEngine>(upgrade);
          },
@@ -173,7 +173,7 @@ const std::vector<Operation>& Operations()
          {}},
         {"factory reset",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* general = Make<GeneralEngine>(b, PageId::General);
+             auto* general = Make<GeneralEngine>(b);
              general->StartFactoryReset();
              return std::unique_ptr<PageEngine>(general);
          },
@@ -181,7 +181,7 @@ const std::vector<Operation>& Operations()
          {}},
         {"upgrade",
          [](Bench& b) -> std::unique_ptr<PageEngine> {
-             auto* upgrade = Make<U>(b, PageId::Upgrade);
+             auto* upgrade = Make<U>(b);
              upgrade->Upgrade(SmallFirmware(), QStringLiteral("small.fw"));
              return std::unique_ptr<PageEngine>(upgrade);
          },

@@ -42,7 +42,7 @@ private slots:
         ModelBench bench(fault);
         bench.Connect(transport);
         MatrixEngine engine(bench.context);
-        bench.Receive(engine, PageId::Matrix);
+        bench.Receive(engine);
         RoutingBatch batch(engine);
         QList<Outcome> outcomes;
         connect(&batch, &RoutingBatch::finished, this,

@@ -77,8 +77,8 @@ private slots:
         QFETCH(int, frames);
         PageFixture f;
         f.link.SelectTransport(transport);
-        f.link.SetCurrentPage(pageCondition ? page : PageId::Edid);
         Recording<GeneralEngine> general(f.context);
+        general.TakeTcpBytes(pageCondition);
         Recording<EdidEngine> edid(f.context);
         Recording<MatrixEngine> matrix(f.context);
         Recording<UpgradeEngine> upgrade(f.context);

@@ -25,12 +25,8 @@ struct ModelBench {
         link.ConnectAsOperator(transport, transport == Transport::Tcp ? QStringLiteral("127.0.0.1")
                                                                       : QStringLiteral("ttyUSB0"));
     }
-    // `engine` takes what the matrix says, its page shown.
-    void Receive(PageEngine& engine, PageId page)
-    {
-        link.SetCurrentPage(page);
-        link.SetReceiver(&engine);
-    }
+    // `engine` takes what the matrix says.
+    void Receive(PageEngine& engine) { link.SetReceiver(&engine); }
     // Moves time on to `endMs` in steps, handing out posted calls between.
     void RunUntil(std::int64_t endMs)
     {
