@@ -5,11 +5,11 @@
 #include "FailureReasons.h"
 #include "Requests.h"
 
-EdidOperationChain::EdidOperationChain(EdidEngine& page)
-    : page_(page),
+EdidOperationChain::EdidOperationChain(EdidEngine& engine)
+    : engine_(engine),
       // Only the EDID setting query runs on through a standby notice.
-      settingQuery_(page.Timers(), Timer::Standby::Survives), outputCheck_(page.Timers()),
-      step_(page.Timers()), block_(page.Timers())
+      settingQuery_(engine.Timers(), Timer::Standby::Survives), outputCheck_(engine.Timers()),
+      step_(engine.Timers()), block_(engine.Timers())
 {
     settingQuery_.OnTimeOut(
         [this] { EndWithSimpleTimeOut(true, QStringLiteral("the EDID switch query"), true); });
@@ -24,7 +24,7 @@ EdidOperationChain::EdidOperationChain(EdidEngine& page)
 void EdidOperationChain::Start()
 {
     // Over the serial link the matrix's EDID switch is asked first.
-    if (page_.State().IsTcp())
+    if (engine_.State().IsTcp())
         ContinueAfterSetting();
     else
         StartSettingQuery();
@@ -57,7 +57,7 @@ void EdidOperationChain::StartSettingQuery()
     stage_ = Stage::SettingQuery;
     settingQuery_.Start(
         {{EdidEngine::kStepWaitMs, EdidEngine::kStepWaitMs}},
-        [this] { page_.Send(Request::EdidSwitchQuery()); },
+        [this] { engine_.Send(Request::EdidSwitchQuery()); },
         [](const CommandFrame& reply) { return DecodeEdidSwitch(reply).has_value(); });
 }
 
@@ -70,19 +70,19 @@ void EdidOperationChain::OnSettingReply(bool setForProgram)
     }
     // The matrix's EDID switch is not set for the program.
     stage_ = Stage::None;
-    page_.edid_.busy = false;
-    page_.CloseWaitPopup();
-    if (page_.Popups().State().popupShown)
-        page_.Popups().CloseMessage();
-    page_.ShowMessage(NoticeKind::SetEdid1111, EdidEngine::kEdidMessageMs);
-    page_.Conclude(
+    engine_.edid_.busy = false;
+    engine_.CloseWaitPopup();
+    if (engine_.Popups().State().popupShown)
+        engine_.Popups().CloseMessage();
+    engine_.ShowMessage(NoticeKind::SetEdid1111, EdidEngine::kEdidMessageMs);
+    engine_.Conclude(
         OutcomeKind::Refused,
         QStringLiteral("The matrix's EDID switch is not at 1111: the matrix keeps its own."));
 }
 
 void EdidOperationChain::ContinueAfterSetting()
 {
-    switch (page_.edid_.operation) {
+    switch (engine_.edid_.operation) {
     case EdidOperation::Set:
     case EdidOperation::Download:
         StartPreparation();
@@ -99,10 +99,10 @@ void EdidOperationChain::ContinueAfterSetting()
 void EdidOperationChain::StartOutputCheck()
 {
     stage_ = Stage::OutputCheck;
-    const int output = page_.TargetByte(page_.edid_.copyOutput);
+    const int output = engine_.TargetByte(engine_.edid_.copyOutput);
     outputCheck_.Start(
         {{EdidEngine::kStepWaitMs}},
-        [output, this] { page_.Send(Request::EdidOutputCheck(output)); },
+        [output, this] { engine_.Send(Request::EdidOutputCheck(output)); },
         [output](const CommandFrame& reply) {
             const auto status = DecodePortStatus(reply);
             return status && !status->input && status->port == output;
@@ -117,10 +117,10 @@ void EdidOperationChain::OnOutputReply(bool connected)
         return;
     }
     stage_ = Stage::None;
-    page_.CloseWaitPopup();
-    const QChar output('A' + page_.edid_.copyOutput);
-    page_.ShowMessage(Notice(NoticeKind::OutputNotConnected, output));
-    page_.Conclude(
+    engine_.CloseWaitPopup();
+    const QChar output('A' + engine_.edid_.copyOutput);
+    engine_.ShowMessage(Notice(NoticeKind::OutputNotConnected, output));
+    engine_.Conclude(
         OutcomeKind::Refused,
         QStringLiteral("No display is connected to HDMI OUT %1: there is no EDID to copy.")
             .arg(output));
@@ -128,7 +128,7 @@ void EdidOperationChain::OnOutputReply(bool connected)
 
 void EdidOperationChain::StartPreparation()
 {
-    page_.edid_.busy = true;
+    engine_.edid_.busy = true;
     StartStep(Stage::Preparation, Request::EdidPrepare());
 }
 
@@ -140,34 +140,34 @@ void EdidOperationChain::StartStep(Stage stage, const CommandFrame& request)
     const Command command = CommandOf(request);
     step_.Start(
         {{EdidEngine::kStepWaitMs, EdidEngine::kStepWaitMs}},
-        [this, request] { page_.Send(request); },
+        [this, request] { engine_.Send(request); },
         [command](const CommandFrame& reply) { return CommandOf(reply) == command; });
 }
 
 void EdidOperationChain::SendOperationCommand()
 {
     CommandFrame request{};
-    switch (page_.edid_.operation) {
+    switch (engine_.edid_.operation) {
     case EdidOperation::Set:
-        request = page_.edid_.presetIndex == EdidEngine::kDefaultEdidIndex
-                      ? Request::EdidDefault(page_.InputOrAll(page_.edid_.setInput))
-                      : Request::EdidPreset(page_.edid_.presetIndex,
-                                            page_.InputOrAll(page_.edid_.setInput));
+        request = engine_.edid_.presetIndex == EdidEngine::kDefaultEdidIndex
+                      ? Request::EdidDefault(engine_.InputOrAll(engine_.edid_.setInput))
+                      : Request::EdidPreset(engine_.edid_.presetIndex,
+                                            engine_.InputOrAll(engine_.edid_.setInput));
         break;
     case EdidOperation::Copy:
-        request = Request::EdidCopy(page_.TargetByte(page_.edid_.copyOutput),
-                                    page_.InputOrAll(page_.edid_.copyInput));
+        request = Request::EdidCopy(engine_.TargetByte(engine_.edid_.copyOutput),
+                                    engine_.InputOrAll(engine_.edid_.copyInput));
         break;
     case EdidOperation::Download:
-        request = Request::EdidFile(page_.InputOrAll(page_.edid_.downloadInput));
+        request = Request::EdidFile(engine_.InputOrAll(engine_.edid_.downloadInput));
         break;
     default:
         stage_ = Stage::None;
         return;
     }
-    page_.edid_.busy = true;
+    engine_.edid_.busy = true;
     const Stage next =
-        page_.edid_.operation == EdidOperation::Download ? Stage::Ready : Stage::Command;
+        engine_.edid_.operation == EdidOperation::Download ? Stage::Ready : Stage::Command;
     StartStep(next, request);
 }
 
@@ -175,7 +175,7 @@ void EdidOperationChain::OnCompletion(const EdidCompletion& completion)
 {
     switch (completion.command) {
     case Command::EdidPresetOne:
-        if (completion.input == page_.TargetByte(page_.edid_.setInput))
+        if (completion.input == engine_.TargetByte(engine_.edid_.setInput))
             FinishSet(false, true);
         break;
     case Command::EdidDefaultOne:
@@ -191,7 +191,7 @@ void EdidOperationChain::OnCompletion(const EdidCompletion& completion)
         FinishCopy(true, false);
         break;
     case Command::EdidCopyOne:
-        if (completion.input == page_.TargetByte(page_.edid_.copyInput))
+        if (completion.input == engine_.TargetByte(engine_.edid_.copyInput))
             FinishCopy(false, completion.status != 0);
         break;
     default:
@@ -203,22 +203,22 @@ void EdidOperationChain::FinishSet(bool allInputs, bool withMessage)
 {
     step_.Finish();
     stage_ = Stage::None;
-    page_.edid_.busy = false;
-    emit page_.tabLockChanged(false);
-    page_.CloseWaitPopup();
+    engine_.edid_.busy = false;
+    emit engine_.tabLockChanged(false);
+    engine_.CloseWaitPopup();
     ClosePendingWaitNotice();
-    page_.Conclude(OutcomeKind::Done);
+    engine_.Conclude(OutcomeKind::Done);
     // What the inputs present now is read again: all of them, or the one set.
     auto refresh = [this, allInputs] {
         if (allInputs) {
-            page_.edid_.operation = EdidOperation::Refresh;
-            page_.status_.Start();
-        } else if (!page_.AllInputs(page_.edid_.setInput)) {
-            page_.status_.Query(page_.TargetByte(page_.edid_.setInput));
+            engine_.edid_.operation = EdidOperation::Refresh;
+            engine_.status_.Start();
+        } else if (!engine_.AllInputs(engine_.edid_.setInput)) {
+            engine_.status_.Query(engine_.TargetByte(engine_.edid_.setInput));
         }
     };
     if (withMessage)
-        page_.ShowMessage(NoticeKind::SetSuccessfully, PopupHost::kMessageMs, refresh);
+        engine_.ShowMessage(NoticeKind::SetSuccessfully, PopupHost::kMessageMs, refresh);
     else
         refresh();
 }
@@ -227,64 +227,64 @@ void EdidOperationChain::FinishCopy(bool allInputs, bool refused)
 {
     step_.Finish();
     stage_ = Stage::None;
-    page_.edid_.busy = false;
-    page_.CloseWaitPopup();
+    engine_.edid_.busy = false;
+    engine_.CloseWaitPopup();
     ClosePendingWaitNotice();
     if (refused)
-        page_.Conclude(OutcomeKind::Refused, FailureReasons::kCopyRefused);
+        engine_.Conclude(OutcomeKind::Refused, FailureReasons::kCopyRefused);
     else
-        page_.Conclude(OutcomeKind::Done);
+        engine_.Conclude(OutcomeKind::Done);
     if (allInputs) {
-        emit page_.tabLockChanged(false);
-        page_.ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
-            page_.edid_.operation = EdidOperation::Refresh;
-            page_.status_.Start();
+        emit engine_.tabLockChanged(false);
+        engine_.ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
+            engine_.edid_.operation = EdidOperation::Refresh;
+            engine_.status_.Start();
         });
         return;
     }
-    if (page_.Popups().State().popupShown)
+    if (engine_.Popups().State().popupShown)
         return;
     if (refused) {
-        page_.ShowMessage(NoticeKind::CopyFailed);
-        page_.Explain(FailureReasons::kCopyRefused);
+        engine_.ShowMessage(NoticeKind::CopyFailed);
+        engine_.Explain(FailureReasons::kCopyRefused);
         return;
     }
-    page_.ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
-        if (!page_.AllInputs(page_.edid_.copyInput))
-            page_.status_.Query(page_.TargetByte(page_.edid_.copyInput));
+    engine_.ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
+        if (!engine_.AllInputs(engine_.edid_.copyInput))
+            engine_.status_.Query(engine_.TargetByte(engine_.edid_.copyInput));
     });
 }
 
 void EdidOperationChain::EndOperationWithTimeOut(const QString& what, bool resent)
 {
     stage_ = Stage::None;
-    page_.edid_.busy = false;
-    page_.CloseWaitPopup();
+    engine_.edid_.busy = false;
+    engine_.CloseWaitPopup();
     // A "Please wait..." notice up at that moment closes instead.
-    const PopupState& popups = page_.Popups().State();
+    const PopupState& popups = engine_.Popups().State();
     if (popups.popupShown && popups.notice.kind == NoticeKind::PleaseWait)
-        page_.Popups().CloseMessage();
+        engine_.Popups().CloseMessage();
     else
-        page_.ShowMessage(NoticeKind::TimeOut);
-    page_.ConcludeNoAnswer(what, resent);
-    emit page_.tabLockChanged(false);
+        engine_.ShowMessage(NoticeKind::TimeOut);
+    engine_.ConcludeNoAnswer(what, resent);
+    emit engine_.tabLockChanged(false);
 }
 
 void EdidOperationChain::EndWithSimpleTimeOut(bool clearBusy, const QString& what, bool resent)
 {
     stage_ = Stage::None;
-    page_.CloseWaitPopup();
+    engine_.CloseWaitPopup();
     if (clearBusy)
-        page_.edid_.busy = false;
-    page_.ShowMessage(NoticeKind::TimeOut);
-    page_.ConcludeNoAnswer(what, resent);
+        engine_.edid_.busy = false;
+    engine_.ShowMessage(NoticeKind::TimeOut);
+    engine_.ConcludeNoAnswer(what, resent);
 }
 
 void EdidOperationChain::ClosePendingWaitNotice()
 {
-    const PopupState& popups = page_.Popups().State();
+    const PopupState& popups = engine_.Popups().State();
     if (popups.popupShown && popups.notice.kind == NoticeKind::PleaseWait)
-        page_.Popups().CloseMessage();
+        engine_.Popups().CloseMessage();
 }
 
 void EdidOperationChain::OnFileReady(const EdidFileReply& reply)
@@ -293,8 +293,8 @@ void EdidOperationChain::OnFileReady(const EdidFileReply& reply)
         return;
     // The matrix is ready: the data header, and the block 200 ms later.
     step_.Finish();
-    page_.Send(Request::EdidDataHeader(reply.command));
-    page_.edid_.busy = true;
+    engine_.Send(Request::EdidDataHeader(reply.command));
+    engine_.edid_.busy = true;
     stage_ = Stage::Result;
     const std::uint8_t command = reply.command;
     block_.Start(
@@ -309,43 +309,43 @@ void EdidOperationChain::OnDownloadResult(const EdidFileReply& reply)
 {
     block_.Finish();
     stage_ = Stage::None;
-    page_.edid_.busy = false;
-    page_.CloseWaitPopup();
+    engine_.edid_.busy = false;
+    engine_.CloseWaitPopup();
     ClosePendingWaitNotice();
     const EdidFileResult result = *reply.result;
     if (result == EdidFileResult::Refused) {
-        page_.ShowMessage(NoticeKind::DownloadFailed);
-        page_.Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the EDID."));
+        engine_.ShowMessage(NoticeKind::DownloadFailed);
+        engine_.Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the EDID."));
     } else if (result == EdidFileResult::Accepted) {
-        page_.Conclude(OutcomeKind::Done);
-        page_.ShowMessage(NoticeKind::DownloadSuccessfully, PopupHost::kMessageMs, [this] {
-            if (page_.AllInputs(page_.edid_.downloadInput)) {
-                page_.edid_.operation = EdidOperation::Refresh;
-                page_.status_.Start();
+        engine_.Conclude(OutcomeKind::Done);
+        engine_.ShowMessage(NoticeKind::DownloadSuccessfully, PopupHost::kMessageMs, [this] {
+            if (engine_.AllInputs(engine_.edid_.downloadInput)) {
+                engine_.edid_.operation = EdidOperation::Refresh;
+                engine_.status_.Start();
             } else {
-                page_.status_.Query(page_.TargetByte(page_.edid_.downloadInput));
+                engine_.status_.Query(engine_.TargetByte(engine_.edid_.downloadInput));
             }
         });
     } else {
-        page_.Conclude(OutcomeKind::Refused,
-                       QStringLiteral("The matrix gave no result for the EDID."));
+        engine_.Conclude(OutcomeKind::Refused,
+                         QStringLiteral("The matrix gave no result for the EDID."));
     }
-    emit page_.tabLockChanged(false);
+    emit engine_.tabLockChanged(false);
 }
 
 void EdidOperationChain::SendDataBlock()
 {
-    if (page_.State().IsTcp() && !page_.State().sockConnected) {
+    if (engine_.State().IsTcp() && !engine_.State().sockConnected) {
         // Nothing can carry the block: the operation ends here.
         block_.Cancel();
         stage_ = Stage::None;
-        page_.edid_.busy = false;
-        page_.CloseWaitPopup();
-        emit page_.tabLockChanged(false);
-        page_.EndLinkDown();
+        engine_.edid_.busy = false;
+        engine_.CloseWaitPopup();
+        emit engine_.tabLockChanged(false);
+        engine_.EndLinkDown();
         return;
     }
-    page_.PageLink().SendBlock(AsByteView(EdidTransferBlock(page_.edid_.edidImage)));
+    engine_.PageLink().SendBlock(AsByteView(EdidTransferBlock(engine_.edid_.edidImage)));
 }
 
 void EdidOperationChain::OnStepReply(const CommandFrame& frame)
@@ -353,7 +353,7 @@ void EdidOperationChain::OnStepReply(const CommandFrame& frame)
     switch (stage_) {
     case Stage::Preparation:
         step_.Finish();
-        page_.edid_.busy = false;
+        engine_.edid_.busy = false;
         SendOperationCommand();
         break;
     case Stage::Command:

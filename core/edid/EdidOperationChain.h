@@ -15,7 +15,7 @@ class EdidEngine;
 // the command and its completion, or the file's ready, block and result.
 class EdidOperationChain {
 public:
-    explicit EdidOperationChain(EdidEngine& page);
+    explicit EdidOperationChain(EdidEngine& engine);
 
     std::vector<Exchange*> Waiting() { return {&settingQuery_, &outputCheck_, &step_, &block_}; }
     // The operation the page's state names, its link checked.
@@ -51,7 +51,7 @@ private:
     void EndWithSimpleTimeOut(bool clearBusy, const QString& what, bool resent);
     void ClosePendingWaitNotice();
 
-    EdidEngine& page_;
+    EdidEngine& engine_;
     Exchange settingQuery_;
     Exchange outputCheck_;
     Exchange step_;

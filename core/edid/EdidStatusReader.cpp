@@ -12,7 +12,7 @@ void EdidStatusReader::Start(bool concludes)
 
 void EdidStatusReader::Query(int input)
 {
-    page_.Send(Request::EdidStatus(input));
+    engine_.Send(Request::EdidStatus(input));
 }
 
 void EdidStatusReader::OnReply(const EdidStatusReply& reply)
@@ -22,14 +22,14 @@ void EdidStatusReader::OnReply(const EdidStatusReply& reply)
         return;
     texts_[std::size_t(input - 1)] = EdidEngine::EdidStatusText(std::uint8_t(reply.setting));
     settings_[std::size_t(input - 1)] = reply.setting;
-    emit page_.statusShown(input, texts_[std::size_t(input - 1)]);
+    emit engine_.statusShown(input, texts_[std::size_t(input - 1)]);
     // The chain reads inputs 1 to 4 one after another; it sets no timers, so
     // an input that does not answer keeps its last text.
     if (input != next_)
         return;
-    next_ = input < page_.edid_.inputCount ? input + 1 : 0;
+    next_ = input < engine_.edid_.inputCount ? input + 1 : 0;
     if (next_ != 0)
         Query(next_);
     else if (std::exchange(concludes_, false))
-        page_.Conclude(OutcomeKind::Done);
+        engine_.Conclude(OutcomeKind::Done);
 }

@@ -14,7 +14,7 @@ class EdidStatusReader {
 public:
     static constexpr int kInputs = 8;
 
-    explicit EdidStatusReader(EdidEngine& page) : page_(page) {}
+    explicit EdidStatusReader(EdidEngine& engine) : engine_(engine) {}
 
     // Reads every input; `concludes` when the read is the operation itself,
     // not the read-back after a change.
@@ -25,7 +25,7 @@ public:
     int Setting(int input) const { return settings_[std::size_t(input - 1)]; }
 
 private:
-    EdidEngine& page_;
+    EdidEngine& engine_;
     // The input the running chain expects next; 0 when none runs.
     int next_ = 0;
     bool concludes_ = false;

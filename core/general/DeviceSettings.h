@@ -9,7 +9,7 @@ class GeneralEngine;
 // on the matrix's acknowledgement only.
 class DeviceSettings {
 public:
-    explicit DeviceSettings(GeneralEngine& page);
+    explicit DeviceSettings(GeneralEngine& engine);
 
     Exchange& Waiting() { return exchange_; }
     void Read();
@@ -23,7 +23,7 @@ public:
     void ShowBeep(bool on);
 
 private:
-    GeneralEngine& page_;
+    GeneralEngine& engine_;
     Exchange exchange_;
     bool beepOn_ = false;
     bool irControlOn_ = false;

@@ -23,8 +23,8 @@ CommandFrame ResetRequest(int step)
 }
 } // namespace
 
-FactoryReset::FactoryReset(GeneralEngine& page)
-    : page_(page), exchange_(page.Timers(), Timer::Standby::Survives)
+FactoryReset::FactoryReset(GeneralEngine& engine)
+    : engine_(engine), exchange_(engine.Timers(), Timer::Standby::Survives)
 {
     exchange_.OnTimeOut([this] { EndWithTimeOut(); });
 }
@@ -32,13 +32,13 @@ FactoryReset::FactoryReset(GeneralEngine& page)
 void FactoryReset::Start()
 {
     if (running_) {
-        page_.Conclude(OutcomeKind::Busy, QStringLiteral("A factory reset is still running."));
+        engine_.Conclude(OutcomeKind::Busy, QStringLiteral("A factory reset is still running."));
         return;
     }
-    if (!page_.LinkReadyForSetting())
+    if (!engine_.LinkReadyForSetting())
         return;
     running_ = true;
-    page_.OpenWaitPopup(WaitFamily::Setting);
+    engine_.OpenWaitPopup(WaitFamily::Setting);
     SendStep(1);
 }
 
@@ -51,7 +51,7 @@ void FactoryReset::SendStep(int step)
     // command's acknowledgement.
     exchange_.Start(
         {{GeneralEngine::kResetWaitMs, GeneralEngine::kResetWaitMs}},
-        [this, request] { page_.Send(request); },
+        [this, request] { engine_.Send(request); },
         [command, step](const CommandFrame& reply) {
             if (CommandOf(reply) != command)
                 return false;
@@ -71,19 +71,19 @@ bool FactoryReset::Take(const CommandFrame& frame)
     }
     running_ = false;
     step_ = 0;
-    page_.CloseWaitPopup();
-    page_.Conclude(OutcomeKind::Done);
-    page_.ShowMessage(NoticeKind::SetSuccessfully, PopupHost::kMessageMs,
-                      [this] { page_.settings_.ShowBeep(true); });
+    engine_.CloseWaitPopup();
+    engine_.Conclude(OutcomeKind::Done);
+    engine_.ShowMessage(NoticeKind::SetSuccessfully, PopupHost::kMessageMs,
+                        [this] { engine_.settings_.ShowBeep(true); });
     return true;
 }
 
 void FactoryReset::EndWithTimeOut()
 {
     // What the matrix acknowledged stays in effect: nothing is rolled back.
-    page_.ConcludeNoAnswer(QStringLiteral("step %1 of the factory reset").arg(step_));
+    engine_.ConcludeNoAnswer(QStringLiteral("step %1 of the factory reset").arg(step_));
     running_ = false;
     step_ = 0;
-    page_.CloseWaitPopup();
-    page_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);
+    engine_.CloseWaitPopup();
+    engine_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);
 }

@@ -9,7 +9,7 @@ class GeneralEngine;
 // beep), each sent again once; it runs on through a standby.
 class FactoryReset {
 public:
-    explicit FactoryReset(GeneralEngine& page);
+    explicit FactoryReset(GeneralEngine& engine);
 
     Exchange& Waiting() { return exchange_; }
     void Start();
@@ -20,7 +20,7 @@ private:
     void SendStep(int step);
     void EndWithTimeOut();
 
-    GeneralEngine& page_;
+    GeneralEngine& engine_;
     Exchange exchange_;
     int step_ = 0; // 1..7 while the reset runs
     bool running_ = false;

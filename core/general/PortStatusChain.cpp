@@ -10,19 +10,20 @@ std::pair<bool, int> PortStatusChain::PortOfStep(int step) const
 {
     int left = step;
     for (int port = 1;; ++port) {
-        if (port <= page_.StatusInputs() && --left == 0)
+        if (port <= engine_.StatusInputs() && --left == 0)
             return {true, port};
-        if (port <= page_.StatusOutputs() && --left == 0)
+        if (port <= engine_.StatusOutputs() && --left == 0)
             return {false, port};
     }
 }
 
 int PortStatusChain::Steps() const
 {
-    return page_.StatusInputs() + page_.StatusOutputs();
+    return engine_.StatusInputs() + engine_.StatusOutputs();
 }
 
-PortStatusChain::PortStatusChain(GeneralEngine& page) : page_(page), exchange_(page.Timers())
+PortStatusChain::PortStatusChain(GeneralEngine& engine)
+    : engine_(engine), exchange_(engine.Timers())
 {
     exchange_.OnTimeOut([this] { EndWithTimeOut(); });
 }
@@ -33,33 +34,33 @@ void PortStatusChain::Start(const QString& portName, const QString& ip)
     // program that drives the engine itself.
     if (step_ != 0)
         return;
-    page_.ClearStatusLines();
-    const LinkState& state = page_.State();
+    engine_.ClearStatusLines();
+    const LinkState& state = engine_.State();
     if (!state.IsTcp()) {
-        const bool reopen = std::exchange(page_.reopenComOnStatus_, false);
+        const bool reopen = std::exchange(engine_.reopenComOnStatus_, false);
         if (!state.comConnected) {
-            page_.ToggleComLink(portName);
-        } else if (reopen && !page_.PageLink().IsSerialOpen() &&
-                   !page_.PageLink().OpenSerial(state.comPortName)) {
-            page_.ShowMessage(NoticeKind::OpenComFailed);
-            page_.Conclude(OutcomeKind::LinkDown,
-                           FailureReasons::kComPortClosed.arg(state.comPortName));
+            engine_.ToggleComLink(portName);
+        } else if (reopen && !engine_.PageLink().IsSerialOpen() &&
+                   !engine_.PageLink().OpenSerial(state.comPortName)) {
+            engine_.ShowMessage(NoticeKind::OpenComFailed);
+            engine_.Conclude(OutcomeKind::LinkDown,
+                             FailureReasons::kComPortClosed.arg(state.comPortName));
             return;
         }
         if (!state.comConnected) {
-            page_.Conclude(OutcomeKind::LinkDown, FailureReasons::kNoComPort);
+            engine_.Conclude(OutcomeKind::LinkDown, FailureReasons::kNoComPort);
             return;
         }
         Begin(GeneralEngine::kStatusStartDelayMs);
         return;
     }
-    page_.statusRepliesBlocked_ = false;
-    if (page_.TcpConnectPending())
+    engine_.statusRepliesBlocked_ = false;
+    if (engine_.TcpConnectPending())
         return;
     if (!state.sockConnected) {
-        page_.statusRepliesBlocked_ = true;
-        page_.statusConnectBusy_ = true;
-        page_.ConnectTcp(ip);
+        engine_.statusRepliesBlocked_ = true;
+        engine_.statusConnectBusy_ = true;
+        engine_.ConnectTcp(ip);
         return;
     }
     Begin(0);
@@ -67,7 +68,7 @@ void PortStatusChain::Start(const QString& portName, const QString& ip)
 
 void PortStatusChain::Begin(int delayMs)
 {
-    page_.OpenWaitPopup(WaitFamily::GettingStatus);
+    engine_.OpenWaitPopup(WaitFamily::GettingStatus);
     Query(1, delayMs);
 }
 
@@ -79,12 +80,12 @@ void PortStatusChain::Query(int step, int delayMs)
         [this, step] {
             // A socket that dropped since cannot carry the query: the chain ends
             // now instead of waiting out its time-out.
-            if (page_.State().IsTcp() && !page_.State().sockConnected) {
+            if (engine_.State().IsTcp() && !engine_.State().sockConnected) {
                 EndWithLostLink();
                 return;
             }
             const auto [input, port] = PortOfStep(step);
-            page_.Send(Request::PortStatus(input, port));
+            engine_.Send(Request::PortStatus(input, port));
         },
         [asked = PortOfStep(step)](const CommandFrame& reply) {
             const auto status = DecodePortStatus(reply);
@@ -104,27 +105,27 @@ void PortStatusChain::OnReply(const CommandFrame& frame)
         return;
     }
     step_ = 0;
-    emit page_.tabLockChanged(false);
-    page_.CloseWaitPopup();
-    page_.Conclude(OutcomeKind::Done);
+    emit engine_.tabLockChanged(false);
+    engine_.CloseWaitPopup();
+    engine_.Conclude(OutcomeKind::Done);
 }
 
 void PortStatusChain::EndWithTimeOut()
 {
-    page_.ConcludeNoAnswer(QStringLiteral("status query %1 of %2").arg(step_).arg(Steps()));
+    engine_.ConcludeNoAnswer(QStringLiteral("status query %1 of %2").arg(step_).arg(Steps()));
     step_ = 0;
-    page_.CloseWaitPopup();
-    page_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);
-    emit page_.tabLockChanged(false);
+    engine_.CloseWaitPopup();
+    engine_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);
+    emit engine_.tabLockChanged(false);
 }
 
 void PortStatusChain::EndWithLostLink()
 {
     exchange_.Cancel();
     step_ = 0;
-    page_.CloseWaitPopup();
-    page_.ShowMessage(NoticeKind::ConnectToMatrixFailed, GeneralEngine::kTcpFailedMessageMs);
-    emit page_.tabLockChanged(false);
-    page_.Conclude(OutcomeKind::LinkDown,
-                   FailureReasons::kNoTcpConnection.arg(page_.State().matrixIp));
+    engine_.CloseWaitPopup();
+    engine_.ShowMessage(NoticeKind::ConnectToMatrixFailed, GeneralEngine::kTcpFailedMessageMs);
+    emit engine_.tabLockChanged(false);
+    engine_.Conclude(OutcomeKind::LinkDown,
+                     FailureReasons::kNoTcpConnection.arg(engine_.State().matrixIp));
 }

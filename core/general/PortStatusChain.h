@@ -13,7 +13,7 @@ class GeneralEngine;
 // before the chain gives up.
 class PortStatusChain {
 public:
-    explicit PortStatusChain(GeneralEngine& page);
+    explicit PortStatusChain(GeneralEngine& engine);
 
     Exchange& Waiting() { return exchange_; }
     // The Status button; `portName` and `ip` are for a link that must be
@@ -35,7 +35,7 @@ private:
     void EndWithTimeOut();
     void EndWithLostLink();
 
-    GeneralEngine& page_;
+    GeneralEngine& engine_;
     Exchange exchange_;
     int step_ = 0; // 1..Steps() while the chain runs
 };

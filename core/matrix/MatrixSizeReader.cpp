@@ -5,20 +5,21 @@
 #include "Requests.h"
 #include "Trace.h"
 
-MatrixSizeReader::MatrixSizeReader(MatrixEngine& page) : page_(page), exchange_(page.Timers())
+MatrixSizeReader::MatrixSizeReader(MatrixEngine& engine)
+    : engine_(engine), exchange_(engine.Timers())
 {
-    exchange_.OnResend([this] { page_.OpenWaitPopup(WaitFamily::PleaseWait); });
-    exchange_.OnTimeOut([this] { page_.EndWithTimeOut(QStringLiteral("the size question")); });
+    exchange_.OnResend([this] { engine_.OpenWaitPopup(WaitFamily::PleaseWait); });
+    exchange_.OnTimeOut([this] { engine_.EndWithTimeOut(QStringLiteral("the size question")); });
 }
 
 void MatrixSizeReader::Start()
 {
-    page_.CheckLinkThen([this] {
-        page_.matrixRxEnabled_ = true;
-        page_.routing_.busy = true;
+    engine_.CheckLinkThen([this] {
+        engine_.matrixRxEnabled_ = true;
+        engine_.routing_.busy = true;
         exchange_.Start(
             {{MatrixEngine::kFirstQueryMs, MatrixEngine::kQueryFinalMs}},
-            [this] { page_.Send(Request::DeviceQuery(Command::DeviceSize)); },
+            [this] { engine_.Send(Request::DeviceQuery(Command::DeviceSize)); },
             [](const CommandFrame& reply) {
                 const auto device = DecodeDeviceReply(reply);
                 return device && device->query == Command::DeviceSize;
@@ -29,20 +30,20 @@ void MatrixSizeReader::Start()
 void MatrixSizeReader::OnReply(const CommandFrame& frame, MatrixSize size)
 {
     if (!exchange_.Takes(frame)) {
-        TraceLink(page_.State().transport, QStringLiteral("size reply not asked for, dropped"));
+        TraceLink(engine_.State().transport, QStringLiteral("size reply not asked for, dropped"));
         return;
     }
-    page_.CloseWaitPopup();
+    engine_.CloseWaitPopup();
     exchange_.Finish();
-    page_.routing_.busy = false;
+    engine_.routing_.busy = false;
     if (!size.IsValid()) {
-        page_.Conclude(OutcomeKind::Refused,
-                       QStringLiteral("the matrix reports a size of %1, which this program does "
-                                      "not know")
-                           .arg(size.Text()));
+        engine_.Conclude(OutcomeKind::Refused,
+                         QStringLiteral("the matrix reports a size of %1, which this program does "
+                                        "not know")
+                             .arg(size.Text()));
         return;
     }
-    page_.size_ = size;
-    emit page_.sizeRead(size);
-    page_.Conclude(OutcomeKind::Done);
+    engine_.size_ = size;
+    emit engine_.sizeRead(size);
+    engine_.Conclude(OutcomeKind::Done);
 }

@@ -9,13 +9,13 @@ class MatrixEngine;
 // Asks the matrix how many inputs and outputs it has.
 class MatrixSizeReader {
 public:
-    explicit MatrixSizeReader(MatrixEngine& page);
+    explicit MatrixSizeReader(MatrixEngine& engine);
 
     Exchange& Waiting() { return exchange_; }
     void Start();
     void OnReply(const CommandFrame& frame, MatrixSize size);
 
 private:
-    MatrixEngine& page_;
+    MatrixEngine& engine_;
     Exchange exchange_;
 };

@@ -2,10 +2,10 @@
 
 #include "MatrixEngine.h"
 
-RoutingFollower::RoutingFollower(MatrixEngine& page)
-    : page_(page), poll_(page.Timers(), [this] { Poll(); })
+RoutingFollower::RoutingFollower(MatrixEngine& engine)
+    : engine_(engine), poll_(engine.Timers(), [this] { Poll(); })
 {
-    QObject::connect(&page_, &PageEngine::operationEnded, &page_,
+    QObject::connect(&engine_, &PageEngine::operationEnded, &engine_,
                      [this](const Outcome& outcome) { OnEnded(outcome); });
 }
 
@@ -57,13 +57,13 @@ void RoutingFollower::OnEnded(const Outcome& outcome)
 
 bool RoutingFollower::Read()
 {
-    const LinkState& state = page_.State();
+    const LinkState& state = engine_.State();
     const bool linkUp = state.IsTcp() ? state.tcpLinkOpen && state.sockConnected
-                                      : state.comConnected && page_.PageLink().IsSerialOpen();
-    if (!linkUp || page_.routing_.busy || page_.Popups().State().popupShown ||
-        page_.Popups().State().waitShown)
+                                      : state.comConnected && engine_.PageLink().IsSerialOpen();
+    if (!linkUp || engine_.routing_.busy || engine_.Popups().State().popupShown ||
+        engine_.Popups().State().waitShown)
         return false;
-    page_.ReadRouting();
+    engine_.ReadRouting();
     return true;
 }
 

@@ -16,7 +16,7 @@ class RoutingFollower {
 public:
     static constexpr int kPollMs = 5000;
 
-    explicit RoutingFollower(MatrixEngine& page);
+    explicit RoutingFollower(MatrixEngine& engine);
 
     void SetFollowing(bool on);
     bool Following() const { return following_; }
@@ -31,7 +31,7 @@ private:
     void Arm();
     void OnEnded(const Outcome& outcome);
 
-    MatrixEngine& page_;
+    MatrixEngine& engine_;
     Timer poll_;
     bool following_ = false;
     bool shown_ = false;

@@ -11,7 +11,7 @@ class MatrixEngine;
 // shown and the next output asked after it.
 class RoutingRefresh {
 public:
-    explicit RoutingRefresh(MatrixEngine& page);
+    explicit RoutingRefresh(MatrixEngine& engine);
 
     Exchange& Waiting() { return exchange_; }
     void Start();
@@ -20,7 +20,7 @@ public:
 private:
     void Query(int output, int firstWaitMs);
 
-    MatrixEngine& page_;
+    MatrixEngine& engine_;
     Exchange exchange_;
     // The output the outstanding query is for.
     int output_ = 0;

@@ -9,7 +9,7 @@ class MatrixEngine;
 // reply with a bad checksum over the serial link asked once more.
 class RoutingSwitch {
 public:
-    explicit RoutingSwitch(MatrixEngine& page);
+    explicit RoutingSwitch(MatrixEngine& engine);
 
     Exchange& Waiting() { return exchange_; }
     void Request(int output, int input);
@@ -21,7 +21,7 @@ private:
     // The reply that answers a switch of `output`.
     static Exchange::Matcher ReplyOf(int output);
 
-    MatrixEngine& page_;
+    MatrixEngine& engine_;
     Exchange exchange_;
     // The output the outstanding switch is for.
     int output_ = 0;

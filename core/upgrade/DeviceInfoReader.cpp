@@ -4,10 +4,11 @@
 #include "Trace.h"
 #include "UpgradeEngine.h"
 
-DeviceInfoReader::DeviceInfoReader(UpgradeEngine& page) : page_(page), exchange_(page.Timers())
+DeviceInfoReader::DeviceInfoReader(UpgradeEngine& engine)
+    : engine_(engine), exchange_(engine.Timers())
 {
     exchange_.OnTimeOut([this] {
-        page_.ConcludeNoAnswer(QStringLiteral("the question for the device information"), false);
+        engine_.ConcludeNoAnswer(QStringLiteral("the question for the device information"), false);
     });
 }
 
@@ -15,7 +16,7 @@ void DeviceInfoReader::Ask(Command query)
 {
     exchange_.Start(
         {{UpgradeEngine::kDeviceAnswerMs}},
-        [this, query] { page_.Send(Request::DeviceQuery(query)); },
+        [this, query] { engine_.Send(Request::DeviceQuery(query)); },
         [query](const CommandFrame& reply) {
             const auto device = DecodeDeviceReply(reply);
             return device && device->query == query;
@@ -27,35 +28,35 @@ void DeviceInfoReader::OnReply(const CommandFrame& frame, const DeviceReply& rep
     // Only the answer to the question asked moves the reading on; a late one
     // would start it over.
     if (!exchange_.Takes(frame)) {
-        TraceLink(page_.State().transport, QStringLiteral("device reply not asked for, dropped"));
+        TraceLink(engine_.State().transport, QStringLiteral("device reply not asked for, dropped"));
         return;
     }
     exchange_.Finish();
     switch (reply.query) {
     case Command::DeviceType:
         if (reply.first == 1)
-            page_.upgrade_.deviceText = QStringLiteral("HDMI MATRIX");
+            engine_.upgrade_.deviceText = QStringLiteral("HDMI MATRIX");
         else if (reply.first == 2)
-            page_.upgrade_.deviceText = QStringLiteral("HDBT MATRIX");
+            engine_.upgrade_.deviceText = QStringLiteral("HDBT MATRIX");
         else if (reply.first == 3)
-            page_.upgrade_.deviceText = QStringLiteral("HDMI+HDBT etc MATRIX");
+            engine_.upgrade_.deviceText = QStringLiteral("HDMI+HDBT etc MATRIX");
         Ask(Command::DeviceSize);
         break;
     case Command::DeviceSize:
-        page_.upgrade_.deviceName = QStringLiteral("%1 %2x%3")
-                                        .arg(page_.upgrade_.deviceText)
-                                        .arg(reply.first)
-                                        .arg(reply.second);
-        page_.upgrade_.deviceText = QStringLiteral("Device: ") + page_.upgrade_.deviceName;
-        emit page_.deviceSizeRead(reply.first, reply.second);
+        engine_.upgrade_.deviceName = QStringLiteral("%1 %2x%3")
+                                          .arg(engine_.upgrade_.deviceText)
+                                          .arg(reply.first)
+                                          .arg(reply.second);
+        engine_.upgrade_.deviceText = QStringLiteral("Device: ") + engine_.upgrade_.deviceName;
+        emit engine_.deviceSizeRead(reply.first, reply.second);
         Ask(Command::FirmwareVersion);
         break;
     default: {
         const QString version = QStringLiteral("%1.%2").arg(reply.first).arg(reply.second);
-        emit page_.deviceRead(page_.upgrade_.deviceName, version);
-        emit page_.deviceDescribed(page_.upgrade_.deviceText + QString(10, QLatin1Char(' ')) +
-                                   QStringLiteral("Version: ") + version);
-        page_.Conclude(OutcomeKind::Done);
+        emit engine_.deviceRead(engine_.upgrade_.deviceName, version);
+        emit engine_.deviceDescribed(engine_.upgrade_.deviceText + QString(10, QLatin1Char(' ')) +
+                                     QStringLiteral("Version: ") + version);
+        engine_.Conclude(OutcomeKind::Done);
         break;
     }
     }

@@ -11,7 +11,7 @@ class UpgradeEngine;
 // version, asked one after another, each once.
 class DeviceInfoReader {
 public:
-    explicit DeviceInfoReader(UpgradeEngine& page);
+    explicit DeviceInfoReader(UpgradeEngine& engine);
 
     Exchange& Waiting() { return exchange_; }
     void Ask(Command query);
@@ -19,6 +19,6 @@ public:
     void Stop() { exchange_.Cancel(); }
 
 private:
-    UpgradeEngine& page_;
+    UpgradeEngine& engine_;
     Exchange exchange_;
 };

@@ -4,35 +4,35 @@
 #include "Requests.h"
 #include "UpgradeEngine.h"
 
-FirmwareWriter::FirmwareWriter(UpgradeEngine& page)
-    : page_(page), start_(page.Timers()), handshake_(page.Timers()), packet_(page.Timers()),
-      completion_(page.Timers()), reboot_(page.Timers())
+FirmwareWriter::FirmwareWriter(UpgradeEngine& engine)
+    : engine_(engine), start_(engine.Timers()), handshake_(engine.Timers()),
+      packet_(engine.Timers()), completion_(engine.Timers()), reboot_(engine.Timers())
 {
     for (Exchange* exchange : {&start_, &handshake_, &packet_, &completion_, &reboot_}) {
         exchange->OnTimeOut([this, exchange] {
             // A part not written, or a matrix not back after its reboot.
             const bool writing = exchange == &packet_ || exchange == &completion_ ||
-                                 (exchange == &start_ && page_.upgrade_.stage != 1);
+                                 (exchange == &start_ && engine_.upgrade_.stage != 1);
             Fail(writing ? QStringLiteral("Upgrading %1 failed\r\n").arg(PartName())
                          : QStringLiteral("Write to Part_1.1.0.0 failed\r\n"),
                  NoticeKind::TimeOut);
             // The completion of a part is waited for once; the rest is asked again.
-            page_.ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()),
-                                   exchange != &completion_);
+            engine_.ConcludeNoAnswer(QStringLiteral("the firmware upgrade (%1)").arg(PartName()),
+                                     exchange != &completion_);
         });
     }
     // A packet sent again goes with its header again (parts 1 and 2).
     packet_.OnResend([this] {
-        if (page_.upgrade_.stage <= 2)
+        if (engine_.upgrade_.stage <= 2)
             SendPacketHeader();
     });
 }
 
 void FirmwareWriter::Begin()
 {
-    page_.upgrade_.packetIndex = 0;
-    page_.upgrade_.progressCount = 0;
-    page_.upgrade_.upgrading = true;
+    engine_.upgrade_.packetIndex = 0;
+    engine_.upgrade_.progressCount = 0;
+    engine_.upgrade_.upgrading = true;
     StartPart(0);
 }
 
@@ -44,13 +44,13 @@ void FirmwareWriter::Stop()
 
 QString FirmwareWriter::PartName() const
 {
-    return page_.upgrade_.stage <= 2 ? QStringLiteral("Part_%1.1.0.0").arg(page_.upgrade_.stage)
-                                     : QStringLiteral("Part_%1").arg(page_.upgrade_.stage);
+    return engine_.upgrade_.stage <= 2 ? QStringLiteral("Part_%1.1.0.0").arg(engine_.upgrade_.stage)
+                                       : QStringLiteral("Part_%1").arg(engine_.upgrade_.stage);
 }
 
 bool FirmwareWriter::PartsFit()
 {
-    const std::vector<std::uint8_t>& image = page_.upgrade_.image;
+    const std::vector<std::uint8_t>& image = engine_.upgrade_.image;
     for (std::size_t offset = 0; offset < image.size();) {
         const FirmwarePart part = PartAt(image, offset);
         if (part.number == 0)
@@ -61,9 +61,9 @@ bool FirmwareWriter::PartsFit()
                     .arg(part.number)
                     .arg(part.DataLength())
                     .arg(kMaxPacketsPerPart);
-            emit page_.messageAdded(text);
-            page_.ShowMessage(NoticeKind::UpgradeFailed);
-            page_.Conclude(OutcomeKind::InvalidInput, text.trimmed());
+            emit engine_.messageAdded(text);
+            engine_.ShowMessage(NoticeKind::UpgradeFailed);
+            engine_.Conclude(OutcomeKind::InvalidInput, text.trimmed());
             return false;
         }
         offset = part.end;
@@ -73,23 +73,23 @@ bool FirmwareWriter::PartsFit()
 
 void FirmwareWriter::StartPart(std::size_t offset)
 {
-    const FirmwarePart part = PartAt(page_.upgrade_.image, offset);
+    const FirmwarePart part = PartAt(engine_.upgrade_.image, offset);
     if (part.number == 0) {
-        page_.ShowMessage(NoticeKind::UpgradeFailed);
-        page_.upgrade_.upgrading = false;
-        emit page_.upgradeButtonEnabled(true);
-        emit page_.tabLockChanged(false);
-        page_.Conclude(OutcomeKind::InvalidInput,
-                       QStringLiteral("The firmware image holds no part the matrix can take."));
+        engine_.ShowMessage(NoticeKind::UpgradeFailed);
+        engine_.upgrade_.upgrading = false;
+        emit engine_.upgradeButtonEnabled(true);
+        emit engine_.tabLockChanged(false);
+        engine_.Conclude(OutcomeKind::InvalidInput,
+                         QStringLiteral("The firmware image holds no part the matrix can take."));
         return;
     }
-    page_.upgrade_.part = part;
-    page_.upgrade_.stage = part.number;
-    page_.upgrade_.handshakeStep = 0;
-    emit page_.upgradeButtonEnabled(false);
+    engine_.upgrade_.part = part;
+    engine_.upgrade_.stage = part.number;
+    engine_.upgrade_.handshakeStep = 0;
+    emit engine_.upgradeButtonEnabled(false);
     if (part.number <= 2) {
-        emit page_.messageAdded(QStringLiteral("Upgrading %1...\r\n").arg(PartName()));
-        emit page_.progressRangeChanged(static_cast<int>(part.DataLength()));
+        emit engine_.messageAdded(QStringLiteral("Upgrading %1...\r\n").arg(PartName()));
+        emit engine_.progressRangeChanged(static_cast<int>(part.DataLength()));
     }
     // Part 4 has no reply of its own, so its start ends in a time-out
     // rather than hanging.
@@ -98,7 +98,7 @@ void FirmwareWriter::StartPart(std::size_t offset)
     const int answering = number == 3 ? 2 : number;
     start_.Start(
         {{UpgradeEngine::kStartWaitMs, UpgradeEngine::kStartWaitMs}},
-        [this, number] { page_.Send(Request::FirmwareStart(number)); },
+        [this, number] { engine_.Send(Request::FirmwareStart(number)); },
         [answering](const CommandFrame& frame) {
             const auto reply = DecodeFirmwareReply(frame);
             return reply && reply->part == answering;
@@ -108,7 +108,7 @@ void FirmwareWriter::StartPart(std::size_t offset)
 Exchange::Matcher FirmwareWriter::PacketReplyOf(std::size_t index) const
 {
     const int low = static_cast<int>(index & 0xFF);
-    return PartReplyOf(page_.upgrade_.stage, [low](const FirmwareReply& reply) {
+    return PartReplyOf(engine_.upgrade_.stage, [low](const FirmwareReply& reply) {
         return reply.acknowledgedPacket == low || reply.partComplete;
     });
 }
@@ -126,12 +126,12 @@ void FirmwareWriter::OnReply(const CommandFrame& frame)
 {
     // The matrix is back once it says its type is 1.
     if (DecodeDeviceReply(frame)) {
-        if (page_.upgrade_.upgradeMode && reboot_.Takes(frame))
+        if (engine_.upgrade_.upgradeMode && reboot_.Takes(frame))
             OnDeviceBack();
         return;
     }
     const auto reply = DecodeFirmwareReply(frame);
-    if (!reply || !page_.upgrade_.upgrading)
+    if (!reply || !engine_.upgrade_.upgrading)
         return;
     // Only the reply the upgrade waits for moves it on.
     const int part = reply->part;
@@ -139,13 +139,13 @@ void FirmwareWriter::OnReply(const CommandFrame& frame)
         if (!start_.Takes(frame))
             return;
         using namespace FrameValue;
-        const bool ready = page_.upgrade_.stage == 3
+        const bool ready = engine_.upgrade_.stage == 3
                                ? part == 2 && reply->status == kLast && reply->readyFlagClear
-                               : part == page_.upgrade_.stage && reply->status == kReady &&
+                               : part == engine_.upgrade_.stage && reply->status == kReady &&
                                      (part == 1 ? reply->plain : reply->readyFlagClear);
         if (ready)
             OnPartReady();
-        else if (part == page_.upgrade_.stage && part <= 2 && reply->status == kRefused &&
+        else if (part == engine_.upgrade_.stage && part <= 2 && reply->status == kRefused &&
                  reply->plain)
             OnRefused();
         return;
@@ -161,22 +161,22 @@ void FirmwareWriter::OnReply(const CommandFrame& frame)
 void FirmwareWriter::OnRefused()
 {
     const QString refusal = QStringLiteral("Write to %1 failed").arg(PartName());
-    page_.StopExchanges();
-    if (page_.upgrade_.stage == 1)
-        page_.ShowMessage(Notice(NoticeKind::PartWriteFailed, PartName()));
+    engine_.StopExchanges();
+    if (engine_.upgrade_.stage == 1)
+        engine_.ShowMessage(Notice(NoticeKind::PartWriteFailed, PartName()));
     else
-        emit page_.refusalNoticed(refusal);
-    emit page_.upgradeButtonEnabled(true);
-    emit page_.messageAdded(refusal + QStringLiteral("\r\n"));
-    page_.upgrade_.upgrading = false;
-    emit page_.tabLockChanged(false);
-    page_.Conclude(OutcomeKind::Refused, refusal);
+        emit engine_.refusalNoticed(refusal);
+    emit engine_.upgradeButtonEnabled(true);
+    emit engine_.messageAdded(refusal + QStringLiteral("\r\n"));
+    engine_.upgrade_.upgrading = false;
+    emit engine_.tabLockChanged(false);
+    engine_.Conclude(OutcomeKind::Refused, refusal);
 }
 
 void FirmwareWriter::OnPartReady()
 {
     start_.Finish();
-    if (page_.upgrade_.stage != 1) {
+    if (engine_.upgrade_.stage != 1) {
         StartTransfer();
         return;
     }
@@ -184,28 +184,28 @@ void FirmwareWriter::OnPartReady()
     handshake_.Start(
         {{UpgradeEngine::kStartWaitMs, UpgradeEngine::kStartWaitMs},
          UpgradeEngine::kHandshakeDelayMs},
-        [this] { page_.Send(Request::FirmwareHandshake(false)); },
+        [this] { engine_.Send(Request::FirmwareHandshake(false)); },
         PartReplyOf(1, [](const FirmwareReply& reply) { return reply.plain; }));
 }
 
 void FirmwareWriter::OnHandshakeReply()
 {
     handshake_.Finish();
-    if (page_.upgrade_.handshakeStep == 0) {
-        page_.upgrade_.handshakeStep = 1;
+    if (engine_.upgrade_.handshakeStep == 0) {
+        engine_.upgrade_.handshakeStep = 1;
         handshake_.Start(
             {{UpgradeEngine::kConfirmWaitMs, UpgradeEngine::kConfirmWaitMs}},
-            [this] { page_.Send(Request::FirmwareHandshake(true)); },
+            [this] { engine_.Send(Request::FirmwareHandshake(true)); },
             PartReplyOf(1, [](const FirmwareReply& reply) { return reply.plain; }));
         return;
     }
-    page_.upgrade_.handshakeStep = 0;
+    engine_.upgrade_.handshakeStep = 0;
     StartTransfer();
 }
 
 void FirmwareWriter::StartTransfer()
 {
-    page_.upgrade_.packetIndex = 0;
+    engine_.upgrade_.packetIndex = 0;
     SendPacketHeader();
     packet_.Start(
         {{UpgradeEngine::kPacketWaitMs, UpgradeEngine::kPacketWaitMs},
@@ -216,32 +216,33 @@ void FirmwareWriter::StartTransfer()
 void FirmwareWriter::SendPacketHeader()
 {
     // Packet 0 always has the ready form, even when it is also the last.
-    const bool last = page_.upgrade_.packetIndex > 0 &&
-                      page_.upgrade_.packetIndex == page_.upgrade_.part.LastPacket();
-    page_.Send(Request::FirmwarePacketHeader(page_.upgrade_.stage,
-                                             static_cast<int>(page_.upgrade_.packetIndex), last));
-    if (page_.upgrade_.stage <= 2) {
-        page_.upgrade_.progressCount = std::min((page_.upgrade_.packetIndex + 1) * kPacketDataSize,
-                                                page_.upgrade_.part.DataLength());
-        emit page_.progressChanged(static_cast<int>(page_.upgrade_.progressCount));
+    const bool last = engine_.upgrade_.packetIndex > 0 &&
+                      engine_.upgrade_.packetIndex == engine_.upgrade_.part.LastPacket();
+    engine_.Send(Request::FirmwarePacketHeader(
+        engine_.upgrade_.stage, static_cast<int>(engine_.upgrade_.packetIndex), last));
+    if (engine_.upgrade_.stage <= 2) {
+        engine_.upgrade_.progressCount =
+            std::min((engine_.upgrade_.packetIndex + 1) * kPacketDataSize,
+                     engine_.upgrade_.part.DataLength());
+        emit engine_.progressChanged(static_cast<int>(engine_.upgrade_.progressCount));
     }
 }
 
 void FirmwareWriter::SendPacket()
 {
-    page_.PageLink().SendBlock(
-        AsByteView(PacketOf(page_.upgrade_.image, page_.upgrade_.part, page_.upgrade_.packetIndex))
-            .toByteArray());
+    engine_.PageLink().SendBlock(AsByteView(PacketOf(engine_.upgrade_.image, engine_.upgrade_.part,
+                                                     engine_.upgrade_.packetIndex))
+                                     .toByteArray());
 }
 
 void FirmwareWriter::OnAcknowledged()
 {
     packet_.Finish();
-    ++page_.upgrade_.packetIndex;
-    if (page_.upgrade_.packetIndex > page_.upgrade_.part.LastPacket()) {
+    ++engine_.upgrade_.packetIndex;
+    if (engine_.upgrade_.packetIndex > engine_.upgrade_.part.LastPacket()) {
         // All sent: the part's completion is due; it is not waited for forever.
         completion_.Start({{UpgradeEngine::kPacketFinalWaitMs}}, {},
-                          PartReplyOf(page_.upgrade_.stage, [](const FirmwareReply& reply) {
+                          PartReplyOf(engine_.upgrade_.stage, [](const FirmwareReply& reply) {
                               return reply.partComplete;
                           }));
         return;
@@ -250,19 +251,19 @@ void FirmwareWriter::OnAcknowledged()
     packet_.Start(
         {{UpgradeEngine::kPacketWaitMs, UpgradeEngine::kPacketFinalWaitMs},
          UpgradeEngine::kNextPacketDelayMs},
-        [this] { SendPacket(); }, PacketReplyOf(page_.upgrade_.packetIndex));
+        [this] { SendPacket(); }, PacketReplyOf(engine_.upgrade_.packetIndex));
 }
 
 void FirmwareWriter::OnPartComplete()
 {
     packet_.Finish();
     completion_.Finish();
-    if (page_.upgrade_.stage == 2)
-        emit page_.messageAdded(QStringLiteral("Part_2.1.0.0 upgrading complete\r\n"));
-    emit page_.messageAdded(QStringLiteral("System rebooting,Please wait...\r\n"));
+    if (engine_.upgrade_.stage == 2)
+        emit engine_.messageAdded(QStringLiteral("Part_2.1.0.0 upgrading complete\r\n"));
+    emit engine_.messageAdded(QStringLiteral("System rebooting,Please wait...\r\n"));
     reboot_.Start(
         {std::vector<int>(UpgradeEngine::kRebootPolls, UpgradeEngine::kRebootPollMs)},
-        [this] { page_.Send(Request::DeviceQuery(Command::DeviceType)); },
+        [this] { engine_.Send(Request::DeviceQuery(Command::DeviceType)); },
         [](const CommandFrame& frame) {
             const auto device = DecodeDeviceReply(frame);
             return device && device->upAgain;
@@ -272,31 +273,31 @@ void FirmwareWriter::OnPartComplete()
 void FirmwareWriter::OnDeviceBack()
 {
     reboot_.Finish();
-    page_.upgrade_.progressCount = 0;
-    emit page_.messageAdded(QStringLiteral("System reboot ok\r\n"));
-    if (page_.upgrade_.stage == 1)
-        emit page_.messageAdded(QStringLiteral("Part_1.1.0.0 upgrading complete\r\n"));
-    if (page_.upgrade_.part.end < page_.upgrade_.image.size())
-        StartPart(page_.upgrade_.part.end);
+    engine_.upgrade_.progressCount = 0;
+    emit engine_.messageAdded(QStringLiteral("System reboot ok\r\n"));
+    if (engine_.upgrade_.stage == 1)
+        emit engine_.messageAdded(QStringLiteral("Part_1.1.0.0 upgrading complete\r\n"));
+    if (engine_.upgrade_.part.end < engine_.upgrade_.image.size())
+        StartPart(engine_.upgrade_.part.end);
     else
         Succeed();
 }
 
 void FirmwareWriter::Succeed()
 {
-    emit page_.messageAdded(QStringLiteral("Firmware upgrade Successfully\r\n"));
-    emit page_.upgradeButtonEnabled(true);
-    page_.upgrade_.upgrading = false;
-    emit page_.tabLockChanged(false);
-    page_.Conclude(OutcomeKind::Done);
+    emit engine_.messageAdded(QStringLiteral("Firmware upgrade Successfully\r\n"));
+    emit engine_.upgradeButtonEnabled(true);
+    engine_.upgrade_.upgrading = false;
+    emit engine_.tabLockChanged(false);
+    engine_.Conclude(OutcomeKind::Done);
 }
 
 void FirmwareWriter::Fail(const QString& messages, const Notice& popup)
 {
-    page_.StopExchanges();
-    page_.ShowMessage(popup);
-    emit page_.upgradeButtonEnabled(true);
-    emit page_.messageAdded(messages);
-    page_.upgrade_.upgrading = false;
-    emit page_.tabLockChanged(false);
+    engine_.StopExchanges();
+    engine_.ShowMessage(popup);
+    emit engine_.upgradeButtonEnabled(true);
+    emit engine_.messageAdded(messages);
+    engine_.upgrade_.upgrading = false;
+    emit engine_.tabLockChanged(false);
 }

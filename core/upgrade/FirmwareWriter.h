@@ -17,7 +17,7 @@ class UpgradeEngine;
 // reboot after it.
 class FirmwareWriter {
 public:
-    explicit FirmwareWriter(UpgradeEngine& page);
+    explicit FirmwareWriter(UpgradeEngine& engine);
 
     std::vector<Exchange*> Waiting()
     {
@@ -50,7 +50,7 @@ private:
     void Fail(const QString& messages, const Notice& popup);
     QString PartName() const;
 
-    UpgradeEngine& page_;
+    UpgradeEngine& engine_;
     Exchange start_;
     Exchange handshake_;
     Exchange packet_;
