@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PopupHost.h"
+#include "PopupState.h"
 #include "PopupWindow.h"
 #include "TimerHost.h"
 

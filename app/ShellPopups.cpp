@@ -5,7 +5,8 @@
 #include <QTime>
 
 ShellPopups::ShellPopups(PopupState& state, TimerHostFactory& timers, QWidget* parent)
-    : PopupHost(state, timers), timers_(timers), parent_(parent)
+    : PopupHost(timers), state_(state), timers_(timers), animationTimers_(timers.CreateTimerHost()),
+      waitAnimation_(*animationTimers_, [this] { AnimateWait(); }), parent_(parent)
 {
 }
 
@@ -52,13 +53,30 @@ void ShellPopups::HideMessageWindow()
         message_->hide();
 }
 
-void ShellPopups::OpenWaitWindow(WaitFamily family, int step)
+void ShellPopups::OpenWaitWindow(WaitFamily family)
 {
-    Wait().Open(WaitText(family, step), State().mainClientRect);
+    waitFamily_ = family;
+    waitAnimation_.Start(kWaitAnimationMs);
+    Wait().Open(WaitText(family, kWaitSteps), State().mainClientRect);
+}
+
+void ShellPopups::RefreshWaitWindow(WaitFamily family)
+{
+    waitFamily_ = family;
+    waitAnimation_.Start(kWaitAnimationMs);
+    Wait().Refresh(WaitText(family, kWaitSteps));
+}
+
+void ShellPopups::AnimateWait()
+{
+    state_.animStep = NextWaitStep(state_.animStep);
+    Wait().Refresh(WaitText(waitFamily_, state_.animStep));
+    waitAnimation_.Start(kWaitAnimationMs);
 }
 
 void ShellPopups::HideWaitWindow()
 {
+    waitAnimation_.Stop();
     if (wait_)
         wait_->hide();
 }

@@ -3,6 +3,7 @@
 #include "ConfigProgressDialog.h"
 #include "MessagePopup.h"
 #include "PopupHost.h"
+#include "PopupState.h"
 #include "WaitPopup.h"
 #include "WaitTexts.h"
 
@@ -11,11 +12,16 @@
 #include <memory>
 
 // The program's one message popup, wait popup and configuring dialog, shared
-// by every window. Each window is made when it is first needed.
+// by every window. Each window is made when it is first needed. The wait
+// popup animates its dots every 500 ms with the step every page shares.
 class ShellPopups : public PopupHost {
 public:
+    static constexpr int kWaitAnimationMs = 500;
+
     ShellPopups(PopupState& state, TimerHostFactory& timers, QWidget* parent);
     ~ShellPopups() override;
+
+    PopupState& State() { return state_; }
 
     MessagePopup& Message();
     WaitPopup& Wait();
@@ -28,15 +34,18 @@ public:
 protected:
     void OpenMessageWindow(const Notice& notice) override;
     void HideMessageWindow() override;
-    void OpenWaitWindow(WaitFamily family, int step) override;
-    void RefreshWaitWindow(WaitFamily family, int step) override
-    {
-        Wait().Refresh(WaitText(family, step));
-    }
+    void OpenWaitWindow(WaitFamily family) override;
+    void RefreshWaitWindow(WaitFamily family) override;
     void HideWaitWindow() override;
 
 private:
+    void AnimateWait();
+
+    PopupState& state_;
     TimerHostFactory& timers_;
+    std::unique_ptr<TimerHost> animationTimers_;
+    Timer waitAnimation_;
+    WaitFamily waitFamily_ = WaitFamily::PleaseWait;
     QWidget* parent_;
     std::unique_ptr<MessagePopup> message_;
     std::unique_ptr<WaitPopup> wait_;

@@ -61,7 +61,7 @@ QString MacText(const QString& digits)
 
 CtlRunner::CtlRunner(const CtlRequest& request)
     : request_(request), link_(timers_, CreateSystemTransports),
-      popups_(popupState_, timers_), context_{link_, popups_, timers_, settings_}
+      popups_(timers_), context_{link_, popups_, timers_, settings_}
 {
     settings_.broadcastAddress = request_.broadcast;
     link_.SetBroadcastAddress(request_.broadcast);

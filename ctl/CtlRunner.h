@@ -76,7 +76,6 @@ private:
     void NetConfig();
 
     CtlRequest request_;
-    PopupState popupState_;
     QtTimerFactory timers_;
     ProgramSettings settings_;
     Link link_;

@@ -28,11 +28,10 @@ int main(int argc, char** argv)
     if (options.trace)
         EnableTrace();
 
-    PopupState popupState;
     QtTimerFactory timers;
     ProgramSettings settings;
     Link link(timers, CreateSystemTransports);
-    ConsolePopups popups(popupState, timers);
+    ConsolePopups popups(timers);
     MatrixStore store(MatrixStore::DefaultPath());
     MatrixService service(PageContext{link, popups, timers, settings}, options.target, store,
                           options.followMs);

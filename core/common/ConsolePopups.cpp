@@ -6,7 +6,7 @@ void ConsolePopups::OpenMessageWindow(const Notice&)
 {
     // Closed behind the handler that showed it, as the shortest message would.
     QTimer::singleShot(0, &closer_, [this] {
-        if (State().popupShown)
+        if (MessageShown())
             CloseMessage();
     });
 }

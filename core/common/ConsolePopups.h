@@ -14,8 +14,8 @@ public:
 protected:
     void OpenMessageWindow(const Notice& notice) override;
     void HideMessageWindow() override {}
-    void OpenWaitWindow(WaitFamily, int) override {}
-    void RefreshWaitWindow(WaitFamily, int) override {}
+    void OpenWaitWindow(WaitFamily) override {}
+    void RefreshWaitWindow(WaitFamily) override {}
     void HideWaitWindow() override {}
 
 private:

@@ -162,7 +162,7 @@ void PageEngine::ShowStandby()
 {
     timers_->StopForStandby();
     CloseWaitPopup();
-    if (popups_.State().popupShown)
+    if (popups_.MessageShown())
         popups_.CloseMessage();
     ShowMessage(NoticeKind::Standby, kStandbyMessageMs);
     Explain(FailureReasons::kStandby);

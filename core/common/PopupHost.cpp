@@ -1,9 +1,7 @@
 #include "PopupHost.h"
 
-PopupHost::PopupHost(PopupState& state, TimerHostFactory& timers)
-    : state_(state), timers_(timers.CreateTimerHost()),
-      messageClose_(*timers_, [this] { CloseMessage(); }),
-      waitAnimation_(*timers_, [this] { AnimateWait(); })
+PopupHost::PopupHost(TimerHostFactory& timers)
+    : timers_(timers.CreateTimerHost()), messageClose_(*timers_, [this] { CloseMessage(); })
 {
 }
 
@@ -14,15 +12,15 @@ void PopupHost::ShowMessage(const Notice& notice, int ms, std::function<void()> 
     if (afterClose)
         afterMessage_.push_back(std::move(afterClose));
     messageClose_.Start(ms);
-    state_.notice = notice;
-    state_.popupShown = true;
+    notice_ = notice;
+    messageShown_ = true;
     OpenMessageWindow(notice);
 }
 
 void PopupHost::CloseMessage()
 {
     messageClose_.Stop();
-    state_.popupShown = false;
+    messageShown_ = false;
     HideMessageWindow();
     // An action may show the next message; it then waits for that one.
     const auto actions = std::exchange(afterMessage_, {});
@@ -32,20 +30,17 @@ void PopupHost::CloseMessage()
 
 void PopupHost::OpenWait(WaitFamily family)
 {
-    waitFamily_ = family;
-    waitAnimation_.Start(kWaitAnimationMs);
-    if (state_.waitShown) {
-        RefreshWaitWindow(family, kWaitSteps);
+    if (waitShown_) {
+        RefreshWaitWindow(family);
         return;
     }
-    state_.waitShown = true;
-    OpenWaitWindow(family, kWaitSteps);
+    waitShown_ = true;
+    OpenWaitWindow(family);
 }
 
 void PopupHost::CloseWait()
 {
-    waitAnimation_.Stop();
-    state_.waitShown = false;
+    waitShown_ = false;
     HideWaitWindow();
 }
 
@@ -53,11 +48,4 @@ void PopupHost::Explain(const QString& reason)
 {
     if (explain_)
         explain_(reason);
-}
-
-void PopupHost::AnimateWait()
-{
-    state_.animStep = NextWaitStep(state_.animStep);
-    RefreshWaitWindow(waitFamily_, state_.animStep);
-    waitAnimation_.Start(kWaitAnimationMs);
 }

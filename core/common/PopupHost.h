@@ -4,38 +4,26 @@
 #include "TimerHost.h"
 #include "WaitFamily.h"
 
-#include <QRect>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-// What every window shares about the popups.
-struct PopupState {
-    Notice notice;
-    bool popupShown = false;
-    int animStep = 0; // shared by every page's wait animation
-    bool waitShown = false;
-    bool configOk = false;
-    int configAnimStep = 1; // never reset when the configuring dialog reopens
-    // The main window's client rectangle in screen coordinates, kept current on
-    // every move; the message popup centres itself on it.
-    QRect mainClientRect;
-};
-
-// The message popup and the wait popup as pages use them. Popups never block:
-// the message popup closes itself on its own timer, and the wait popup
-// animates on its own.
+// The message and the wait notice as the engines use them. Neither blocks:
+// the message closes itself after its time, and the actions waiting for
+// its close run then; how a front end shows either (or does not) is its own.
 class PopupHost {
 public:
     static constexpr int kMessageMs = 1500;
-    static constexpr int kWaitAnimationMs = 500;
 
-    PopupHost(PopupState& state, TimerHostFactory& timers);
+    explicit PopupHost(TimerHostFactory& timers);
     virtual ~PopupHost();
 
-    PopupState& State() { return state_; }
+    bool MessageShown() const { return messageShown_; }
+    // The message shown last; what shows while MessageShown().
+    const Notice& ShownNotice() const { return notice_; }
+    bool WaitShown() const { return waitShown_; }
 
     // Opens the message popup and closes it `ms` later; a popup that is
     // already open keeps the text it opened with and closes `ms` after this
@@ -46,8 +34,8 @@ public:
     // Closes the message popup now and runs the actions waiting for its close.
     void CloseMessage();
 
-    // Opens the wait popup with the family's verb (or shows it in the open
-    // one) and animates its dots every 500 ms with the shared step.
+    // Opens the wait notice with the family's verb, or shows it in the open
+    // one.
     void OpenWait(WaitFamily family);
     void CloseWait();
 
@@ -62,18 +50,17 @@ public:
 protected:
     virtual void OpenMessageWindow(const Notice& notice) = 0;
     virtual void HideMessageWindow() = 0;
-    virtual void OpenWaitWindow(WaitFamily family, int step) = 0;
-    virtual void RefreshWaitWindow(WaitFamily family, int step) = 0;
+    virtual void OpenWaitWindow(WaitFamily family) = 0;
+    // The open wait notice now says `family`'s verb.
+    virtual void RefreshWaitWindow(WaitFamily family) = 0;
     virtual void HideWaitWindow() = 0;
 
 private:
-    void AnimateWait();
-
-    PopupState& state_;
     std::unique_ptr<TimerHost> timers_;
     Timer messageClose_;
-    Timer waitAnimation_;
     std::vector<std::function<void()>> afterMessage_;
-    WaitFamily waitFamily_ = WaitFamily::PleaseWait;
+    Notice notice_;
+    bool messageShown_ = false;
+    bool waitShown_ = false;
     std::function<void(const QString&)> explain_;
 };

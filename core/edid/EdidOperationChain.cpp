@@ -72,7 +72,7 @@ void EdidOperationChain::OnSettingReply(bool setForProgram)
     stage_ = Stage::None;
     engine_.edid_.busy = false;
     engine_.CloseWaitPopup();
-    if (engine_.Popups().State().popupShown)
+    if (engine_.Popups().MessageShown())
         engine_.Popups().CloseMessage();
     engine_.ShowMessage(NoticeKind::SetEdid1111, EdidEngine::kEdidMessageMs);
     engine_.Conclude(
@@ -242,7 +242,7 @@ void EdidOperationChain::FinishCopy(bool allInputs, bool refused)
         });
         return;
     }
-    if (engine_.Popups().State().popupShown)
+    if (engine_.Popups().MessageShown())
         return;
     if (refused) {
         engine_.ShowMessage(NoticeKind::CopyFailed);
@@ -261,8 +261,8 @@ void EdidOperationChain::EndOperationWithTimeOut(const QString& what, bool resen
     engine_.edid_.busy = false;
     engine_.CloseWaitPopup();
     // A "Please wait..." notice up at that moment closes instead.
-    const PopupState& popups = engine_.Popups().State();
-    if (popups.popupShown && popups.notice.kind == NoticeKind::PleaseWait)
+    const PopupHost& popups = engine_.Popups();
+    if (popups.MessageShown() && popups.ShownNotice().kind == NoticeKind::PleaseWait)
         engine_.Popups().CloseMessage();
     else
         engine_.ShowMessage(NoticeKind::TimeOut);
@@ -282,8 +282,8 @@ void EdidOperationChain::EndWithSimpleTimeOut(bool clearBusy, const QString& wha
 
 void EdidOperationChain::ClosePendingWaitNotice()
 {
-    const PopupState& popups = engine_.Popups().State();
-    if (popups.popupShown && popups.notice.kind == NoticeKind::PleaseWait)
+    const PopupHost& popups = engine_.Popups();
+    if (popups.MessageShown() && popups.ShownNotice().kind == NoticeKind::PleaseWait)
         engine_.Popups().CloseMessage();
 }
 

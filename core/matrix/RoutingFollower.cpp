@@ -60,8 +60,8 @@ bool RoutingFollower::Read()
     const LinkState& state = engine_.State();
     const bool linkUp = state.IsTcp() ? state.tcpLinkOpen && state.sockConnected
                                       : state.comConnected && engine_.PageLink().IsSerialOpen();
-    if (!linkUp || engine_.routing_.busy || engine_.Popups().State().popupShown ||
-        engine_.Popups().State().waitShown)
+    if (!linkUp || engine_.routing_.busy || engine_.Popups().MessageShown() ||
+        engine_.Popups().WaitShown())
         return false;
     engine_.ReadRouting();
     return true;

@@ -112,13 +112,13 @@ private slots:
         f.window.SelectTab(PageId::Matrix);
         QVERIFY(!f.window.Matrix().isHidden());
         QVERIFY(f.messageShown());
-        QVERIFY(f.popupState.popupShown);
+        QVERIFY(f.popups().MessageShown());
         QCOMPARE(f.messageText(), QStringLiteral("Connect to Matrix failed!"));
         f.clock.Advance(1499);
         QVERIFY(f.messageShown());
         f.clock.Advance(1);
         QVERIFY(!f.messageShown());
-        QVERIFY(!f.popupState.popupShown);
+        QVERIFY(!f.popups().MessageShown());
         f.clock.Advance(10000);
         QVERIFY(!f.messageShown());
         QVERIFY(!f.window.Matrix().Engine().MatrixRxEnabled());

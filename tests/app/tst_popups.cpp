@@ -60,12 +60,12 @@ private slots:
         f.clock.Advance(1000);
         page.ShowMessage(NoticeKind::TimeOut, 2500);
         QCOMPARE(f.messageText(), QStringLiteral("Open COM failed!"));
-        QCOMPARE(f.popupState.notice.kind, NoticeKind::TimeOut);
+        QCOMPARE(f.popups().ShownNotice().kind, NoticeKind::TimeOut);
         f.clock.Advance(2499);
         QVERIFY(f.messageShown());
         f.clock.Advance(1);
         QVERIFY(!f.messageShown());
-        QVERIFY(!f.popupState.popupShown);
+        QVERIFY(!f.popups().MessageShown());
         // Closed, the popup takes the next text.
         page.ShowMessage(NoticeKind::TimeOut);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
@@ -83,7 +83,7 @@ private slots:
         f.popupState.animStep = 3;
         edid.OpenWaitPopup(WaitFamily::Setting);
         QVERIFY(f.popups().Wait().isVisible());
-        QVERIFY(f.popupState.waitShown);
+        QVERIFY(f.popups().WaitShown());
         QCOMPARE(label(), QStringLiteral("Setting . . ."));
         QStringList seen;
         for (int tick = 0; tick < 4; ++tick) {
@@ -94,7 +94,7 @@ private slots:
                  (QStringList{"Setting .    ", "Setting . .  ", "Setting . . .", "Setting .    "}));
         edid.CloseWaitPopup();
         QVERIFY(!f.popups().Wait().isVisible());
-        QVERIFY(!f.popupState.waitShown);
+        QVERIFY(!f.popups().WaitShown());
         f.clock.Advance(5000);
         QCOMPARE(f.popupState.animStep, 1);
 

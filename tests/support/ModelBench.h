@@ -10,11 +10,10 @@
 // virtual time: what the core tests run their engines against.
 struct ModelBench {
     VirtualClock clock;
-    PopupState popupState;
     ProgramSettings settings;
     MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
     ModelLink link;
-    SilentPopups popups{popupState, clock};
+    SilentPopups popups{clock};
     PageContext context{link, popups, clock, settings};
 
     explicit ModelBench(LineFault fault = LineFault::None) : link(clock, model, fault) {}

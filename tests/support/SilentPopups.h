@@ -10,7 +10,7 @@ public:
 protected:
     void OpenMessageWindow(const Notice&) override {}
     void HideMessageWindow() override {}
-    void OpenWaitWindow(WaitFamily, int) override {}
-    void RefreshWaitWindow(WaitFamily, int) override {}
+    void OpenWaitWindow(WaitFamily) override {}
+    void RefreshWaitWindow(WaitFamily) override {}
     void HideWaitWindow() override {}
 };
