@@ -72,7 +72,7 @@ MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& tim
                        const ProgramSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), link_(link),
       popups_(std::make_unique<ShellPopups>(popupState, timers, this)),
-      context_(PageContext{link, *popups_, timers, settings}), timers_(timers.CreateTimerHost()),
+      context_(EngineContext{link, *popups_, timers, settings}), timers_(timers.CreateTimerHost()),
       activation_(*timers_, [this] { Page(activationTarget_).Engine().ActivatePage(); }),
       searchAfterConfig_(*timers_,
                          [this] {

@@ -105,7 +105,7 @@ private:
     Link& link_;
     KeySwallower keySwallower_;
     std::unique_ptr<ShellPopups> popups_;
-    PageContext context_;
+    EngineContext context_;
     std::unique_ptr<TimerHost> timers_;
     // Activates the page shown last; showing another page restarts it.
     Timer activation_;

@@ -5,7 +5,7 @@
 #include <QTime>
 
 ShellPopups::ShellPopups(PopupState& state, TimerHostFactory& timers, QWidget* parent)
-    : PopupHost(timers), state_(state), timers_(timers), animationTimers_(timers.CreateTimerHost()),
+    : Notices(timers), state_(state), timers_(timers), animationTimers_(timers.CreateTimerHost()),
       waitAnimation_(*animationTimers_, [this] { AnimateWait(); }), parent_(parent)
 {
 }

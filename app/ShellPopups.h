@@ -2,7 +2,7 @@
 
 #include "ConfigProgressDialog.h"
 #include "MessagePopup.h"
-#include "PopupHost.h"
+#include "Notices.h"
 #include "PopupState.h"
 #include "WaitPopup.h"
 #include "WaitTexts.h"
@@ -14,7 +14,7 @@
 // The program's one message popup, wait popup and configuring dialog, shared
 // by every window. Each window is made when it is first needed. The wait
 // popup animates its dots every 500 ms with the step every page shares.
-class ShellPopups : public PopupHost {
+class ShellPopups : public Notices {
 public:
     static constexpr int kWaitAnimationMs = 500;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConsolePopups.h"
 #include "CtlRequest.h"
+#include "HeadlessNotices.h"
 #include "Link.h"
 #include "MatrixEngine.h"
 #include "MatrixStore.h"
@@ -79,9 +79,9 @@ private:
     QtTimerFactory timers_;
     ProgramSettings settings_;
     Link link_;
-    ConsolePopups popups_;
+    HeadlessNotices popups_;
     MatrixStore store_{MatrixStore::DefaultPath()};
-    PageContext context_;
+    EngineContext context_;
     std::unique_ptr<QObject> engine_;
     // What follows the operation's success.
     std::function<void()> onDone_;

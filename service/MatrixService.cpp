@@ -32,7 +32,7 @@ QJsonObject TookJson(const QList<OutputResult>& results)
 }
 } // namespace
 
-MatrixService::MatrixService(PageContext context, ServiceTarget target, MatrixStore& store,
+MatrixService::MatrixService(EngineContext context, ServiceTarget target, MatrixStore& store,
                              int followMs, QObject* parent)
     : QObject(parent), context_(context), store_(store),
       link_(context.link, context.timers, std::move(target)),
@@ -173,7 +173,7 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
                 emit routingChanged(changes, RoutingJson(routing_));
             }
             if (outcome.kind == OutcomeKind::TimedOut)
-                settle_.Start(PopupHost::kMessageMs + 1);
+                settle_.Start(Notices::kMessageMs + 1);
             if (outcome.Succeeded() && !told.isEmpty())
                 emit changed(told, value->toObject());
             if (waiting->answer) {

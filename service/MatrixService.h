@@ -31,7 +31,7 @@ public:
     static constexpr int kMostQueueWaitMs = 20000;
 
     // `followMs`: how often the routing is read while idle; 0 never.
-    MatrixService(PageContext context, ServiceTarget target, MatrixStore& store, int followMs,
+    MatrixService(EngineContext context, ServiceTarget target, MatrixStore& store, int followMs,
                   QObject* parent = nullptr);
     ~MatrixService() override;
 
@@ -109,7 +109,7 @@ private:
     void ReadSizeOnce();
     QString DownReason() const;
 
-    PageContext context_;
+    EngineContext context_;
     MatrixStore& store_;
     ServiceLink link_;
     RequestQueue queue_;

@@ -1,5 +1,5 @@
-#include "ConsolePopups.h"
 #include "EventStream.h"
+#include "HeadlessNotices.h"
 #include "HttpFrontDoor.h"
 #include "MatrixService.h"
 #include "MatrixStore.h"
@@ -31,9 +31,9 @@ int main(int argc, char** argv)
     QtTimerFactory timers;
     ProgramSettings settings;
     Link link(timers, CreateSystemTransports);
-    ConsolePopups popups(timers);
+    HeadlessNotices popups(timers);
     MatrixStore store(MatrixStore::DefaultPath());
-    MatrixService service(PageContext{link, popups, timers, settings}, options.target, store,
+    MatrixService service(EngineContext{link, popups, timers, settings}, options.target, store,
                           options.followMs);
     EventStream events(service, timers);
     ServiceApi api(service);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-PageEngine::PageEngine(PageContext context, QObject* parent)
+PageEngine::PageEngine(EngineContext context, QObject* parent)
     : QObject(parent), link_(context.link), popups_(context.popups),
       timers_(context.timers.CreateTimerHost()), assembler_([this](const CommandFrame& frame) {
           TraceReceived(State().transport, frame, TestsChecksum(frame));

@@ -3,8 +3,8 @@
 #include "Exchange.h"
 #include "FrameAssembler.h"
 #include "Link.h"
+#include "Notices.h"
 #include "Outcome.h"
-#include "PopupHost.h"
 #include "ProgramSettings.h"
 #include "TimerHost.h"
 
@@ -17,9 +17,9 @@
 // The main window's pages, which the engines still react to being shown.
 enum class PageId { General = 1, Edid = 2, Matrix = 3, Upgrade = 4 };
 
-struct PageContext {
+struct EngineContext {
     Link& link;
-    PopupHost& popups;
+    Notices& popups;
     TimerHostFactory& timers;
     const ProgramSettings& settings;
 };
@@ -32,7 +32,7 @@ class PageEngine : public QObject, public LinkReceiver {
 public:
     static constexpr int kStandbyMessageMs = 2500;
 
-    explicit PageEngine(PageContext context, QObject* parent = nullptr);
+    explicit PageEngine(EngineContext context, QObject* parent = nullptr);
     ~PageEngine() override;
 
     // Runs 150 ms after the main window showed the page.
@@ -58,7 +58,7 @@ signals:
 protected:
     Link& PageLink() { return link_; }
     const LinkState& State() const { return link_.State(); }
-    PopupHost& Popups() { return popups_; }
+    Notices& Popups() { return popups_; }
     TimerHost& Timers() { return *timers_; }
 
     // Runs `ready` when the selected link can carry a command: a connected
@@ -69,7 +69,7 @@ protected:
     // Sends on the selected link.
     void Send(const CommandFrame& frame);
 
-    void ShowMessage(const Notice& notice, int ms = PopupHost::kMessageMs,
+    void ShowMessage(const Notice& notice, int ms = Notices::kMessageMs,
                      std::function<void()> afterClose = {});
     void Explain(const QString& reason) { popups_.Explain(reason); }
     // Ends the operation: tells whoever drives the engine how it went.
@@ -107,7 +107,7 @@ private:
     void OnLinkLost(Transport transport, const QString& reason);
 
     Link& link_;
-    PopupHost& popups_;
+    Notices& popups_;
     std::unique_ptr<TimerHost> timers_;
     FrameAssembler assembler_;
     std::function<void()> waitingForLink_;

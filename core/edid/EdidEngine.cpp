@@ -36,7 +36,7 @@ QString EdidEngine::EdidStatusText(std::uint8_t value)
     return QStringLiteral("User define");
 }
 
-EdidEngine::EdidEngine(PageContext context, QObject* parent)
+EdidEngine::EdidEngine(EngineContext context, QObject* parent)
     : PageEngine(context, parent), status_(*this), chain_(*this)
 {
     TrackExchanges(chain_.Waiting());

@@ -22,7 +22,7 @@ public:
     static constexpr int kCopyOfOutputA = 15;
     static constexpr int kCopyOfOutputD = 18;
 
-    explicit EdidEngine(PageContext context, QObject* parent = nullptr);
+    explicit EdidEngine(EngineContext context, QObject* parent = nullptr);
 
     void ActivatePage() override;
     // What every input presents, read for a caller with or without the page.

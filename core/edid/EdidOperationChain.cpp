@@ -218,7 +218,7 @@ void EdidOperationChain::FinishSet(bool allInputs, bool withMessage)
         }
     };
     if (withMessage)
-        engine_.ShowMessage(NoticeKind::SetSuccessfully, PopupHost::kMessageMs, refresh);
+        engine_.ShowMessage(NoticeKind::SetSuccessfully, Notices::kMessageMs, refresh);
     else
         refresh();
 }
@@ -236,7 +236,7 @@ void EdidOperationChain::FinishCopy(bool allInputs, bool refused)
         engine_.Conclude(OutcomeKind::Done);
     if (allInputs) {
         emit engine_.tabLockChanged(false);
-        engine_.ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
+        engine_.ShowMessage(NoticeKind::CopySuccessfully, Notices::kMessageMs, [this] {
             engine_.edid_.operation = EdidOperation::Refresh;
             engine_.status_.Start();
         });
@@ -249,7 +249,7 @@ void EdidOperationChain::FinishCopy(bool allInputs, bool refused)
         engine_.Explain(FailureReasons::kCopyRefused);
         return;
     }
-    engine_.ShowMessage(NoticeKind::CopySuccessfully, PopupHost::kMessageMs, [this] {
+    engine_.ShowMessage(NoticeKind::CopySuccessfully, Notices::kMessageMs, [this] {
         if (!engine_.AllInputs(engine_.edid_.copyInput))
             engine_.status_.Query(engine_.TargetByte(engine_.edid_.copyInput));
     });
@@ -261,7 +261,7 @@ void EdidOperationChain::EndOperationWithTimeOut(const QString& what, bool resen
     engine_.edid_.busy = false;
     engine_.CloseWaitPopup();
     // A "Please wait..." notice up at that moment closes instead.
-    const PopupHost& popups = engine_.Popups();
+    const Notices& popups = engine_.Popups();
     if (popups.MessageShown() && popups.ShownNotice().kind == NoticeKind::PleaseWait)
         engine_.Popups().CloseMessage();
     else
@@ -282,7 +282,7 @@ void EdidOperationChain::EndWithSimpleTimeOut(bool clearBusy, const QString& wha
 
 void EdidOperationChain::ClosePendingWaitNotice()
 {
-    const PopupHost& popups = engine_.Popups();
+    const Notices& popups = engine_.Popups();
     if (popups.MessageShown() && popups.ShownNotice().kind == NoticeKind::PleaseWait)
         engine_.Popups().CloseMessage();
 }
@@ -318,7 +318,7 @@ void EdidOperationChain::OnDownloadResult(const EdidFileReply& reply)
         engine_.Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the EDID."));
     } else if (result == EdidFileResult::Accepted) {
         engine_.Conclude(OutcomeKind::Done);
-        engine_.ShowMessage(NoticeKind::DownloadSuccessfully, PopupHost::kMessageMs, [this] {
+        engine_.ShowMessage(NoticeKind::DownloadSuccessfully, Notices::kMessageMs, [this] {
             if (engine_.AllInputs(engine_.edid_.downloadInput)) {
                 engine_.edid_.operation = EdidOperation::Refresh;
                 engine_.status_.Start();

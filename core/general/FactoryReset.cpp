@@ -73,7 +73,7 @@ bool FactoryReset::Take(const CommandFrame& frame)
     step_ = 0;
     engine_.CloseWaitPopup();
     engine_.Conclude(OutcomeKind::Done);
-    engine_.ShowMessage(NoticeKind::SetSuccessfully, PopupHost::kMessageMs,
+    engine_.ShowMessage(NoticeKind::SetSuccessfully, Notices::kMessageMs,
                         [this] { engine_.settings_.ShowBeep(true); });
     return true;
 }

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-GeneralEngine::GeneralEngine(PageContext context, QObject* parent)
+GeneralEngine::GeneralEngine(EngineContext context, QObject* parent)
     : PageEngine(context, parent), rescanPorts_(Timers(), [this] { ScanComPorts(); }),
       status_(*this), settings_(*this), reset_(*this),
       network_(context.link, context.popups, context.timers, context.settings)

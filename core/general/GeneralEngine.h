@@ -34,7 +34,7 @@ public:
     // The most ports a side the status read covers.
     static constexpr int kMostPorts = 8;
 
-    explicit GeneralEngine(PageContext context, QObject* parent = nullptr);
+    explicit GeneralEngine(EngineContext context, QObject* parent = nullptr);
 
     void ActivatePage() override;
     void OnPageShown(PageId page) override;

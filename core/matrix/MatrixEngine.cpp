@@ -2,7 +2,7 @@
 
 #include "Replies.h"
 
-MatrixEngine::MatrixEngine(PageContext context, QObject* parent)
+MatrixEngine::MatrixEngine(EngineContext context, QObject* parent)
     : PageEngine(context, parent), refresh_(*this), switch_(*this), follower_(*this),
       sizeReader_(*this)
 {
@@ -77,7 +77,7 @@ void MatrixEngine::EndWithTimeOut(const QString& what)
 {
     CloseWaitPopup();
     ConcludeNoAnswer(what);
-    ShowMessage(NoticeKind::TimeOut, PopupHost::kMessageMs, [this] {
+    ShowMessage(NoticeKind::TimeOut, Notices::kMessageMs, [this] {
         routing_.busy = false;
         emit tabLockChanged(false);
     });

@@ -19,7 +19,7 @@ public:
     static constexpr int kNextQueryMs = 5000;
     static constexpr int kQueryFinalMs = 5000;
 
-    explicit MatrixEngine(PageContext context, QObject* parent = nullptr);
+    explicit MatrixEngine(EngineContext context, QObject* parent = nullptr);
 
     // The routing refresh: queries outputs 1 to 4 in turn.
     void ActivatePage() override;

@@ -2,7 +2,7 @@
 
 #include "ByteView.h"
 
-NetworkEngine::NetworkEngine(Link& link, PopupHost& popups, TimerHostFactory& timers,
+NetworkEngine::NetworkEngine(Link& link, Notices& popups, TimerHostFactory& timers,
                              const ProgramSettings& settings, QObject* parent)
     : QObject(parent), link_(link), popups_(popups), settings_(settings),
       timers_(timers.CreateTimerHost()), listen_(*timers_), configure_(*timers_)

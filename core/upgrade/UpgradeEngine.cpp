@@ -4,7 +4,7 @@
 #include "FailureReasons.h"
 #include "RegularFile.h"
 
-UpgradeEngine::UpgradeEngine(PageContext context, QObject* parent)
+UpgradeEngine::UpgradeEngine(EngineContext context, QObject* parent)
     : PageEngine(context, parent), writer_(*this), device_(*this)
 {
     TrackExchanges(writer_.Waiting());

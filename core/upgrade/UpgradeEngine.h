@@ -24,7 +24,7 @@ public:
     // is not asked again.
     static constexpr int kDeviceAnswerMs = 5000;
 
-    explicit UpgradeEngine(PageContext context, QObject* parent = nullptr);
+    explicit UpgradeEngine(EngineContext context, QObject* parent = nullptr);
 
     void ActivatePage() override;
     // The matrix's kind, size and firmware version, for a caller with or

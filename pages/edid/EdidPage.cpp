@@ -18,7 +18,7 @@ QStringList InputItems()
 }
 } // namespace
 
-EdidPage::EdidPage(PageContext context, QWidget* parent) : LinkPage(parent), engine_(context)
+EdidPage::EdidPage(EngineContext context, QWidget* parent) : LinkPage(parent), engine_(context)
 {
     setFont(PageFont(font()));
     Build();

@@ -16,7 +16,7 @@ class QToolButton;
 class EdidPage : public LinkPage {
     Q_OBJECT
 public:
-    explicit EdidPage(PageContext context, QWidget* parent = nullptr);
+    explicit EdidPage(EngineContext context, QWidget* parent = nullptr);
 
     EdidEngine& Engine() override { return engine_; }
 

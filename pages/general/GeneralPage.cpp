@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-GeneralPage::GeneralPage(PageContext context, QWidget* parent)
+GeneralPage::GeneralPage(EngineContext context, QWidget* parent)
     : LinkPage(parent), engine_(context), lastConnectionFile_(context.settings.lastConnectionFile),
       last_(LastConnection::Load(lastConnectionFile_))
 {

@@ -21,7 +21,7 @@ class QRadioButton;
 class GeneralPage : public LinkPage {
     Q_OBJECT
 public:
-    explicit GeneralPage(PageContext context, QWidget* parent = nullptr);
+    explicit GeneralPage(EngineContext context, QWidget* parent = nullptr);
 
     GeneralEngine& Engine() override { return engine_; }
 

@@ -11,7 +11,7 @@ namespace {
 const QString kFollowKey = QStringLiteral("matrix/followChanges");
 } // namespace
 
-MatrixPage::MatrixPage(PageContext context, QWidget* parent)
+MatrixPage::MatrixPage(EngineContext context, QWidget* parent)
     : LinkPage(parent), link_(context.link), engine_(context), panel_(new CrosspointPanel(this)),
       settingsFile_(context.settings.lastConnectionFile)
 {

@@ -15,7 +15,7 @@ class QMessageBox;
 class MatrixPage : public LinkPage {
     Q_OBJECT
 public:
-    explicit MatrixPage(PageContext context, QWidget* parent = nullptr);
+    explicit MatrixPage(EngineContext context, QWidget* parent = nullptr);
 
     MatrixEngine& Engine() override { return engine_; }
     CrosspointPanel& Panel() const { return *panel_; }

@@ -13,7 +13,8 @@
 #include <QStyle>
 #include <QToolButton>
 
-UpgradePage::UpgradePage(PageContext context, QWidget* parent) : LinkPage(parent), engine_(context)
+UpgradePage::UpgradePage(EngineContext context, QWidget* parent)
+    : LinkPage(parent), engine_(context)
 {
     setFont(PageFont(font()));
     Build();

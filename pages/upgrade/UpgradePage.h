@@ -15,7 +15,7 @@ class QToolButton;
 class UpgradePage : public LinkPage {
     Q_OBJECT
 public:
-    explicit UpgradePage(PageContext context, QWidget* parent = nullptr);
+    explicit UpgradePage(EngineContext context, QWidget* parent = nullptr);
 
     UpgradeEngine& Engine() override { return engine_; }
 

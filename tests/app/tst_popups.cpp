@@ -33,7 +33,7 @@ private slots:
     void twoMessagesInARowRunBothActionsOnClose()
     {
         ShellFixture f;
-        PageContext context{f.link, f.popups(), f.clock, f.settings};
+        EngineContext context{f.link, f.popups(), f.clock, f.settings};
         ProbePage matrix(context);
         ProbePage general(context);
         QStringList ran;
@@ -75,7 +75,7 @@ private slots:
     void waitPopupAnimatesWithTheSharedStep()
     {
         ShellFixture f;
-        PageContext context{f.link, f.popups(), f.clock, f.settings};
+        EngineContext context{f.link, f.popups(), f.clock, f.settings};
         ProbePage edid(context);
         ProbePage matrix(context);
         auto label = [&] { return f.popups().Wait().LabelText(); };

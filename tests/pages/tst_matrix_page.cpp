@@ -545,7 +545,7 @@ private slots:
         QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
         f.clock.Advance(MatrixEngine::kFirstQueryMs + MatrixEngine::kQueryFinalMs);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
-        f.clock.Advance(PopupHost::kMessageMs);
+        f.clock.Advance(Notices::kMessageMs);
         QVERIFY(!f.messageShown());
         f.link.sent.clear();
         f.clock.Advance(5 * RoutingFollower::kPollMs);

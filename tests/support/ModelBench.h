@@ -2,7 +2,7 @@
 
 #include "ModelLink.h"
 #include "PageEngine.h"
-#include "SilentPopups.h"
+#include "SilentNotices.h"
 
 #include <QCoreApplication>
 
@@ -13,8 +13,8 @@ struct ModelBench {
     ProgramSettings settings;
     MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
     ModelLink link;
-    SilentPopups popups{clock};
-    PageContext context{link, popups, clock, settings};
+    SilentNotices popups{clock};
+    EngineContext context{link, popups, clock, settings};
 
     explicit ModelBench(LineFault fault = LineFault::None) : link(clock, model, fault) {}
 

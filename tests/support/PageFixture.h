@@ -22,7 +22,7 @@ struct PageFixture {
     FakeLink link{clock};
     const LinkState& state = link.State();
     ShellPopups popups{popupState, clock, nullptr};
-    PageContext context{link, popups, clock, settings};
+    EngineContext context{link, popups, clock, settings};
     // The reasons given beside the popups, in order.
     QStringList reasons;
 

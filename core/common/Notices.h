@@ -13,12 +13,12 @@
 // The message and the wait notice as the engines use them. Neither blocks:
 // the message closes itself after its time, and the actions waiting for
 // its close run then; how a front end shows either (or does not) is its own.
-class PopupHost {
+class Notices {
 public:
     static constexpr int kMessageMs = 1500;
 
-    explicit PopupHost(TimerHostFactory& timers);
-    virtual ~PopupHost();
+    explicit Notices(TimerHostFactory& timers);
+    virtual ~Notices();
 
     bool MessageShown() const { return messageShown_; }
     // The message shown last; what shows while MessageShown().

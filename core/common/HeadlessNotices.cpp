@@ -1,8 +1,8 @@
-#include "ConsolePopups.h"
+#include "HeadlessNotices.h"
 
 #include <QTimer>
 
-void ConsolePopups::OpenMessageWindow(const Notice&)
+void HeadlessNotices::OpenMessageWindow(const Notice&)
 {
     // Closed behind the handler that showed it, as the shortest message would.
     QTimer::singleShot(0, &closer_, [this] {

@@ -1,13 +1,13 @@
-#include "PopupHost.h"
+#include "Notices.h"
 
-PopupHost::PopupHost(TimerHostFactory& timers)
+Notices::Notices(TimerHostFactory& timers)
     : timers_(timers.CreateTimerHost()), messageClose_(*timers_, [this] { CloseMessage(); })
 {
 }
 
-PopupHost::~PopupHost() = default;
+Notices::~Notices() = default;
 
-void PopupHost::ShowMessage(const Notice& notice, int ms, std::function<void()> afterClose)
+void Notices::ShowMessage(const Notice& notice, int ms, std::function<void()> afterClose)
 {
     if (afterClose)
         afterMessage_.push_back(std::move(afterClose));
@@ -17,7 +17,7 @@ void PopupHost::ShowMessage(const Notice& notice, int ms, std::function<void()> 
     OpenMessageWindow(notice);
 }
 
-void PopupHost::CloseMessage()
+void Notices::CloseMessage()
 {
     messageClose_.Stop();
     messageShown_ = false;
@@ -28,7 +28,7 @@ void PopupHost::CloseMessage()
         action();
 }
 
-void PopupHost::OpenWait(WaitFamily family)
+void Notices::OpenWait(WaitFamily family)
 {
     if (waitShown_) {
         RefreshWaitWindow(family);
@@ -38,13 +38,13 @@ void PopupHost::OpenWait(WaitFamily family)
     OpenWaitWindow(family);
 }
 
-void PopupHost::CloseWait()
+void Notices::CloseWait()
 {
     waitShown_ = false;
     HideWaitWindow();
 }
 
-void PopupHost::Explain(const QString& reason)
+void Notices::Explain(const QString& reason)
 {
     if (explain_)
         explain_(reason);

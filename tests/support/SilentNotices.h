@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PopupHost.h"
+#include "Notices.h"
 
 // Popups without windows: they close on their own timers, as on screen.
-class SilentPopups : public PopupHost {
+class SilentNotices : public Notices {
 public:
-    using PopupHost::PopupHost;
+    using Notices::Notices;
 
 protected:
     void OpenMessageWindow(const Notice&) override {}

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "PopupHost.h"
+#include "Notices.h"
 
 #include <QObject>
 
 // The popups of a program without a display: nothing is shown, and every
 // message closes at once, so what waits for its close runs next. What an
 // operation came to is its outcome, never a message's text.
-class ConsolePopups : public PopupHost {
+class HeadlessNotices : public Notices {
 public:
-    using PopupHost::PopupHost;
+    using Notices::Notices;
 
 protected:
     void OpenMessageWindow(const Notice& notice) override;
