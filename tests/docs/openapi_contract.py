@@ -12,13 +12,14 @@ Only loopback addresses are used.
 import http.client
 import json
 import os
-import random
 import socket
 import subprocess
 import sys
 import tempfile
-import time
 import warnings
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from loopback_processes import loopback, wait_for_line  # noqa: E402
 
 SKIP = 77
 # Debian's jsonschema reads the references the way this test needs; newer
@@ -37,21 +38,6 @@ ORDER = ["readLink", "readRouting", "setRouting", "switchOutput", "readStatus", 
          "listEdidPresets", "setEdidPreset", "readBeep", "setBeep", "readInfo", "readNames",
          "namePort", "saveScene", "listScenes", "recallScene", "deleteScene", "followEvents"]
 TOKEN = "c0ffee-contract-token-5e1f"
-
-
-def loopback():
-    return f"127.{random.randint(32, 223)}.{random.randint(0, 255)}.{random.randint(1, 199)}"
-
-
-def wait_for_line(process, prefix, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        line = process.stdout.readline()
-        if not line:
-            break
-        if line.startswith(prefix):
-            return line.strip()
-    raise RuntimeError(f"no line starting {prefix!r}")
 
 
 class Contract:
@@ -153,6 +139,21 @@ def read_events(base, count, then=None, last_seen=None):
     return events
 
 
+def wait_until_up(base):
+    """Reads the event stream until it says the link is up (15 s at most a read)."""
+    host, port = base
+    stream = socket.create_connection((host, port), timeout=15)
+    stream.sendall(f"GET /api/v1/events HTTP/1.1\r\nHost: {host}:{port}\r\n"
+                   f"Authorization: Bearer {TOKEN}\r\n\r\n".encode())
+    received = b""
+    while b'"up":true' not in received:
+        chunk = stream.recv(65536)
+        if not chunk:
+            raise RuntimeError("the event stream closed before the link came up")
+        received += chunk
+    stream.close()
+
+
 def main():
     spec_path, sim_path, service_path = sys.argv[1:4]
     with open(spec_path) as file:
@@ -182,12 +183,9 @@ def main():
         url = wait_for_line(service, "matrix-service: serving").split(" on ")[1]
         host, port = url.split("//")[1].rstrip("/").split(":")
         base = (host, int(port))
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            link = json.loads(request(base, "GET", "/api/v1/link")[2])
-            if link["up"] and link["waiting"] == 0:
-                break
-            time.sleep(0.1)
+        # The stream says when the link is up; requests before that are
+        # answered link-down.
+        wait_until_up(base)
 
         for operation_id in ORDER:
             if operation_id not in operations:

@@ -18,14 +18,15 @@ import functools
 import http.server
 import json
 import os
-import random
 import shutil
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from loopback_processes import loopback, wait_for_line  # noqa: E402
 
 SKIP = 77
 
@@ -51,24 +52,9 @@ if not os.path.exists(CHROMEDRIVER) or not os.path.exists(CHROMIUM):
     skip("chromium or chromium-driver is not installed")
 
 
-def loopback():
-    return f"127.{random.randint(32, 223)}.{random.randint(0, 255)}.{random.randint(1, 199)}"
-
-
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
-
-
-def wait_for_line(process, prefix, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        line = process.stdout.readline()
-        if not line:
-            break
-        if line.startswith(prefix):
-            return line.strip()
-    raise RuntimeError(f"no line starting {prefix!r}")
 
 
 # Text whose contrast with what is behind it is under WCAG AA: 4.5:1, or
