@@ -64,9 +64,10 @@ private slots:
 
         auto& config = controller.window->Popups().Config();
         QTRY_VERIFY_WITH_TIMEOUT(config.isVisible(), kEventBoundMs);
-        // Found again at its new address, which closes the dialog.
+        // The first answer to the search closes the dialog; with other
+        // simulators on this machine it need not be the moved matrix's.
         QTRY_VERIFY_WITH_TIMEOUT(!config.isVisible(), kEventBoundMs);
-        QVERIFY(Items(page.MatrixIpList()).contains(moved));
+        QTRY_VERIFY_WITH_TIMEOUT(Items(page.MatrixIpList()).contains(moved), kEventBoundMs);
         QVERIFY(!Items(page.MatrixIpList()).contains(sim.Address(2)));
 
         Choose(page, moved);
