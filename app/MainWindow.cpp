@@ -73,7 +73,7 @@ MainWindow::MainWindow(Link& link, PopupState& popupState, TimerHostFactory& tim
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), link_(link),
       popups_(std::make_unique<ShellPopups>(popupState, timers, this)),
       context_(EngineContext{link, *popups_, timers, settings}), timers_(timers.CreateTimerHost()),
-      activation_(*timers_, [this] { Page(activationTarget_).Engine().ActivatePage(); }),
+      activation_(*timers_, [this] { Page(activationTarget_).ActivatePage(); }),
       searchAfterConfig_(*timers_,
                          [this] {
                              popups_->Config().SetFinalText(UserTexts::kSearchingMatrixIp);
@@ -275,7 +275,7 @@ LinkPage* MainWindow::BuildPage(PageId id)
     page->setGeometry(1, kPageTop, width() - 2, height() - kPageTop - 1);
     if (border_)
         page->stackUnder(border_);
-    connect(&page->Engine(), &PageEngine::tabLockChanged, this, &MainWindow::OnTabLock,
+    connect(&page->Engine(), &LinkEngine::busyChanged, this, &MainWindow::OnTabLock,
             Qt::QueuedConnection);
     pages_[IndexOf(id)] = page;
     return page;
@@ -327,7 +327,7 @@ QPushButton& MainWindow::TabButton(PageId page) const
 void MainWindow::SelectTab(PageId page)
 {
     for (LinkPage* each : BuiltPages()) {
-        if (!each->Engine().AllowsTabChange())
+        if (!each->AllowsTabChange())
             return;
     }
     selected_ = page;
@@ -338,12 +338,10 @@ void MainWindow::SelectTab(PageId page)
 
 void MainWindow::ShowPage(PageId page)
 {
-    // Over TCP only the page shown takes the matrix's bytes.
-    General().Engine().TakeTcpBytes(page == PageId::General);
     const LinkState& state = link_.State();
     LinkPage& shown = Page(page);
     for (LinkPage* each : BuiltPages())
-        each->Engine().OnPageShown(page);
+        each->OnPageShown(page);
 
     // An activation still pending for the page left behind would query the
     // matrix from a hidden page and take the shown page's replies.

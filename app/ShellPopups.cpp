@@ -33,7 +33,7 @@ ConfigProgressDialog& ShellPopups::Config()
     return *config_;
 }
 
-void ShellPopups::OpenMessageWindow(const Notice& notice)
+void ShellPopups::PresentMessage(const Notice& notice)
 {
     Message().Open(NoticeText(notice), State().mainClientRect);
     NoteMessage(NoticeText(notice));
@@ -47,20 +47,20 @@ void ShellPopups::NoteMessage(const QString& text)
         recentMessages_.removeFirst();
 }
 
-void ShellPopups::HideMessageWindow()
+void ShellPopups::WithdrawMessage()
 {
     if (message_)
         message_->hide();
 }
 
-void ShellPopups::OpenWaitWindow(WaitFamily family)
+void ShellPopups::PresentWait(WaitFamily family)
 {
     waitFamily_ = family;
     waitAnimation_.Start(kWaitAnimationMs);
     Wait().Open(WaitText(family, kWaitSteps), State().mainClientRect);
 }
 
-void ShellPopups::RefreshWaitWindow(WaitFamily family)
+void ShellPopups::UpdateWait(WaitFamily family)
 {
     waitFamily_ = family;
     waitAnimation_.Start(kWaitAnimationMs);
@@ -74,7 +74,7 @@ void ShellPopups::AnimateWait()
     waitAnimation_.Start(kWaitAnimationMs);
 }
 
-void ShellPopups::HideWaitWindow()
+void ShellPopups::WithdrawWait()
 {
     waitAnimation_.Stop();
     if (wait_)

@@ -32,11 +32,11 @@ public:
     const QStringList& RecentMessages() const { return recentMessages_; }
 
 protected:
-    void OpenMessageWindow(const Notice& notice) override;
-    void HideMessageWindow() override;
-    void OpenWaitWindow(WaitFamily family) override;
-    void RefreshWaitWindow(WaitFamily family) override;
-    void HideWaitWindow() override;
+    void PresentMessage(const Notice& notice) override;
+    void WithdrawMessage() override;
+    void PresentWait(WaitFamily family) override;
+    void UpdateWait(WaitFamily family) override;
+    void WithdrawWait() override;
 
 private:
     void AnimateWait();

@@ -79,7 +79,7 @@ std::vector<double> MeasureClicks(RealController& controller)
         const int input = round % 4 + 1;
         QEventLoop done;
         auto finished =
-            QObject::connect(&page.Engine(), &PageEngine::tabLockChanged, &done, &QEventLoop::quit);
+            QObject::connect(&page.Engine(), &LinkEngine::busyChanged, &done, &QEventLoop::quit);
         QTimer::singleShot(5000, &done, &QEventLoop::quit);
         clock.start();
         page.Panel().InputButton(1, input).click();

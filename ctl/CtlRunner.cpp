@@ -61,7 +61,7 @@ QString MacText(const QString& digits)
 
 CtlRunner::CtlRunner(const CtlRequest& request)
     : request_(request), link_(timers_, CreateSystemTransports),
-      popups_(timers_), context_{link_, popups_, timers_, settings_}
+      notices_(timers_), context_{link_, notices_, timers_, settings_}
 {
     settings_.broadcastAddress = request_.broadcast;
     link_.SetBroadcastAddress(request_.broadcast);
@@ -156,7 +156,7 @@ template <typename Engine> Engine* CtlRunner::Drive(Engine* engine, std::functio
     engine_.reset(engine);
     onDone_ = std::move(done);
     connect(engine, &Engine::operationEnded, this, &CtlRunner::OnOutcome);
-    if constexpr (std::is_base_of_v<PageEngine, Engine>)
+    if constexpr (std::is_base_of_v<LinkEngine, Engine>)
         link_.SetReceiver(engine);
     return engine;
 }
@@ -548,7 +548,7 @@ void CtlRunner::Upgrade()
 
 void CtlRunner::Search()
 {
-    auto* network = new NetworkEngine(link_, popups_, timers_, settings_);
+    auto* network = new NetworkEngine(link_, notices_, timers_, settings_);
     Drive(network, [this, network] {
         if (request_.json) {
             QJsonArray found;
@@ -577,7 +577,7 @@ void CtlRunner::Search()
 
 void CtlRunner::NetConfig()
 {
-    auto* network = Drive(new NetworkEngine(link_, popups_, timers_, settings_), [this] {
+    auto* network = Drive(new NetworkEngine(link_, notices_, timers_, settings_), [this] {
         const QString mac = QString::fromStdString(FormatMac(request_.target));
         const QString address =
             request_.configuration.automatic

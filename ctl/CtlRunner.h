@@ -3,10 +3,10 @@
 #include "CtlRequest.h"
 #include "HeadlessNotices.h"
 #include "Link.h"
+#include "LinkEngine.h"
 #include "MatrixEngine.h"
 #include "MatrixStore.h"
 #include "Outcome.h"
-#include "PageEngine.h"
 #include "ProgramSettings.h"
 #include "QtTimerHost.h"
 #include "RoutingBatch.h"
@@ -79,7 +79,7 @@ private:
     QtTimerFactory timers_;
     ProgramSettings settings_;
     Link link_;
-    HeadlessNotices popups_;
+    HeadlessNotices notices_;
     MatrixStore store_{MatrixStore::DefaultPath()};
     EngineContext context_;
     std::unique_ptr<QObject> engine_;

@@ -3,8 +3,10 @@
 # position or spells a command code: only protocol/ knows the frame layout.
 # Also fails when the engines or matrixctl name a text the desktop's popups
 # show: engines name a notice, the desktop words it in app/NoticeTexts.cpp.
-# And when the link or the protocol speaks of the window's pages, tabs or
-# popups: which engine takes the matrix's bytes is the front end's choice.
+# And when anything below the window (the protocol, the timers, the link,
+# the engines, matrixctl, the service) speaks of the window's pages, tabs,
+# popups or screen, or includes a widget: a front end is built on the core,
+# never the other way round. The service's web page is a page of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -23,8 +25,16 @@ if grep -rnE 'UserTexts|Q(String|Latin1)[A-Za-z]*\("[^"]*!"\)' core/; then
     echo "an engine words a popup: give it a NoticeKind, worded in app/NoticeTexts.cpp" >&2
     status=1
 fi
-if git grep -nE 'PageId|currentPage|Popup|popup|TabChange|ClientRect' -- 'transport/*' 'protocol/*' 'timing/*'; then
-    echo "the link knows no window: let the front end choose the receiver" >&2
+below_window=('protocol/*' 'timing/*' 'transport/*' 'core/*' 'ctl/*' 'service/*' ':!service/web/*')
+if git grep -nE 'Popup|popup|PageId|PageEngine|PageContext|page_|TabChange|ClientRect|currentPage' \
+    -- "${below_window[@]}"; then
+    echo "a window word below app/ and pages/: name what the core does, and let the window" >&2
+    echo "decide what it means for its pages and popups" >&2
+    status=1
+fi
+if git grep -nE '#include [<"](QtWidgets|QWidget|QDialog|QMainWindow|QApplication)|#include "[A-Za-z]*(Page|Popup|Popups|Window|Dialog)\.h"' \
+    -- "${below_window[@]}"; then
+    echo "a widget or window header below app/ and pages/" >&2
     status=1
 fi
 exit $status

@@ -189,7 +189,7 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
         });
 }
 
-void MatrixService::Receive(PageEngine& engine)
+void MatrixService::Receive(LinkEngine& engine)
 {
     context_.link.SetReceiver(&engine);
 }
@@ -250,7 +250,7 @@ void MatrixService::ReadSizeOnce()
                 QString ignored;
                 store_.RememberSize(Key(), size, ignored);
             });
-            connect(&matrix, &PageEngine::operationEnded, &Request(), ended);
+            connect(&matrix, &LinkEngine::operationEnded, &Request(), ended);
             matrix.ReadSize();
         },
         [](const Outcome&, const QJsonValue&) {}, value);
@@ -262,7 +262,7 @@ void MatrixService::ReadRouting(Answer answer)
     Submit(
         [this, value](RequestQueue::Done ended) {
             MatrixEngine& matrix = UseMatrix();
-            EndWith(matrix, &PageEngine::operationEnded, value, std::move(ended),
+            EndWith(matrix, &LinkEngine::operationEnded, value, std::move(ended),
                     [this] { return RoutingJson(read_); });
             matrix.ReadRouting();
         },
@@ -291,7 +291,7 @@ void MatrixService::ReadStatus(Answer answer)
         [this, value](RequestQueue::Done ended) {
             GeneralEngine& general = Fresh<GeneralEngine>();
             general.UsePortCounts(Size().inputs, Size().outputs);
-            EndWith(general, &PageEngine::operationEnded, value, std::move(ended), [&general] {
+            EndWith(general, &LinkEngine::operationEnded, value, std::move(ended), [&general] {
                 QJsonObject sides[2];
                 for (const bool input : {true, false}) {
                     const int ports = input ? general.StatusInputs() : general.StatusOutputs();
@@ -322,7 +322,7 @@ void MatrixService::ReadEdidStatus(Answer answer)
                                       EdidStatusJson(edid.StatusSetting(input), text));
                         *value = inputs;
                     });
-            connect(&edid, &PageEngine::operationEnded, &Request(), ended);
+            connect(&edid, &LinkEngine::operationEnded, &Request(), ended);
             Bound(kAnswerWaitMs);
             edid.ReadStatus();
         },
@@ -352,7 +352,7 @@ void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
                         if (shown == lastInput)
                             ended(Outcome{});
                     });
-            connect(&edid, &PageEngine::operationEnded, &Request(),
+            connect(&edid, &LinkEngine::operationEnded, &Request(),
                     [this, ended](const Outcome& outcome) {
                         if (!outcome.Succeeded()) {
                             ended(outcome);
@@ -375,7 +375,7 @@ void MatrixService::ReadBeep(Answer answer)
     Submit(
         [this, value](RequestQueue::Done ended) {
             GeneralEngine& general = Fresh<GeneralEngine>();
-            EndWith(general, &PageEngine::operationEnded, value, std::move(ended), [&general] {
+            EndWith(general, &LinkEngine::operationEnded, value, std::move(ended), [&general] {
                 return QJsonObject{{"beep", general.BeepOn()}};
             });
             Bound(kAnswerWaitMs);
@@ -392,7 +392,7 @@ void MatrixService::SetBeep(bool on, Answer answer)
             GeneralEngine& general = Fresh<GeneralEngine>();
             // The setting is read first, and changed only when it differs.
             auto toggled = std::make_shared<bool>(false);
-            connect(&general, &PageEngine::operationEnded, &Request(),
+            connect(&general, &LinkEngine::operationEnded, &Request(),
                     [this, &general, on, toggled, value, ended](const Outcome& outcome) {
                         if (outcome.Succeeded() && !*toggled && general.BeepOn() != on) {
                             *toggled = true;
@@ -428,7 +428,7 @@ void MatrixService::ReadInfo(Answer answer)
                             store_.RememberSize(Key(), size, ignored);
                         }
                     });
-            connect(&upgrade, &PageEngine::operationEnded, &Request(), ended);
+            connect(&upgrade, &LinkEngine::operationEnded, &Request(), ended);
             Bound(kAnswerWaitMs);
             upgrade.ReadDeviceInfo();
         },

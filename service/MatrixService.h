@@ -1,9 +1,9 @@
 #pragma once
 
+#include "LinkEngine.h"
 #include "MatrixEngine.h"
 #include "MatrixStore.h"
 #include "Outcome.h"
-#include "PageEngine.h"
 #include "RequestQueue.h"
 #include "ServiceLink.h"
 
@@ -103,7 +103,7 @@ private:
     template <typename Sender, typename Signal>
     void EndWith(Sender& sender, Signal signal, std::shared_ptr<QJsonValue> value,
                  RequestQueue::Done ended, std::function<QJsonValue()> read);
-    void Receive(PageEngine& engine);
+    void Receive(LinkEngine& engine);
     void OnInputReported(int output, int input);
     void Follow();
     void ReadSizeOnce();
@@ -114,10 +114,10 @@ private:
     ServiceLink link_;
     RequestQueue queue_;
     std::unique_ptr<MatrixEngine> matrix_;
-    std::unique_ptr<PageEngine> current_;
+    std::unique_ptr<LinkEngine> current_;
     std::unique_ptr<QObject> request_;
     // The last request's, kept until the next starts.
-    std::pair<std::unique_ptr<QObject>, std::unique_ptr<PageEngine>> retired_;
+    std::pair<std::unique_ptr<QObject>, std::unique_ptr<LinkEngine>> retired_;
     std::unique_ptr<TimerHost> timers_;
     Timer bound_;
     Timer follow_;

@@ -31,9 +31,9 @@ int main(int argc, char** argv)
     QtTimerFactory timers;
     ProgramSettings settings;
     Link link(timers, CreateSystemTransports);
-    HeadlessNotices popups(timers);
+    HeadlessNotices notices(timers);
     MatrixStore store(MatrixStore::DefaultPath());
-    MatrixService service(EngineContext{link, popups, timers, settings}, options.target, store,
+    MatrixService service(EngineContext{link, notices, timers, settings}, options.target, store,
                           options.followMs);
     EventStream events(service, timers);
     ServiceApi api(service);

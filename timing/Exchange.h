@@ -14,9 +14,9 @@ struct ExchangePlan {
     int delayMs = 0;
 };
 
-// One command with its resends and its final time-out. The page's reply row
-// calls Finish(); a standby calls Cancel(), a lost link TimeOutNow(). An exchange that
-// survives a standby says so when it is made.
+// One command with its resends and its final time-out. The engine's reply
+// handling calls Finish(); a standby calls Cancel(), a lost link
+// TimeOutNow(). An exchange that survives a standby says so when it is made.
 class Exchange {
 public:
     using Hook = std::function<void()>;

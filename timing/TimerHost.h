@@ -6,7 +6,7 @@
 
 class Timer;
 
-// One window's one-shot timers. The backend (real time or a virtual clock)
+// One owner's one-shot timers. The backend (real time or a virtual clock)
 // runs numbered timers; code outside the backends only ever holds Timer
 // handles.
 class TimerHost {
@@ -25,7 +25,7 @@ protected:
     virtual void StopTimer(int id) = 0;
     virtual bool IsTimerRunning(int id) const = 0;
     // Timer `id` is gone for good: what the backend holds for it goes too.
-    // Hosts live as long as their window or service, and short-lived
+    // Hosts live as long as their owner (a window, a service), and short-lived
     // timers (one a request) must not pile up in them.
     virtual void ForgetTimer(int id) { StopTimer(id); }
 
@@ -68,7 +68,7 @@ private:
     Standby standby_;
 };
 
-// Makes the timer hosts of the windows; the program uses real time, tests a
+// Makes the timer hosts; the programs use real time, tests a
 // VirtualClock.
 class TimerHostFactory {
 public:

@@ -11,7 +11,8 @@
 
 #include <memory>
 
-// The page shown; the only receiver of bytes from the matrix.
+// Whoever holds the link for the operation under way; the only receiver of
+// bytes from the matrix.
 class LinkReceiver {
 public:
     virtual void OnTcpBytes(QByteArrayView bytes) = 0;
@@ -34,10 +35,10 @@ public:
     Link(TimerHostFactory& timers, TransportsFactory transports, QObject* parent = nullptr);
     ~Link() override;
 
-    // What every page consults before it sends. Only the link writes it.
+    // What every sender consults before it sends. Only the link writes it.
     const LinkState& State() const { return state_; }
 
-    // The transport chosen on the General page; sends go on it.
+    // The transport the operator chose; sends go on it.
     void SelectTransport(Transport transport) { state_.transport = transport; }
     // The matrix to connect to, and its MAC when a search found it.
     void ChooseMatrix(const QString& ip, const QString& mac);

@@ -13,15 +13,15 @@ struct LineSettings {
 
 constexpr quint16 kMatrixTcpPort = 8000;
 
-// What every page consults before it sends: the transport chosen on the
-// General page and the state of both links.
+// What every sender consults before it sends: the transport the operator
+// chose and the state of both links.
 struct LinkState {
     Transport transport = Transport::Serial;
     bool comConnected = false;
     // System name or path of the serial port the operator connected.
     QString comPortName;
     LineSettings lineSettings;
-    // The operator's TCP connection is up (set by the General page's check).
+    // The operator's TCP connection is up (set by the connection check).
     bool tcpLinkOpen = false;
     // The current socket reported a completed connection.
     bool sockConnected = false;

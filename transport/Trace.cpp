@@ -109,7 +109,7 @@ void TraceReceived(Transport transport, const CommandFrame& frame, bool checksum
 void TraceRaw(Transport transport, QByteArrayView bytes)
 {
     // Bytes before framing: on standard error only, the frames they make are
-    // recorded as the pages take them.
+    // recorded as the engines take them.
     qCDebug(lcLink).noquote() << Now() << ChannelText(ChannelOf(transport)) << "<-" << bytes.size()
                               << "bytes:" << HexOf(bytes.toByteArray());
 }

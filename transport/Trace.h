@@ -21,8 +21,8 @@ void EnableTrace();
 
 // What was written on `transport`: a frame with its meaning, or a raw block.
 void TraceSent(Transport transport, QByteArrayView bytes);
-// A frame a page took from the matrix; `checksumTested` says whether that
-// page judges this reply by its checksum.
+// A frame an engine took from the matrix; `checksumTested` says whether that
+// engine judges this reply by its checksum.
 void TraceReceived(Transport transport, const CommandFrame& frame, bool checksumTested);
 // Bytes as they came, before any framing.
 void TraceRaw(Transport transport, QByteArrayView bytes);

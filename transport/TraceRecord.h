@@ -24,7 +24,7 @@ struct TraceRecord {
     quint16 port = 0;
     // Where the record happened: "192.168.1.50:8000", "/dev/ttyUSB0".
     QString place;
-    // A received frame whose checksum the page taking it tests.
+    // A received frame whose checksum the engine taking it tests.
     bool checksumTested = false;
 };
 

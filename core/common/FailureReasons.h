@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Why a request failed, in one line beside the popup's fixed text.
+// Why a request failed, in one line beside the notice's fixed text.
 namespace FailureReasons {
 inline const QString kNoAnswer =
     QStringLiteral("No answer from the matrix to %1, sent again and waited for.");

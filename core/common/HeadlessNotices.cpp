@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-void HeadlessNotices::OpenMessageWindow(const Notice&)
+void HeadlessNotices::PresentMessage(const Notice&)
 {
     // Closed behind the handler that showed it, as the shortest message would.
     QTimer::singleShot(0, &closer_, [this] {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the message popup tells the operator. The engines say which notice;
+// What the message tells the operator. The engines say which notice;
 // each front end has its own words for them (the desktop's are the texts the
 // matrix tools have always shown, in app/NoticeTexts.cpp).
 enum class NoticeKind {

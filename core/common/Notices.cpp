@@ -14,14 +14,14 @@ void Notices::ShowMessage(const Notice& notice, int ms, std::function<void()> af
     messageClose_.Start(ms);
     notice_ = notice;
     messageShown_ = true;
-    OpenMessageWindow(notice);
+    PresentMessage(notice);
 }
 
 void Notices::CloseMessage()
 {
     messageClose_.Stop();
     messageShown_ = false;
-    HideMessageWindow();
+    WithdrawMessage();
     // An action may show the next message; it then waits for that one.
     const auto actions = std::exchange(afterMessage_, {});
     for (const auto& action : actions)
@@ -31,17 +31,17 @@ void Notices::CloseMessage()
 void Notices::OpenWait(WaitFamily family)
 {
     if (waitShown_) {
-        RefreshWaitWindow(family);
+        UpdateWait(family);
         return;
     }
     waitShown_ = true;
-    OpenWaitWindow(family);
+    PresentWait(family);
 }
 
 void Notices::CloseWait()
 {
     waitShown_ = false;
-    HideWaitWindow();
+    WithdrawWait();
 }
 
 void Notices::Explain(const QString& reason)

@@ -25,13 +25,13 @@ public:
     const Notice& ShownNotice() const { return notice_; }
     bool WaitShown() const { return waitShown_; }
 
-    // Opens the message popup and closes it `ms` later; a popup that is
-    // already open keeps the text it opened with and closes `ms` after this
-    // call. `afterClose` joins the actions that run, in order, once the popup
+    // Shows the message and closes it `ms` later; a message already shown
+    // keeps the notice it opened with and closes `ms` after this call.
+    // `afterClose` joins the actions that run, in order, once the message
     // has closed.
     void ShowMessage(const Notice& notice, int ms = kMessageMs,
                      std::function<void()> afterClose = {});
-    // Closes the message popup now and runs the actions waiting for its close.
+    // Closes the message now and runs the actions waiting for its close.
     void CloseMessage();
 
     // Opens the wait notice with the family's verb, or shows it in the open
@@ -40,7 +40,7 @@ public:
     void CloseWait();
 
     // One line saying why a request failed, where that is known; it goes
-    // beside the popup, whose own text stays as it is.
+    // beside the notice, whose own text stays as it is.
     void Explain(const QString& reason);
     void OnExplanation(std::function<void(const QString&)> handler)
     {
@@ -48,12 +48,12 @@ public:
     }
 
 protected:
-    virtual void OpenMessageWindow(const Notice& notice) = 0;
-    virtual void HideMessageWindow() = 0;
-    virtual void OpenWaitWindow(WaitFamily family) = 0;
+    virtual void PresentMessage(const Notice& notice) = 0;
+    virtual void WithdrawMessage() = 0;
+    virtual void PresentWait(WaitFamily family) = 0;
     // The open wait notice now says `family`'s verb.
-    virtual void RefreshWaitWindow(WaitFamily family) = 0;
-    virtual void HideWaitWindow() = 0;
+    virtual void UpdateWait(WaitFamily family) = 0;
+    virtual void WithdrawWait() = 0;
 
 private:
     std::unique_ptr<TimerHost> timers_;

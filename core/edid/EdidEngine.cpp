@@ -37,14 +37,9 @@ QString EdidEngine::EdidStatusText(std::uint8_t value)
 }
 
 EdidEngine::EdidEngine(EngineContext context, QObject* parent)
-    : PageEngine(context, parent), status_(*this), chain_(*this)
+    : LinkEngine(context, parent), status_(*this), chain_(*this)
 {
     TrackExchanges(chain_.Waiting());
-}
-
-void EdidEngine::ActivatePage()
-{
-    ReadStatus();
 }
 
 void EdidEngine::ReadStatus()
@@ -55,12 +50,6 @@ void EdidEngine::ReadStatus()
         // Read for its own sake, not after a change: it ends an operation.
         status_.Start(true);
     });
-}
-
-void EdidEngine::OnPageShown(PageId page)
-{
-    if (page == PageId::Edid)
-        edid_.replyMask = true;
 }
 
 void EdidEngine::HandleFrame(const CommandFrame& frame)
@@ -87,7 +76,7 @@ void EdidEngine::SetEdidMode()
 {
     if (!StartOperation(EdidOperation::Set))
         return;
-    OpenWaitPopup(WaitFamily::Setting);
+    OpenWait(WaitFamily::Setting);
     edid_.busy = true;
     chain_.Start();
 }
@@ -96,7 +85,7 @@ void EdidEngine::CopyEdid()
 {
     if (!StartOperation(EdidOperation::Copy))
         return;
-    OpenWaitPopup(WaitFamily::Copying);
+    OpenWait(WaitFamily::Copying);
     chain_.Start();
 }
 
@@ -164,7 +153,7 @@ bool EdidEngine::LinkReady()
         EndLinkDown();
         return false;
     }
-    if (!State().IsTcp() && !PageLink().IsSerialOpen()) {
+    if (!State().IsTcp() && !MatrixLink().IsSerialOpen()) {
         EndLinkDown();
         return false;
     }
@@ -211,7 +200,7 @@ void EdidEngine::DownloadEdid()
         Conclude(OutcomeKind::InvalidInput, QStringLiteral("No EDID file is chosen."));
         return;
     }
-    OpenWaitPopup(WaitFamily::Downloading);
+    OpenWait(WaitFamily::Downloading);
     edid_.busy = true;
     chain_.Start();
 }

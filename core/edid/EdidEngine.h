@@ -3,15 +3,15 @@
 #include "EdidOperationChain.h"
 #include "EdidState.h"
 #include "EdidStatusReader.h"
-#include "PageEngine.h"
+#include "LinkEngine.h"
 #include "Replies.h"
 
 #include <QStringList>
 
-// The EDID page's logic: the preset, default, copy and file operations on
+// The EDID operations: the preset, default, copy and file operations on
 // the matrix's inputs, each a chain of acknowledged steps, and the status
 // chain that reads what every input presents.
-class EdidEngine : public PageEngine {
+class EdidEngine : public LinkEngine {
     Q_OBJECT
 public:
     static constexpr int kStepWaitMs = 5000;
@@ -24,10 +24,10 @@ public:
 
     explicit EdidEngine(EngineContext context, QObject* parent = nullptr);
 
-    void ActivatePage() override;
-    // What every input presents, read for a caller with or without the page.
+    // What every input presents.
     void ReadStatus();
-    void OnPageShown(PageId page) override;
+    // TCP bytes are ignored until the next operation (replyMask).
+    void MaskReplies() { edid_.replyMask = true; }
 
     // The three "Set" buttons.
     void SetEdidMode();

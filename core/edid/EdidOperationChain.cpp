@@ -71,9 +71,9 @@ void EdidOperationChain::OnSettingReply(bool setForProgram)
     // The matrix's EDID switch is not set for the program.
     stage_ = Stage::None;
     engine_.edid_.busy = false;
-    engine_.CloseWaitPopup();
-    if (engine_.Popups().MessageShown())
-        engine_.Popups().CloseMessage();
+    engine_.CloseWait();
+    if (engine_.Notifications().MessageShown())
+        engine_.Notifications().CloseMessage();
     engine_.ShowMessage(NoticeKind::SetEdid1111, EdidEngine::kEdidMessageMs);
     engine_.Conclude(
         OutcomeKind::Refused,
@@ -117,7 +117,7 @@ void EdidOperationChain::OnOutputReply(bool connected)
         return;
     }
     stage_ = Stage::None;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     const QChar output('A' + engine_.edid_.copyOutput);
     engine_.ShowMessage(Notice(NoticeKind::OutputNotConnected, output));
     engine_.Conclude(
@@ -204,8 +204,8 @@ void EdidOperationChain::FinishSet(bool allInputs, bool withMessage)
     step_.Finish();
     stage_ = Stage::None;
     engine_.edid_.busy = false;
-    emit engine_.tabLockChanged(false);
-    engine_.CloseWaitPopup();
+    emit engine_.busyChanged(false);
+    engine_.CloseWait();
     ClosePendingWaitNotice();
     engine_.Conclude(OutcomeKind::Done);
     // What the inputs present now is read again: all of them, or the one set.
@@ -228,21 +228,21 @@ void EdidOperationChain::FinishCopy(bool allInputs, bool refused)
     step_.Finish();
     stage_ = Stage::None;
     engine_.edid_.busy = false;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     ClosePendingWaitNotice();
     if (refused)
         engine_.Conclude(OutcomeKind::Refused, FailureReasons::kCopyRefused);
     else
         engine_.Conclude(OutcomeKind::Done);
     if (allInputs) {
-        emit engine_.tabLockChanged(false);
+        emit engine_.busyChanged(false);
         engine_.ShowMessage(NoticeKind::CopySuccessfully, Notices::kMessageMs, [this] {
             engine_.edid_.operation = EdidOperation::Refresh;
             engine_.status_.Start();
         });
         return;
     }
-    if (engine_.Popups().MessageShown())
+    if (engine_.Notifications().MessageShown())
         return;
     if (refused) {
         engine_.ShowMessage(NoticeKind::CopyFailed);
@@ -259,21 +259,21 @@ void EdidOperationChain::EndOperationWithTimeOut(const QString& what, bool resen
 {
     stage_ = Stage::None;
     engine_.edid_.busy = false;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     // A "Please wait..." notice up at that moment closes instead.
-    const Notices& popups = engine_.Popups();
-    if (popups.MessageShown() && popups.ShownNotice().kind == NoticeKind::PleaseWait)
-        engine_.Popups().CloseMessage();
+    const Notices& notices = engine_.Notifications();
+    if (notices.MessageShown() && notices.ShownNotice().kind == NoticeKind::PleaseWait)
+        engine_.Notifications().CloseMessage();
     else
         engine_.ShowMessage(NoticeKind::TimeOut);
     engine_.ConcludeNoAnswer(what, resent);
-    emit engine_.tabLockChanged(false);
+    emit engine_.busyChanged(false);
 }
 
 void EdidOperationChain::EndWithSimpleTimeOut(bool clearBusy, const QString& what, bool resent)
 {
     stage_ = Stage::None;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     if (clearBusy)
         engine_.edid_.busy = false;
     engine_.ShowMessage(NoticeKind::TimeOut);
@@ -282,9 +282,9 @@ void EdidOperationChain::EndWithSimpleTimeOut(bool clearBusy, const QString& wha
 
 void EdidOperationChain::ClosePendingWaitNotice()
 {
-    const Notices& popups = engine_.Popups();
-    if (popups.MessageShown() && popups.ShownNotice().kind == NoticeKind::PleaseWait)
-        engine_.Popups().CloseMessage();
+    const Notices& notices = engine_.Notifications();
+    if (notices.MessageShown() && notices.ShownNotice().kind == NoticeKind::PleaseWait)
+        engine_.Notifications().CloseMessage();
 }
 
 void EdidOperationChain::OnFileReady(const EdidFileReply& reply)
@@ -310,7 +310,7 @@ void EdidOperationChain::OnDownloadResult(const EdidFileReply& reply)
     block_.Finish();
     stage_ = Stage::None;
     engine_.edid_.busy = false;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     ClosePendingWaitNotice();
     const EdidFileResult result = *reply.result;
     if (result == EdidFileResult::Refused) {
@@ -330,7 +330,7 @@ void EdidOperationChain::OnDownloadResult(const EdidFileReply& reply)
         engine_.Conclude(OutcomeKind::Refused,
                          QStringLiteral("The matrix gave no result for the EDID."));
     }
-    emit engine_.tabLockChanged(false);
+    emit engine_.busyChanged(false);
 }
 
 void EdidOperationChain::SendDataBlock()
@@ -340,12 +340,12 @@ void EdidOperationChain::SendDataBlock()
         block_.Cancel();
         stage_ = Stage::None;
         engine_.edid_.busy = false;
-        engine_.CloseWaitPopup();
-        emit engine_.tabLockChanged(false);
+        engine_.CloseWait();
+        emit engine_.busyChanged(false);
         engine_.EndLinkDown();
         return;
     }
-    engine_.PageLink().SendBlock(AsByteView(EdidTransferBlock(engine_.edid_.edidImage)));
+    engine_.MatrixLink().SendBlock(AsByteView(EdidTransferBlock(engine_.edid_.edidImage)));
 }
 
 void EdidOperationChain::OnStepReply(const CommandFrame& frame)

@@ -38,7 +38,7 @@ void FactoryReset::Start()
     if (!engine_.LinkReadyForSetting())
         return;
     running_ = true;
-    engine_.OpenWaitPopup(WaitFamily::Setting);
+    engine_.OpenWait(WaitFamily::Setting);
     SendStep(1);
 }
 
@@ -71,7 +71,7 @@ bool FactoryReset::Take(const CommandFrame& frame)
     }
     running_ = false;
     step_ = 0;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     engine_.Conclude(OutcomeKind::Done);
     engine_.ShowMessage(NoticeKind::SetSuccessfully, Notices::kMessageMs,
                         [this] { engine_.settings_.ShowBeep(true); });
@@ -84,6 +84,6 @@ void FactoryReset::EndWithTimeOut()
     engine_.ConcludeNoAnswer(QStringLiteral("step %1 of the factory reset").arg(step_));
     running_ = false;
     step_ = 0;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     engine_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);
 }

@@ -7,46 +7,43 @@
 #include <algorithm>
 
 GeneralEngine::GeneralEngine(EngineContext context, QObject* parent)
-    : PageEngine(context, parent), rescanPorts_(Timers(), [this] { ScanComPorts(); }),
+    : LinkEngine(context, parent), rescanPorts_(Timers(), [this] { ScanComPorts(); }),
       status_(*this), settings_(*this), reset_(*this),
-      network_(context.link, context.popups, context.timers, context.settings)
+      network_(context.link, context.notices, context.timers, context.settings)
 {
     // While no port is connected the list follows the ports as they come
     // and go; nothing is scanned in between.
-    connect(&PageLink(), &Link::portsChanged, this, [this] {
+    connect(&MatrixLink(), &Link::portsChanged, this, [this] {
         if (!State().comConnected)
             rescanPorts_.Start(kRescanDelayMs);
     });
     connect(&network_, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
         const bool first = network_.Found().size() == 1;
         if (first)
-            PageLink().ChooseMatrix(matrix.ip, matrix.mac);
+            MatrixLink().ChooseMatrix(matrix.ip, matrix.mac);
         emit matrixListed(matrix.ip, first);
     });
-    connect(&PageLink(), &Link::tcpConnectFinished, this, [this](bool connected) {
+    connect(&MatrixLink(), &Link::tcpConnectFinished, this, [this](bool connected) {
         if (TcpConnectPending())
             FinishTcpConnect(connected);
     });
     TrackExchanges({&status_.Waiting(), &settings_.Waiting(), &reset_.Waiting()});
     // A socket that refuses a write is gone: the page shows it down.
-    connect(&PageLink(), &Link::linkLost, this, [this](Transport transport) {
+    connect(&MatrixLink(), &Link::linkLost, this, [this](Transport transport) {
         if (transport == Transport::Tcp && State().tcpLinkOpen)
             DropTcpLink();
     });
 }
 
-void GeneralEngine::ActivatePage()
+void GeneralEngine::CheckLink()
 {
     if (!State().IsTcp() && !State().comConnected)
         ScanComPorts();
-    // The General page sends no query of its own when it is shown.
     CheckLinkThen([] {});
 }
 
-void GeneralEngine::OnPageShown(PageId page)
+void GeneralEngine::ResetStatusReading()
 {
-    if (page != PageId::General)
-        return;
     statusRepliesBlocked_ = true;
     reopenComOnStatus_ = true;
 }
@@ -71,7 +68,7 @@ bool GeneralEngine::TestsChecksum(const CommandFrame& frame) const
 void GeneralEngine::HandleFrame(const CommandFrame& frame)
 {
     if (IsStandbyFrame(frame)) {
-        // The status chain stops with every other timer of the page; a
+        // The status chain stops with every other timer of the engine; a
         // factory reset runs on.
         status_.Forget();
         ShowStandby();
@@ -161,7 +158,7 @@ bool GeneralEngine::LinkReadyForSetting()
 
 void GeneralEngine::ScanComPorts()
 {
-    const QStringList ports = PageLink().AvailablePorts();
+    const QStringList ports = MatrixLink().AvailablePorts();
     if (ports != listedPorts_) {
         listedPorts_ = ports;
         emit portsListed(ports);
@@ -178,9 +175,9 @@ void GeneralEngine::ToggleComLink(const QString& portName)
         ShowMessage(NoticeKind::OpenComFailed);
         return;
     }
-    if (!PageLink().ConnectSerial(portName)) {
+    if (!MatrixLink().ConnectSerial(portName)) {
         ShowMessage(NoticeKind::OpenComFailed);
-        if (const QString advice = PageLink().SerialOpenProblem(); !advice.isEmpty())
+        if (const QString advice = MatrixLink().SerialOpenProblem(); !advice.isEmpty())
             emit comProblemShown(advice);
         return;
     }
@@ -194,7 +191,7 @@ void GeneralEngine::ToggleComLink(const QString& portName)
 void GeneralEngine::CloseComLink()
 {
     comLinkOpen_ = false;
-    PageLink().DisconnectSerial();
+    MatrixLink().DisconnectSerial();
     emit comLinkShown(false);
     ScanComPorts();
 }
@@ -212,10 +209,10 @@ void GeneralEngine::ToggleTcpLink(const QString& ip)
 
 void GeneralEngine::ConnectTcp(const QString& ip)
 {
-    PageLink().SetReceiver(this);
+    MatrixLink().SetReceiver(this);
     emit tcpConnectPendingChanged(true);
     // The link reports the outcome, at the latest on its connect deadline.
-    PageLink().ConnectTcp(ip);
+    MatrixLink().ConnectTcp(ip);
 }
 
 void GeneralEngine::FinishTcpConnect(bool connected)
@@ -223,7 +220,7 @@ void GeneralEngine::FinishTcpConnect(bool connected)
     const bool forStatus = std::exchange(statusConnectBusy_, false);
     tcpConnectPending_ = false;
     emit tcpConnectPendingChanged(false);
-    PageLink().SetTcpLinkOpen(connected);
+    MatrixLink().SetTcpLinkOpen(connected);
     emit tcpLinkShown(connected);
     if (!connected) {
         ShowMessage(NoticeKind::ConnectToMatrixFailed, kTcpFailedMessageMs);
@@ -245,21 +242,21 @@ void GeneralEngine::DropTcpLink()
     statusConnectBusy_ = false;
     if (wasPending)
         emit tcpConnectPendingChanged(false);
-    PageLink().CloseTcp();
-    PageLink().SetTcpLinkOpen(false);
+    MatrixLink().CloseTcp();
+    MatrixLink().SetTcpLinkOpen(false);
     emit tcpLinkShown(false);
 }
 
 void GeneralEngine::SelectSerialMode()
 {
-    PageLink().SelectTransport(Transport::Serial);
+    MatrixLink().SelectTransport(Transport::Serial);
     if (!State().comConnected)
         ScanComPorts();
 }
 
 void GeneralEngine::SelectTcpMode()
 {
-    PageLink().SelectTransport(Transport::Tcp);
+    MatrixLink().SelectTransport(Transport::Tcp);
 }
 
 void GeneralEngine::ChooseMatrix(const QString& ip)
@@ -269,7 +266,7 @@ void GeneralEngine::ChooseMatrix(const QString& ip)
         if (found.ip == ip)
             mac = found.mac;
     }
-    PageLink().ChooseMatrix(ip, mac);
+    MatrixLink().ChooseMatrix(ip, mac);
     DropTcpLink();
 }
 

@@ -2,8 +2,8 @@
 
 #include "DeviceSettings.h"
 #include "FactoryReset.h"
+#include "LinkEngine.h"
 #include "NetworkEngine.h"
-#include "PageEngine.h"
 #include "PortStatusChain.h"
 #include "Replies.h"
 
@@ -12,10 +12,10 @@
 #include <array>
 #include <optional>
 
-// The General page's logic: the serial and TCP connections the other pages
-// use, the port list, the device status (which inputs and outputs have a
+// The connections and the device: the serial and TCP connections every
+// other engine uses, the port list, the device status (which inputs and outputs have a
 // device connected) and the device settings (beep, factory reset).
-class GeneralEngine : public PageEngine {
+class GeneralEngine : public LinkEngine {
     Q_OBJECT
 public:
     // A burst of changes (an adapter's several device nodes) is one rescan.
@@ -36,8 +36,12 @@ public:
 
     explicit GeneralEngine(EngineContext context, QObject* parent = nullptr);
 
-    void ActivatePage() override;
-    void OnPageShown(PageId page) override;
+    // Looks for serial ports when none is connected, and checks the link in
+    // use; nothing is sent.
+    void CheckLink();
+    // The status replies over TCP wait for the next status read again, and
+    // that read opens the serial port again first.
+    void ResetStatusReading();
 
     // The serial link failed: the page returns to its disconnected state.
     void OnLinkLost();
@@ -96,7 +100,7 @@ public:
     static QString PortLineText(int line, bool connected);
 
     // Status replies over TCP are ignored while set; set on every TCP connect
-    // and whenever the main window shows this page.
+    // and by ResetStatusReading.
     bool StatusRepliesBlocked() const { return statusRepliesBlocked_; }
     // The next Status press over the serial link opens the port again if it
     // has closed.

@@ -30,8 +30,8 @@ PortStatusChain::PortStatusChain(GeneralEngine& engine)
 
 void PortStatusChain::Start(const QString& portName, const QString& ip)
 {
-    // One chain at a time; the press comes through the wait popup only by a
-    // program that drives the engine itself.
+    // One chain at a time; a second start can only come from a program that
+    // drives the engine itself, as a window's wait notice holds the press.
     if (step_ != 0)
         return;
     engine_.ClearStatusLines();
@@ -40,8 +40,8 @@ void PortStatusChain::Start(const QString& portName, const QString& ip)
         const bool reopen = std::exchange(engine_.reopenComOnStatus_, false);
         if (!state.comConnected) {
             engine_.ToggleComLink(portName);
-        } else if (reopen && !engine_.PageLink().IsSerialOpen() &&
-                   !engine_.PageLink().OpenSerial(state.comPortName)) {
+        } else if (reopen && !engine_.MatrixLink().IsSerialOpen() &&
+                   !engine_.MatrixLink().OpenSerial(state.comPortName)) {
             engine_.ShowMessage(NoticeKind::OpenComFailed);
             engine_.Conclude(OutcomeKind::LinkDown,
                              FailureReasons::kComPortClosed.arg(state.comPortName));
@@ -68,7 +68,7 @@ void PortStatusChain::Start(const QString& portName, const QString& ip)
 
 void PortStatusChain::Begin(int delayMs)
 {
-    engine_.OpenWaitPopup(WaitFamily::GettingStatus);
+    engine_.OpenWait(WaitFamily::GettingStatus);
     Query(1, delayMs);
 }
 
@@ -105,8 +105,8 @@ void PortStatusChain::OnReply(const CommandFrame& frame)
         return;
     }
     step_ = 0;
-    emit engine_.tabLockChanged(false);
-    engine_.CloseWaitPopup();
+    emit engine_.busyChanged(false);
+    engine_.CloseWait();
     engine_.Conclude(OutcomeKind::Done);
 }
 
@@ -114,18 +114,18 @@ void PortStatusChain::EndWithTimeOut()
 {
     engine_.ConcludeNoAnswer(QStringLiteral("status query %1 of %2").arg(step_).arg(Steps()));
     step_ = 0;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     engine_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);
-    emit engine_.tabLockChanged(false);
+    emit engine_.busyChanged(false);
 }
 
 void PortStatusChain::EndWithLostLink()
 {
     exchange_.Cancel();
     step_ = 0;
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     engine_.ShowMessage(NoticeKind::ConnectToMatrixFailed, GeneralEngine::kTcpFailedMessageMs);
-    emit engine_.tabLockChanged(false);
+    emit engine_.busyChanged(false);
     engine_.Conclude(OutcomeKind::LinkDown,
                      FailureReasons::kNoTcpConnection.arg(engine_.State().matrixIp));
 }

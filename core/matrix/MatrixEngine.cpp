@@ -3,15 +3,10 @@
 #include "Replies.h"
 
 MatrixEngine::MatrixEngine(EngineContext context, QObject* parent)
-    : PageEngine(context, parent), refresh_(*this), switch_(*this), follower_(*this),
+    : LinkEngine(context, parent), refresh_(*this), switch_(*this), follower_(*this),
       sizeReader_(*this)
 {
     TrackExchanges({&switch_.Waiting(), &refresh_.Waiting(), &sizeReader_.Waiting()});
-}
-
-void MatrixEngine::ActivatePage()
-{
-    ReadRouting();
 }
 
 void MatrixEngine::ReadRouting()
@@ -45,12 +40,6 @@ void MatrixEngine::StepInput(int output, bool next)
     switch_.Request(output, input);
 }
 
-void MatrixEngine::OnPageShown(PageId page)
-{
-    matrixRxEnabled_ = false;
-    follower_.SetShown(page == PageId::Matrix);
-}
-
 bool MatrixEngine::TestsChecksum(const CommandFrame& frame) const
 {
     // Only a switch reply over the serial link is judged by its checksum.
@@ -75,11 +64,11 @@ void MatrixEngine::HandleFrame(const CommandFrame& frame)
 
 void MatrixEngine::EndWithTimeOut(const QString& what)
 {
-    CloseWaitPopup();
+    CloseWait();
     ConcludeNoAnswer(what);
     ShowMessage(NoticeKind::TimeOut, Notices::kMessageMs, [this] {
         routing_.busy = false;
-        emit tabLockChanged(false);
+        emit busyChanged(false);
     });
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "Exchange.h"
+#include "LinkEngine.h"
 #include "MatrixSizeReader.h"
-#include "PageEngine.h"
 #include "RoutingFollower.h"
 #include "RoutingRefresh.h"
 #include "RoutingState.h"
 #include "RoutingSwitch.h"
 
-// The Matrix page's logic: routing inputs to outputs, and the routing refresh
-// that shows what the matrix does each time the page is entered.
-class MatrixEngine : public PageEngine {
+// Routing inputs to outputs, and the routing refresh that reads what the
+// matrix does.
+class MatrixEngine : public LinkEngine {
     Q_OBJECT
 public:
     static constexpr int kSwitchFirstMs = 3000;
@@ -21,10 +21,7 @@ public:
 
     explicit MatrixEngine(EngineContext context, QObject* parent = nullptr);
 
-    // The routing refresh: queries outputs 1 to 4 in turn.
-    void ActivatePage() override;
-    // The same for a caller without the page; it reads every output of the
-    // size in use.
+    // The routing refresh: queries every output of the size in use in turn.
     void ReadRouting();
     // Asks the matrix its size, and uses it (sizeRead).
     void ReadSize() { sizeReader_.Start(); }
@@ -35,21 +32,25 @@ public:
     // Routing changed elsewhere: read again now unless something is under
     // way (F5, the window becoming active); false when it was not read.
     bool ReadRoutingIfIdle() { return follower_.ReadIfIdle(); }
-    // Reads the routing every 5 s while the page is shown and the link idle.
+    // Reads the routing every 5 s while it is watched and the link idle.
     void SetFollowChanges(bool on) { follower_.SetFollowing(on); }
     bool FollowsChanges() const { return follower_.Following(); }
-    bool AllowsTabChange() const override { return !routing_.busy; }
-    void OnPageShown(PageId page) override;
+    // Someone looks at the routing now, or no longer does.
+    void SetWatched(bool watched) { follower_.SetWatched(watched); }
+    // A switch or routing read is under way (busy).
+    bool Busy() const { return routing_.busy; }
+    // TCP bytes are ignored until the next switch or read.
+    void StopTakingReplies() { matrixRxEnabled_ = false; }
 
     // The single switch of input n to output k.
     void SelectInput(int output, int input);
-    // The same for a caller without the page: its replies are taken at once.
+    // The same, its replies taken at once whatever was done before.
     void Route(int output, int input);
     // The previous or next input of output k, cycling within 1..4.
     void StepInput(int output, bool next);
 
     const RoutingState& Routing() const { return routing_; }
-    // TCP data is interpreted only while set; cleared on every tab change.
+    // TCP data is interpreted only while set (StopTakingReplies clears it).
     bool MatrixRxEnabled() const { return matrixRxEnabled_; }
 
 signals:

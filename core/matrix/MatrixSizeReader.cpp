@@ -8,7 +8,7 @@
 MatrixSizeReader::MatrixSizeReader(MatrixEngine& engine)
     : engine_(engine), exchange_(engine.Timers())
 {
-    exchange_.OnResend([this] { engine_.OpenWaitPopup(WaitFamily::PleaseWait); });
+    exchange_.OnResend([this] { engine_.OpenWait(WaitFamily::PleaseWait); });
     exchange_.OnTimeOut([this] { engine_.EndWithTimeOut(QStringLiteral("the size question")); });
 }
 
@@ -33,7 +33,7 @@ void MatrixSizeReader::OnReply(const CommandFrame& frame, MatrixSize size)
         TraceLink(engine_.State().transport, QStringLiteral("size reply not asked for, dropped"));
         return;
     }
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     exchange_.Finish();
     engine_.routing_.busy = false;
     if (!size.IsValid()) {

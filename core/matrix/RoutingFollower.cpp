@@ -5,7 +5,7 @@
 RoutingFollower::RoutingFollower(MatrixEngine& engine)
     : engine_(engine), poll_(engine.Timers(), [this] { Poll(); })
 {
-    QObject::connect(&engine_, &PageEngine::operationEnded, &engine_,
+    QObject::connect(&engine_, &LinkEngine::operationEnded, &engine_,
                      [this](const Outcome& outcome) { OnEnded(outcome); });
 }
 
@@ -16,10 +16,10 @@ void RoutingFollower::SetFollowing(bool on)
     Arm();
 }
 
-void RoutingFollower::SetShown(bool shown)
+void RoutingFollower::SetWatched(bool watched)
 {
-    shown_ = shown;
-    if (shown)
+    watched_ = watched;
+    if (watched)
         paused_ = false;
     Arm();
 }
@@ -27,7 +27,7 @@ void RoutingFollower::SetShown(bool shown)
 void RoutingFollower::Arm()
 {
     // Nothing runs while it could not read: no timer, no wake-up.
-    if (following_ && shown_ && !paused_)
+    if (following_ && watched_ && !paused_)
         poll_.Start(kPollMs);
     else
         poll_.Stop();
@@ -59,9 +59,9 @@ bool RoutingFollower::Read()
 {
     const LinkState& state = engine_.State();
     const bool linkUp = state.IsTcp() ? state.tcpLinkOpen && state.sockConnected
-                                      : state.comConnected && engine_.PageLink().IsSerialOpen();
-    if (!linkUp || engine_.routing_.busy || engine_.Popups().MessageShown() ||
-        engine_.Popups().WaitShown())
+                                      : state.comConnected && engine_.MatrixLink().IsSerialOpen();
+    if (!linkUp || engine_.routing_.busy || engine_.Notifications().MessageShown() ||
+        engine_.Notifications().WaitShown())
         return false;
     engine_.ReadRouting();
     return true;

@@ -7,11 +7,11 @@ class MatrixEngine;
 
 // Routing changed elsewhere (the front panel, the IR remote, another
 // program): read again on request, and, while following, every 5 s while
-// the page is shown and the link idle. A read never starts while a switch or
-// another read is under way, a popup is up or the link is down. A polled
-// read the matrix does not answer pauses following until the page is shown
-// again, the operator reads on request or turns following on again: a
-// matrix gone quiet is told once, not every turn.
+// the routing is watched and the link idle. A read never starts while a
+// switch or another read is under way, a notice is up or the link is down.
+// A polled read the matrix does not answer pauses following until the
+// routing is watched again, read on request or following turned on again:
+// a matrix gone quiet is told once, not every turn.
 class RoutingFollower {
 public:
     static constexpr int kPollMs = 5000;
@@ -20,8 +20,8 @@ public:
 
     void SetFollowing(bool on);
     bool Following() const { return following_; }
-    // The page came into view, or left it.
-    void SetShown(bool shown);
+    // Someone looks at the routing now, or no longer does.
+    void SetWatched(bool watched);
     // Reads the routing now when nothing else is under way; false when not.
     bool ReadIfIdle();
 
@@ -34,7 +34,7 @@ private:
     MatrixEngine& engine_;
     Timer poll_;
     bool following_ = false;
-    bool shown_ = false;
+    bool watched_ = false;
     bool paused_ = false;
     // The read under way is the poll's.
     bool polling_ = false;

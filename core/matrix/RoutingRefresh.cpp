@@ -7,7 +7,7 @@
 
 RoutingRefresh::RoutingRefresh(MatrixEngine& engine) : engine_(engine), exchange_(engine.Timers())
 {
-    exchange_.OnResend([this] { engine_.OpenWaitPopup(WaitFamily::PleaseWait); });
+    exchange_.OnResend([this] { engine_.OpenWait(WaitFamily::PleaseWait); });
     exchange_.OnTimeOut([this] {
         engine_.EndWithTimeOut(
             QStringLiteral("the routing query of output %1").arg(OutputLetter(output_)));
@@ -46,7 +46,7 @@ void RoutingRefresh::OnReply(const CommandFrame& frame, int output, std::uint8_t
                   QStringLiteral("routing reply not waited for, dropped"));
         return;
     }
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     exchange_.Finish();
     // The page reads its four outputs; a caller that read the matrix's size
     // reads them all.
@@ -55,7 +55,7 @@ void RoutingRefresh::OnReply(const CommandFrame& frame, int output, std::uint8_t
     const auto finish = [this, output] {
         engine_.routing_.busy = false;
         if (output > kShownPorts)
-            emit engine_.tabLockChanged(false);
+            emit engine_.busyChanged(false);
         engine_.Conclude(OutcomeKind::Done);
     };
     if (engine_.State().IsTcp()) {
@@ -63,7 +63,7 @@ void RoutingRefresh::OnReply(const CommandFrame& frame, int output, std::uint8_t
         emit engine_.inputReported(output, input);
         engine_.ShowConfirmed(output, input);
         if (output < kShownPorts && !last)
-            emit engine_.tabLockChanged(engine_.routing_.busy);
+            emit engine_.busyChanged(engine_.routing_.busy);
         if (last) {
             finish();
             return;

@@ -7,7 +7,7 @@
 
 RoutingSwitch::RoutingSwitch(MatrixEngine& engine) : engine_(engine), exchange_(engine.Timers())
 {
-    exchange_.OnResend([this] { engine_.OpenWaitPopup(WaitFamily::PleaseWait); });
+    exchange_.OnResend([this] { engine_.OpenWait(WaitFamily::PleaseWait); });
     exchange_.OnTimeOut([this] {
         engine_.EndWithTimeOut(
             QStringLiteral("the switch of output %1").arg(OutputLetter(output_)));
@@ -22,7 +22,7 @@ void RoutingSwitch::Request(int output, int input)
         return;
     }
     const bool linkUp =
-        engine_.State().IsTcp() ? engine_.State().tcpLinkOpen : engine_.PageLink().IsSerialOpen();
+        engine_.State().IsTcp() ? engine_.State().tcpLinkOpen : engine_.MatrixLink().IsSerialOpen();
     if (!linkUp) {
         engine_.EndLinkDown();
         return;
@@ -55,7 +55,7 @@ void RoutingSwitch::Complete(const CommandFrame& frame, int output, bool intact)
                   QStringLiteral("switch reply for another output dropped"));
         return;
     }
-    engine_.CloseWaitPopup();
+    engine_.CloseWait();
     exchange_.Finish();
     const bool checked = !engine_.State().IsTcp() && output <= kShownPorts;
     if (checked && !intact) {
@@ -78,7 +78,7 @@ void RoutingSwitch::Complete(const CommandFrame& frame, int output, bool intact)
     if (checked)
         engine_.routing_.checksumRetried = false;
     if (engine_.State().IsTcp() || checked)
-        emit engine_.tabLockChanged(false);
+        emit engine_.busyChanged(false);
     // Only the answer to the switch asked for ends it; one that comes with
     // none pending is shown, as the matrix reported it.
     if (answers)

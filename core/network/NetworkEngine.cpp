@@ -2,9 +2,9 @@
 
 #include "ByteView.h"
 
-NetworkEngine::NetworkEngine(Link& link, Notices& popups, TimerHostFactory& timers,
+NetworkEngine::NetworkEngine(Link& link, Notices& notices, TimerHostFactory& timers,
                              const ProgramSettings& settings, QObject* parent)
-    : QObject(parent), link_(link), popups_(popups), settings_(settings),
+    : QObject(parent), link_(link), notices_(notices), settings_(settings),
       timers_(timers.CreateTimerHost()), listen_(*timers_), configure_(*timers_)
 {
     connect(&link_, &Link::datagramReceived, this, &NetworkEngine::OnDatagram);
@@ -28,7 +28,7 @@ bool NetworkEngine::SearchMatrix()
     found_.clear();
     if (link_.Broadcast(kSearchPort, QByteArray(1, char(kSearchRequestByte))))
         return true;
-    popups_.ShowMessage(NoticeKind::SearchFailed);
+    notices_.ShowMessage(NoticeKind::SearchFailed);
     emit operationEnded(Outcome{
         OutcomeKind::LinkDown, QStringLiteral("The UDP socket for the search could not be made.")});
     return false;

@@ -28,7 +28,7 @@ public:
     static constexpr qsizetype kMaxFound = 256;
     static constexpr int kFirstMulticastOctet = 224;
 
-    NetworkEngine(Link& link, Notices& popups, TimerHostFactory& timers,
+    NetworkEngine(Link& link, Notices& notices, TimerHostFactory& timers,
                   const ProgramSettings& settings, QObject* parent = nullptr);
 
     // Starts a new list and broadcasts the search; false when it could not
@@ -71,7 +71,7 @@ private:
     void OnConfigurationAnswer(const QByteArray& datagram);
 
     Link& link_;
-    Notices& popups_;
+    Notices& notices_;
     const ProgramSettings& settings_;
     QList<FoundMatrix> found_;
     std::optional<MacAddress> configuring_;

@@ -78,7 +78,7 @@ void FirmwareWriter::StartPart(std::size_t offset)
         engine_.ShowMessage(NoticeKind::UpgradeFailed);
         engine_.upgrade_.upgrading = false;
         emit engine_.upgradeButtonEnabled(true);
-        emit engine_.tabLockChanged(false);
+        emit engine_.busyChanged(false);
         engine_.Conclude(OutcomeKind::InvalidInput,
                          QStringLiteral("The firmware image holds no part the matrix can take."));
         return;
@@ -169,7 +169,7 @@ void FirmwareWriter::OnRefused()
     emit engine_.upgradeButtonEnabled(true);
     emit engine_.messageAdded(refusal + QStringLiteral("\r\n"));
     engine_.upgrade_.upgrading = false;
-    emit engine_.tabLockChanged(false);
+    emit engine_.busyChanged(false);
     engine_.Conclude(OutcomeKind::Refused, refusal);
 }
 
@@ -230,9 +230,10 @@ void FirmwareWriter::SendPacketHeader()
 
 void FirmwareWriter::SendPacket()
 {
-    engine_.PageLink().SendBlock(AsByteView(PacketOf(engine_.upgrade_.image, engine_.upgrade_.part,
-                                                     engine_.upgrade_.packetIndex))
-                                     .toByteArray());
+    engine_.MatrixLink().SendBlock(
+        AsByteView(
+            PacketOf(engine_.upgrade_.image, engine_.upgrade_.part, engine_.upgrade_.packetIndex))
+            .toByteArray());
 }
 
 void FirmwareWriter::OnAcknowledged()
@@ -288,16 +289,16 @@ void FirmwareWriter::Succeed()
     emit engine_.messageAdded(QStringLiteral("Firmware upgrade Successfully\r\n"));
     emit engine_.upgradeButtonEnabled(true);
     engine_.upgrade_.upgrading = false;
-    emit engine_.tabLockChanged(false);
+    emit engine_.busyChanged(false);
     engine_.Conclude(OutcomeKind::Done);
 }
 
-void FirmwareWriter::Fail(const QString& messages, const Notice& popup)
+void FirmwareWriter::Fail(const QString& messages, const Notice& notice)
 {
     engine_.StopExchanges();
-    engine_.ShowMessage(popup);
+    engine_.ShowMessage(notice);
     emit engine_.upgradeButtonEnabled(true);
     emit engine_.messageAdded(messages);
     engine_.upgrade_.upgrading = false;
-    emit engine_.tabLockChanged(false);
+    emit engine_.busyChanged(false);
 }

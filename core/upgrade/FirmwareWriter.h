@@ -47,7 +47,7 @@ private:
     void OnPartComplete();
     void OnDeviceBack();
     void Succeed();
-    void Fail(const QString& messages, const Notice& popup);
+    void Fail(const QString& messages, const Notice& notice);
     QString PartName() const;
 
     UpgradeEngine& engine_;

@@ -5,15 +5,10 @@
 #include "RegularFile.h"
 
 UpgradeEngine::UpgradeEngine(EngineContext context, QObject* parent)
-    : PageEngine(context, parent), writer_(*this), device_(*this)
+    : LinkEngine(context, parent), writer_(*this), device_(*this)
 {
     TrackExchanges(writer_.Waiting());
     TrackExchanges({&device_.Waiting()});
-}
-
-void UpgradeEngine::ActivatePage()
-{
-    ReadDeviceInfo();
 }
 
 void UpgradeEngine::ReadDeviceInfo()
@@ -24,13 +19,10 @@ void UpgradeEngine::ReadDeviceInfo()
     });
 }
 
-void UpgradeEngine::OnPageShown(PageId page)
+void UpgradeEngine::LeaveUpgradeMode()
 {
-    if (page == PageId::Upgrade) {
-        upgrade_.refreshSent = false;
-        upgrade_.upgradeMode = false;
-    }
-    upgrade_.pageChanged = true;
+    upgrade_.refreshSent = false;
+    upgrade_.upgradeMode = false;
 }
 
 void UpgradeEngine::HandleFrame(const CommandFrame& frame)
@@ -52,7 +44,7 @@ void UpgradeEngine::HandleFrame(const CommandFrame& frame)
         return;
     }
     // Over TCP the upgrade's replies count only after the Upgrade button.
-    if (tcp && upgrade_.pageChanged)
+    if (tcp && upgrade_.upgradeRepliesIgnored)
         return;
     writer_.OnReply(frame);
 }
@@ -88,10 +80,10 @@ void UpgradeEngine::Upgrade(std::vector<std::uint8_t> image, const QString& path
 void UpgradeEngine::StartUpgrade()
 {
     upgrade_.upgradeMode = true;
-    upgrade_.pageChanged = false;
+    upgrade_.upgradeRepliesIgnored = false;
     // The device information is no longer read: its answers are the upgrade's now.
     device_.Stop();
-    const bool linkUp = State().IsTcp() ? State().sockConnected : PageLink().IsSerialOpen();
+    const bool linkUp = State().IsTcp() ? State().sockConnected : MatrixLink().IsSerialOpen();
     if (!linkUp) {
         EndLinkDown();
         return;

@@ -2,13 +2,13 @@
 
 #include "DeviceInfoReader.h"
 #include "FirmwareWriter.h"
-#include "PageEngine.h"
+#include "LinkEngine.h"
 #include "UpgradeState.h"
 
-// The FW Upgrade page's logic: what the matrix reports about itself, the
+// The firmware operations: what the matrix reports about itself, the
 // firmware file, and the upgrade, part by part, packet by packet, with a
 // reboot of the matrix after each part.
-class UpgradeEngine : public PageEngine {
+class UpgradeEngine : public LinkEngine {
     Q_OBJECT
 public:
     static constexpr int kStartWaitMs = 3000;
@@ -26,12 +26,14 @@ public:
 
     explicit UpgradeEngine(EngineContext context, QObject* parent = nullptr);
 
-    void ActivatePage() override;
-    // The matrix's kind, size and firmware version, for a caller with or
-    // without the page.
+    // The matrix's kind, size and firmware version.
     void ReadDeviceInfo();
-    bool AllowsTabChange() const override { return !upgrade_.upgrading; }
-    void OnPageShown(PageId page) override;
+    bool Upgrading() const { return upgrade_.upgrading; }
+    // Replies are read as device answers again (upgradeMode and refreshSent
+    // cleared).
+    void LeaveUpgradeMode();
+    // Over TCP the upgrade's replies are ignored until the next upgrade.
+    void IgnoreUpgradeReplies() { upgrade_.upgradeRepliesIgnored = true; }
 
     // A firmware file the operator chose: read and descrambled, or refused.
     void LoadFirmwareFile(const QString& path);

@@ -18,8 +18,9 @@ struct UpgradeState {
     bool upgradeMode = false;
     // The device-information query of the activation went out.
     bool refreshSent = false;
-    // The main window changed page since the Upgrade button was pressed.
-    bool pageChanged = true;
+    // Over TCP the upgrade's replies are ignored: set whenever the window
+    // changes page, cleared when an upgrade starts.
+    bool upgradeRepliesIgnored = true;
     // The part being written, 1..4.
     int stage = 0;
     FirmwarePart part;

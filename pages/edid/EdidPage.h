@@ -19,6 +19,12 @@ public:
     explicit EdidPage(EngineContext context, QWidget* parent = nullptr);
 
     EdidEngine& Engine() override { return engine_; }
+    void ActivatePage() override { engine_.ReadStatus(); }
+    void OnPageShown(PageId page) override
+    {
+        if (page == PageId::Edid)
+            engine_.MaskReplies();
+    }
 
     QComboBox& PresetList() const { return *presets_; }
     QComboBox& SetInputList() const { return *setInputs_; }

@@ -24,6 +24,14 @@ GeneralPage::GeneralPage(EngineContext context, QWidget* parent)
     RunAfterFirstPaint(*this, [this] { engine_.ScanComPorts(); });
 }
 
+void GeneralPage::OnPageShown(PageId page)
+{
+    // Over TCP only the page shown takes the matrix's bytes.
+    engine_.TakeTcpBytes(page == PageId::General);
+    if (page == PageId::General)
+        engine_.ResetStatusReading();
+}
+
 void GeneralPage::ConnectColumn()
 {
     connect(comMode_, &QRadioButton::clicked, this, [this] {

@@ -24,6 +24,8 @@ public:
     explicit GeneralPage(EngineContext context, QWidget* parent = nullptr);
 
     GeneralEngine& Engine() override { return engine_; }
+    void ActivatePage() override { engine_.CheckLink(); }
+    void OnPageShown(PageId page) override;
 
     QRadioButton& ComModeRadio() const { return *comMode_; }
     QRadioButton& TcpModeRadio() const { return *tcpMode_; }

@@ -18,6 +18,13 @@ public:
     explicit MatrixPage(EngineContext context, QWidget* parent = nullptr);
 
     MatrixEngine& Engine() override { return engine_; }
+    void ActivatePage() override { engine_.ReadRouting(); }
+    bool AllowsTabChange() const override { return !engine_.Busy(); }
+    void OnPageShown(PageId page) override
+    {
+        engine_.StopTakingReplies();
+        engine_.SetWatched(page == PageId::Matrix);
+    }
     CrosspointPanel& Panel() const { return *panel_; }
     // The names dialog of the matrix connected, opened from the page's menu.
     PortNamesDialog& OpenNames();

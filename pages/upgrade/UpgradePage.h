@@ -18,6 +18,14 @@ public:
     explicit UpgradePage(EngineContext context, QWidget* parent = nullptr);
 
     UpgradeEngine& Engine() override { return engine_; }
+    void ActivatePage() override { engine_.ReadDeviceInfo(); }
+    bool AllowsTabChange() const override { return !engine_.Upgrading(); }
+    void OnPageShown(PageId page) override
+    {
+        if (page == PageId::Upgrade)
+            engine_.LeaveUpgradeMode();
+        engine_.IgnoreUpgradeReplies();
+    }
 
     QLineEdit& PathField() const { return *path_; }
     QToolButton& OpenButton() const { return *openButton_; }

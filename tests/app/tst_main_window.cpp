@@ -261,7 +261,7 @@ private slots:
         EngineAccess::Edid(edid).replyMask = false;
         EngineAccess::MatrixRx(matrix) = true;
         upgrade.upgradeMode = upgrade.refreshSent = true;
-        upgrade.pageChanged = false;
+        upgrade.upgradeRepliesIgnored = false;
         f.window.ShowPage(page);
         QCOMPARE(general.TakesTcpBytes(), page == PageId::General);
         QCOMPARE(general.StatusRepliesBlocked(), page == PageId::General);
@@ -270,13 +270,13 @@ private slots:
         QVERIFY(!matrix.MatrixRxEnabled());
         QCOMPARE(upgrade.upgradeMode, page != PageId::Upgrade);
         QCOMPARE(upgrade.refreshSent, page != PageId::Upgrade);
-        QVERIFY(upgrade.pageChanged);
+        QVERIFY(upgrade.upgradeRepliesIgnored);
     }
 
     void tabLockIsPostedAndLeavesLabelPressesAlone()
     {
         ShellFixture f;
-        emit f.window.Matrix().Engine().tabLockChanged(true);
+        emit f.window.Matrix().Engine().busyChanged(true);
         QVERIFY(f.window.TabButton(PageId::Edid).isEnabled());
         DeliverPosted();
         for (PageId page : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Upgrade})
@@ -284,7 +284,7 @@ private slots:
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::Edid);
 
-        emit f.window.Matrix().Engine().tabLockChanged(false);
+        emit f.window.Matrix().Engine().busyChanged(false);
         QVERIFY(!f.window.TabButton(PageId::Edid).isEnabled());
         DeliverPosted();
         QVERIFY(f.window.TabButton(PageId::Edid).isEnabled());

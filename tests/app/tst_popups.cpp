@@ -4,14 +4,13 @@
 
 namespace {
 
-// A page that opens popups on request, as every page does.
-class ProbePage : public PageEngine {
+// An engine that opens popups on request, as every page's does.
+class ProbePage : public LinkEngine {
 public:
-    using PageEngine::CloseWaitPopup;
-    using PageEngine::OpenWaitPopup;
-    using PageEngine::PageEngine;
-    using PageEngine::ShowMessage;
-    void ActivatePage() override {}
+    using LinkEngine::CloseWait;
+    using LinkEngine::LinkEngine;
+    using LinkEngine::OpenWait;
+    using LinkEngine::ShowMessage;
 };
 
 } // namespace
@@ -81,7 +80,7 @@ private slots:
         auto label = [&] { return f.popups().Wait().LabelText(); };
 
         f.popupState.animStep = 3;
-        edid.OpenWaitPopup(WaitFamily::Setting);
+        edid.OpenWait(WaitFamily::Setting);
         QVERIFY(f.popups().Wait().isVisible());
         QVERIFY(f.popups().WaitShown());
         QCOMPARE(label(), QStringLiteral("Setting . . ."));
@@ -92,17 +91,17 @@ private slots:
         }
         QCOMPARE(seen,
                  (QStringList{"Setting .    ", "Setting . .  ", "Setting . . .", "Setting .    "}));
-        edid.CloseWaitPopup();
+        edid.CloseWait();
         QVERIFY(!f.popups().Wait().isVisible());
         QVERIFY(!f.popups().WaitShown());
         f.clock.Advance(5000);
         QCOMPARE(f.popupState.animStep, 1);
 
-        matrix.OpenWaitPopup(WaitFamily::PleaseWait);
+        matrix.OpenWait(WaitFamily::PleaseWait);
         QCOMPARE(label(), QStringLiteral("Please wait . . ."));
         f.clock.Advance(500);
         QCOMPARE(label(), QStringLiteral("Please wait . .  "));
-        matrix.CloseWaitPopup();
+        matrix.CloseWait();
     }
 
     void waitTextsOfEveryFamilyHaveOneLength_data()

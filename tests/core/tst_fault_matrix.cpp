@@ -57,7 +57,7 @@ struct Bench : ModelBench {
 // every wait runs out.
 struct Operation {
     const char* name;
-    std::function<std::unique_ptr<PageEngine>(Bench&)> start;
+    std::function<std::unique_ptr<LinkEngine>(Bench&)> start;
     int boundMs;
     // The matrix can refuse it: set up the refusal on the model.
     std::function<void(MatrixModel&)> refuse;
@@ -92,98 +92,98 @@ const std::vector<Operation>& Operations()
     using U = UpgradeEngine;
     static const std::vector<Operation> operations{
         {"route",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* matrix = Make<MatrixEngine>(b);
              matrix->Route(3, 2);
-             return std::unique_ptr<PageEngine>(matrix);
+             return std::unique_ptr<LinkEngine>(matrix);
          },
          MatrixEngine::kSwitchFirstMs + MatrixEngine::kSwitchFinalMs,
          {}},
         {"routing",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* matrix = Make<MatrixEngine>(b);
              matrix->ReadRouting();
-             return std::unique_ptr<PageEngine>(matrix);
+             return std::unique_ptr<LinkEngine>(matrix);
          },
          MatrixEngine::kFirstQueryMs + 3 * MatrixEngine::kNextQueryMs +
              4 * MatrixEngine::kQueryFinalMs,
          {}},
         {"size",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* matrix = Make<MatrixEngine>(b);
              matrix->ReadSize();
-             return std::unique_ptr<PageEngine>(matrix);
+             return std::unique_ptr<LinkEngine>(matrix);
          },
          MatrixEngine::kFirstQueryMs + MatrixEngine::kQueryFinalMs,
          {}},
         {"status",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
              general->StartStatusSequence(b.link.State().comPortName, b.link.State().matrixIp);
-             return std::unique_ptr<PageEngine>(general);
+             return std::unique_ptr<LinkEngine>(general);
          },
          GeneralEngine::kStatusStartDelayMs + 16 * GeneralEngine::kStatusWaitMs,
          {}},
         {"EDID preset",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
              edid->ApplyPreset(4, 2);
-             return std::unique_ptr<PageEngine>(edid);
+             return std::unique_ptr<LinkEngine>(edid);
          },
          6 * E::kStepWaitMs, [](MatrixModel& model) { model.State().edidSetting = 0x0F; }},
         {"EDID default",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
              edid->ApplyPreset(E::kDefaultEdidIndex, 0);
-             return std::unique_ptr<PageEngine>(edid);
+             return std::unique_ptr<LinkEngine>(edid);
          },
          6 * E::kStepWaitMs,
          {}},
         {"EDID copy",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
              edid->CopyFromOutput(2, 3);
-             return std::unique_ptr<PageEngine>(edid);
+             return std::unique_ptr<LinkEngine>(edid);
          },
          7 * E::kStepWaitMs, [](MatrixModel& model) { model.Faults().copyRefused = true; }},
         {"EDID file",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
              edid->WriteEdid(*EdidFromFile(AsBytes(MakeEdid(true))), QStringLiteral("display.bin"),
                              0);
-             return std::unique_ptr<PageEngine>(edid);
+             return std::unique_ptr<LinkEngine>(edid);
          },
          7 * E::kStepWaitMs + E::kBlockDelayMs,
          [](MatrixModel& model) { model.Faults().downloadFails = true; }},
         {"beep",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
              general->ToggleBeep();
-             return std::unique_ptr<PageEngine>(general);
+             return std::unique_ptr<LinkEngine>(general);
          },
          GeneralEngine::kBeepWaitMs,
          {}},
         {"info",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* upgrade = Make<UpgradeEngine>(b);
              upgrade->ReadDeviceInfo();
-             return std::unique_ptr<PageEngine>(upgrade);
+             return std::unique_ptr<LinkEngine>(upgrade);
          },
          3 * UpgradeEngine::kDeviceAnswerMs,
          {}},
         {"factory reset",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
              general->StartFactoryReset();
-             return std::unique_ptr<PageEngine>(general);
+             return std::unique_ptr<LinkEngine>(general);
          },
          14 * GeneralEngine::kResetWaitMs,
          {}},
         {"upgrade",
-         [](Bench& b) -> std::unique_ptr<PageEngine> {
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* upgrade = Make<U>(b);
              upgrade->Upgrade(SmallFirmware(), QStringLiteral("small.fw"));
-             return std::unique_ptr<PageEngine>(upgrade);
+             return std::unique_ptr<LinkEngine>(upgrade);
          },
          // Start, handshake and confirmation, three packets, the completion
          // and the reboot, each waited out in full.
@@ -255,7 +255,7 @@ private slots:
         bench.Connect(transport);
         if (refused)
             op.refuse(bench.model);
-        const std::unique_ptr<PageEngine> engine = op.start(bench);
+        const std::unique_ptr<LinkEngine> engine = op.start(bench);
         bench.Settle(op.boundMs);
         bench.Expect(expected, op.boundMs);
     }
@@ -290,7 +290,7 @@ private slots:
         constexpr int kConfigureWaitMs = 10000;
         Bench bench(fault);
         const auto network =
-            std::make_unique<NetworkEngine>(bench.link, bench.popups, bench.clock, bench.settings);
+            std::make_unique<NetworkEngine>(bench.link, bench.notices, bench.clock, bench.settings);
         bench.Watch(network.get());
         if (search) {
             network->Search(kListenMs);

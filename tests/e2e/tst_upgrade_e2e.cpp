@@ -79,7 +79,7 @@ private slots:
                                      QStringLiteral("Firmware upgrade Successfully")),
                                  kEventBoundMs);
         QCOMPARE(s.page.Messages().toPlainText().count(QStringLiteral("System reboot ok")), 2);
-        QVERIFY(s.controller.window->Upgrade().Engine().AllowsTabChange());
+        QVERIFY(s.controller.window->Upgrade().AllowsTabChange());
 
         // Each part as its packets carried it: whole packets of 256 bytes,
         // the last one filled from what follows in the image, then zeros.
@@ -100,7 +100,7 @@ private slots:
                                      QStringLiteral("Write to Part_2.1.0.0 failed")),
                                  kEventBoundMs);
         QVERIFY(s.page.UpgradeButton().isEnabled());
-        QVERIFY(s.controller.window->Upgrade().Engine().AllowsTabChange());
+        QVERIFY(s.controller.window->Upgrade().AllowsTabChange());
     }
 };
 

@@ -237,7 +237,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, text);
         EdidFixture f;
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         for (int input = 1; input <= 4; ++input) {
             QCOMPARE(f.Sent().last(), StatusQuery(input));
             f.Feed(Reply({0x01, 0x0C, input, 0x00, value}));
@@ -253,7 +253,7 @@ private slots:
     void tcpRepliesAreMaskedUntilThePageActs()
     {
         EdidFixture f;
-        f.engine.OnPageShown(PageId::Edid);
+        f.page.OnPageShown(PageId::Edid);
         f.Feed(Reply({0x01, 0x0C, 0x01, 0x00, 0x03}));
         QVERIFY(f.page.InputStatus(1).text().isEmpty());
     }

@@ -328,7 +328,7 @@ private slots:
     {
         GeneralFixture f;
         f.link.ports = {"ttyUSB1"};
-        f.page.Engine().ActivatePage();
+        f.page.ActivatePage();
         QCOMPARE(f.messageText(), QStringLiteral("Open COM failed!"));
         // Entering the page reads the port list again.
         QCOMPARE(Items(f.page.PortList()), QStringList{"ttyUSB1"});

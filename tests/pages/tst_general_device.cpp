@@ -59,7 +59,7 @@ QByteArray ResetAck(int step)
 struct DeviceFixture : PageFixture {
     GeneralPage page{context};
     GeneralEngine& engine = page.Engine();
-    QSignalSpy tabLocks{&engine, &GeneralEngine::tabLockChanged};
+    QSignalSpy tabLocks{&engine, &GeneralEngine::busyChanged};
 
     explicit DeviceFixture(Transport transport)
     {
@@ -289,14 +289,14 @@ private slots:
         QCOMPARE(f.link.sent[1].bytes, StatusQuery(1));
 
         // Shown again, the next press opens the port again only if it closed.
-        page.Engine().OnPageShown(PageId::General);
+        page.OnPageShown(PageId::General);
         f.link.FeedSerial(StatusReply(1, 1));
         for (int step = 2; step <= 8; ++step)
             f.link.FeedSerial(StatusReply(step, 1));
         QTest::mouseClick(&page.StatusButton(), Qt::LeftButton);
         QCOMPARE(f.link.openCalls.size(), 1);
         f.link.CloseSerial();
-        page.Engine().OnPageShown(PageId::General);
+        page.OnPageShown(PageId::General);
         f.clock.Advance(GeneralEngine::kStatusStartDelayMs);
         for (int step = 1; step <= 8; ++step)
             f.link.FeedSerial(StatusReply(step, 1));

@@ -41,7 +41,7 @@ QByteArray QueryReply(int output, int input)
 struct MatrixFixture : PageFixture {
     MatrixPage page{context};
     MatrixEngine& engine = page.Engine();
-    QSignalSpy tabLocks{&engine, &MatrixEngine::tabLockChanged};
+    QSignalSpy tabLocks{&engine, &MatrixEngine::busyChanged};
 
     explicit MatrixFixture(Transport transport)
     {
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(f.Sent(), QList<QByteArray>{Hex("A5 5B 02 03 02 00 03 00 00 00 00 00 F6")});
         QCOMPARE(f.link.sent[0].transport, transport);
         QVERIFY(!f.page.Panel().InputButton(3, 2).isChecked());
-        QVERIFY(!f.engine.AllowsTabChange());
+        QVERIFY(!f.page.AllowsTabChange());
 
         f.Feed(SwitchReply(3));
         QCOMPARE(f.Shown(3), QStringLiteral("2"));
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(display->text(QAccessible::Name), QStringLiteral("OUTPUT C: input 2"));
         QVERIFY(f.page.Panel().InputButton(3, 2).isChecked());
         QVERIFY(!f.page.Panel().InputButton(3, 1).isChecked());
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         QCOMPARE(int(f.engine.Routing().currentInput[2]), 2);
         QCOMPARE(f.Locks(), QList<bool>{false});
         // Answered: nothing is resent later.
@@ -171,7 +171,7 @@ private slots:
     void stepAfterAnOutOfRangeReplySendsInputOne()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         f.Feed(QueryReply(1, 0xF0));
         QCOMPARE(f.Shown(1), QStringLiteral("240"));
         for (int output = 2; output <= 4; ++output)
@@ -200,13 +200,13 @@ private slots:
         f.clock.Advance(1);
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
-        QVERIFY(!f.engine.AllowsTabChange());
+        QVERIFY(!f.page.AllowsTabChange());
         QVERIFY(f.tabLocks.isEmpty());
         f.clock.Advance(1499);
-        QVERIFY(!f.engine.AllowsTabChange());
+        QVERIFY(!f.page.AllowsTabChange());
         f.clock.Advance(1);
         QVERIFY(!f.messageShown());
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         QCOMPARE(f.Locks(), QList<bool>{false});
         QCOMPARE(f.Sent().size(), 2);
         QCOMPARE(f.Shown(2), QStringLiteral("1"));
@@ -220,7 +220,7 @@ private slots:
         QVERIFY(f.popups.Wait().isVisible());
         f.Feed(SwitchReply(1));
         QVERIFY(!f.popups.Wait().isVisible());
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         f.clock.Advance(10000);
         QVERIFY(!f.messageShown());
         QVERIFY(!f.popups.Wait().isVisible());
@@ -249,12 +249,12 @@ private slots:
         f.Press(4, 3);
         for (int i = 0; i < corruptReplies; ++i)
             f.Feed(Corrupted(SwitchReply(4)));
-        const bool settled = f.engine.AllowsTabChange();
+        const bool settled = f.page.AllowsTabChange();
         if (!settled && corruptReplies == 1)
             f.Feed(SwitchReply(4));
         QCOMPARE(f.Sent(), QList<QByteArray>(sends, Switch(3, 4)));
         if (corruptReplies == 2) {
-            QVERIFY(!f.engine.AllowsTabChange());
+            QVERIFY(!f.page.AllowsTabChange());
             f.clock.Advance(4999);
             QVERIFY(!f.messageShown());
             f.clock.Advance(1);
@@ -262,7 +262,7 @@ private slots:
             f.clock.Advance(1500);
             QCOMPARE(f.Sent().size(), sends);
         }
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         QCOMPARE(f.Shown(4), shown);
         // The next switch starts afresh: its first bad reply is resent again.
         f.link.sent.clear();
@@ -282,7 +282,7 @@ private slots:
         f.Press(1, 2);
         QVERIFY(f.Sent().isEmpty());
         QCOMPARE(f.messageText(), message);
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         f.clock.Advance(1500);
         QVERIFY(!f.messageShown());
     }
@@ -293,9 +293,9 @@ private slots:
         QFETCH(Transport, transport);
         MatrixFixture f(transport);
         EngineAccess::MatrixRx(f.engine) = false;
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         QCOMPARE(f.engine.MatrixRxEnabled(), transport == Transport::Tcp);
-        QVERIFY(!f.engine.AllowsTabChange());
+        QVERIFY(!f.page.AllowsTabChange());
         QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
         const QList<int> routed{3, 1, 4, 2};
         for (int output = 1; output <= 4; ++output) {
@@ -307,7 +307,7 @@ private slots:
             QVERIFY(f.page.Panel().IsChecked(output, routed[output - 1]));
         }
         QCOMPARE(f.Sent(), (QList<QByteArray>{Query(1), Query(2), Query(3), Query(4)}));
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         f.clock.Advance(20000);
         QCOMPARE(f.Sent().size(), 4);
         QVERIFY(!f.messageShown());
@@ -320,7 +320,7 @@ private slots:
     {
         QFETCH(Transport, transport);
         MatrixFixture f(transport);
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         for (int output = 1; output <= 4; ++output) {
             f.clock.Advance(output == 1 ? 3000 : 5000); // resent
             f.Feed(QueryReply(output, output));
@@ -332,7 +332,7 @@ private slots:
         }
         QCOMPARE(f.Sent(), (QList<QByteArray>{Query(1), Query(1), Query(2), Query(2), Query(3),
                                               Query(3), Query(4), Query(4)}));
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         f.Feed(QueryReply(4, 1));
         f.clock.Advance(20000);
         QCOMPARE(f.Sent().size(), 8);
@@ -343,7 +343,7 @@ private slots:
     void unansweredQueryIsResentThenTimesOut()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         f.Feed(QueryReply(1, 2));
         f.clock.Advance(5000);
         QCOMPARE(f.Sent(), (QList<QByteArray>{Query(1), Query(2), Query(2)}));
@@ -351,9 +351,9 @@ private slots:
         f.clock.Advance(5000);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
         QVERIFY(!f.popups.Wait().isVisible());
-        QVERIFY(!f.engine.AllowsTabChange());
+        QVERIFY(!f.page.AllowsTabChange());
         f.clock.Advance(1500);
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         QCOMPARE(f.Sent().size(), 3);
     }
 
@@ -383,7 +383,7 @@ private slots:
         MatrixFixture f(transport);
         emit f.engine.routingShown(2, 1);
         f.Confirm(1, 2);
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         f.Feed(QueryReply(1, value));
         QCOMPARE(f.Shown(1), shown);
         for (int input = 1; input <= 8; ++input)
@@ -396,7 +396,7 @@ private slots:
     void twoRepliesInOneTcpReadAreBothTaken()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         f.link.FeedTcp(QueryReply(1, 4) + QueryReply(2, 3));
         QCOMPARE(f.Shown(1), QStringLiteral("4"));
         QCOMPARE(f.Shown(2), QStringLiteral("3"));
@@ -409,17 +409,17 @@ private slots:
         EngineAccess::MatrixRx(f.engine) = false;
         f.Press(1, 2);
         f.Feed(SwitchReply(1));
-        QVERIFY(!f.engine.AllowsTabChange());
+        QVERIFY(!f.page.AllowsTabChange());
     }
 
     void standbyStopsEverything()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         f.clock.Advance(3500);
         QVERIFY(f.popups.Wait().isVisible());
         f.Feed(ReplyFrame({0x88, 0x88}));
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.Sent().size(), 2);
         // No resend and no time-out follow.
@@ -485,7 +485,7 @@ private slots:
     void followingReadsOnlyWhenIdleAndShown()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.OnPageShown(PageId::Matrix);
+        f.page.OnPageShown(PageId::Matrix);
         f.page.FollowAction().setChecked(true);
         QVERIFY(f.engine.FollowsChanges());
         f.clock.Advance(RoutingFollower::kPollMs - 1);
@@ -512,7 +512,7 @@ private slots:
 
         // F5 reads at once; another tab shown, nothing more goes.
         f.link.sent.clear();
-        f.engine.OnPageShown(PageId::General);
+        f.page.OnPageShown(PageId::General);
         f.clock.Advance(4 * RoutingFollower::kPollMs);
         QVERIFY(f.Sent().isEmpty());
         QVERIFY(f.engine.ReadRoutingIfIdle());
@@ -522,7 +522,7 @@ private slots:
     void followingStopsWithoutALinkOrWhenTurnedOff()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.OnPageShown(PageId::Matrix);
+        f.page.OnPageShown(PageId::Matrix);
         f.page.FollowAction().setChecked(true);
         f.link.SetTcpLinkOpen(false);
         f.clock.Advance(3 * RoutingFollower::kPollMs);
@@ -539,7 +539,7 @@ private slots:
     void unansweredPollPausesFollowing()
     {
         MatrixFixture f(Transport::Tcp);
-        f.engine.OnPageShown(PageId::Matrix);
+        f.page.OnPageShown(PageId::Matrix);
         f.page.FollowAction().setChecked(true);
         f.clock.Advance(RoutingFollower::kPollMs);
         QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});

@@ -1,6 +1,7 @@
 #include "../support/HexFrames.h"
 #include "../support/PageFixture.h"
 #include "EngineAccess.h"
+#include "LinkPage.h"
 
 #include "EdidEngine.h"
 #include "GeneralEngine.h"
@@ -84,7 +85,7 @@ private slots:
         Recording<UpgradeEngine> upgrade(f.context);
         EngineAccess::MatrixRx(matrix) = pageCondition;
         EngineAccess::Edid(edid).replyMask = !pageCondition;
-        const std::array<std::pair<PageEngine*, QList<QByteArray>*>, 4> pages{
+        const std::array<std::pair<LinkEngine*, QList<QByteArray>*>, 4> pages{
             {{&general, &general.frames},
              {&edid, &edid.frames},
              {&matrix, &matrix.frames},

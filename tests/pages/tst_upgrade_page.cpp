@@ -99,7 +99,7 @@ private slots:
     void deviceInformation()
     {
         UpgradeFixture f;
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         QCOMPARE(f.Sent(), QList<QByteArray>{kDeviceQuery});
         f.link.FeedTcp(Upgrade({0x01, 0x01, 0x02}));
         QCOMPARE(f.Sent().last(), Upgrade({0x01, 0x02}));
@@ -111,7 +111,7 @@ private slots:
         QVERIFY(f.Messages().isEmpty());
 
         // A bigger matrix is said to be bigger than the Matrix page shows.
-        f.engine.ActivatePage();
+        f.page.ActivatePage();
         f.link.FeedTcp(Upgrade({0x01, 0x01, 0x01}));
         f.link.FeedTcp(Upgrade({0x01, 0x02, 0x08, 0x00, 0x08}));
         f.link.FeedTcp(Upgrade({0x01, 0x03, 0x01, 0x00, 0x05}));
@@ -133,7 +133,7 @@ private slots:
         f.Press();
         QCOMPARE(f.Sent(), QList<QByteArray>{Upgrade({0x20, 0x02, 0x01})});
         QVERIFY(!f.page.UpgradeButton().isEnabled());
-        QVERIFY(!f.engine.AllowsTabChange());
+        QVERIFY(!f.page.AllowsTabChange());
         QVERIFY(f.Messages().contains(QStringLiteral("Upgrading Part_2.1.0.0...")));
         QCOMPARE(f.page.Progress().maximum(), 600);
 
@@ -175,7 +175,7 @@ private slots:
         f.link.FeedTcp(kDeviceBack);
         QVERIFY(f.Messages().endsWith(QStringLiteral("Firmware upgrade Successfully\n")));
         QVERIFY(f.page.UpgradeButton().isEnabled());
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         f.clock.Advance(60000);
         QVERIFY(!f.messageShown());
     }
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
         QVERIFY(f.Messages().contains(QStringLiteral("Upgrading Part_2.1.0.0 failed")));
         QVERIFY(f.page.UpgradeButton().isEnabled());
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         QCOMPARE(f.Sent().size(), 5);
     }
 
@@ -247,7 +247,7 @@ private slots:
         f.clock.Advance(3000);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
         QVERIFY(f.Messages().contains(QStringLiteral("Write to Part_1.1.0.0 failed")));
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
     }
 
     // The last packet acknowledged but no completion: the upgrade ends.
@@ -258,7 +258,7 @@ private slots:
         f.WritePartTwo(1);
         f.clock.Advance(8000);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
     }
 
     void refusals_data()
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(f.messageShown() ? f.messageText() : QString(), popup);
         QVERIFY(f.Messages().contains(messages));
         QVERIFY(f.page.UpgradeButton().isEnabled());
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         f.clock.Advance(60000);
         QCOMPARE(f.Sent().size(), 1);
     }
@@ -308,7 +308,7 @@ private slots:
         f.Press();
         QCOMPARE(f.messageText(), QStringLiteral("Upgrade failed!"));
         QVERIFY(f.Sent().isEmpty());
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         QVERIFY(f.page.UpgradeButton().isEnabled());
     }
 
@@ -364,7 +364,7 @@ private slots:
         f.link.FeedTcp(ReplyFrame({0x88, 0x88}));
         QCOMPARE(f.messageText(), QStringLiteral("Matrix is in standby mode!"));
         QVERIFY(f.page.UpgradeButton().isEnabled());
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
         f.clock.Advance(60000);
         QCOMPARE(f.Sent().size(), 1);
     }
@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(f.Sent(), QList<QByteArray>{Upgrade({0x20, 0x04, 0x01})});
         f.clock.Advance(6000);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
-        QVERIFY(f.engine.AllowsTabChange());
+        QVERIFY(f.page.AllowsTabChange());
     }
 
     // Over TCP the upgrade's replies count only after the Upgrade button
@@ -388,7 +388,7 @@ private slots:
         UpgradeFixture f;
         f.Load(Hex("A4 5B") + Counting(300));
         f.Press();
-        f.engine.OnPageShown(PageId::Upgrade);
+        f.page.OnPageShown(PageId::Upgrade);
         f.link.FeedTcp(Upgrade({0x20, 0x02, 0xAA}));
         QCOMPARE(f.Sent().size(), 1);
     }

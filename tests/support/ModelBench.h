@@ -1,20 +1,20 @@
 #pragma once
 
+#include "LinkEngine.h"
 #include "ModelLink.h"
-#include "PageEngine.h"
 #include "SilentNotices.h"
 
 #include <QCoreApplication>
 
-// The device model behind a fake link, and popups without windows, on
+// The device model behind a fake link, and notices shown nowhere, on
 // virtual time: what the core tests run their engines against.
 struct ModelBench {
     VirtualClock clock;
     ProgramSettings settings;
     MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
     ModelLink link;
-    SilentNotices popups{clock};
-    EngineContext context{link, popups, clock, settings};
+    SilentNotices notices{clock};
+    EngineContext context{link, notices, clock, settings};
 
     explicit ModelBench(LineFault fault = LineFault::None) : link(clock, model, fault) {}
 
@@ -25,7 +25,7 @@ struct ModelBench {
                                                                       : QStringLiteral("ttyUSB0"));
     }
     // `engine` takes what the matrix says.
-    void Receive(PageEngine& engine) { link.SetReceiver(&engine); }
+    void Receive(LinkEngine& engine) { link.SetReceiver(&engine); }
     // Moves time on to `endMs` in steps, handing out posted calls between.
     void RunUntil(std::int64_t endMs)
     {

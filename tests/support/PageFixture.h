@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeLink.h"
-#include "PageEngine.h"
+#include "LinkEngine.h"
 #include "ProgramSettings.h"
 #include "ShellPopups.h"
 #include "VirtualClock.h"
@@ -49,7 +49,7 @@ struct PageFixture {
     {
         QCOMPARE(messageText(), QStringLiteral("Matrix is in standby mode!"));
         const auto sent = link.sent.size();
-        clock.Advance(PageEngine::kStandbyMessageMs - 1);
+        clock.Advance(LinkEngine::kStandbyMessageMs - 1);
         QVERIFY(messageShown());
         clock.Advance(1);
         QVERIFY(!messageShown());

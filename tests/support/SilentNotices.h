@@ -8,9 +8,9 @@ public:
     using Notices::Notices;
 
 protected:
-    void OpenMessageWindow(const Notice&) override {}
-    void HideMessageWindow() override {}
-    void OpenWaitWindow(WaitFamily) override {}
-    void RefreshWaitWindow(WaitFamily) override {}
-    void HideWaitWindow() override {}
+    void PresentMessage(const Notice&) override {}
+    void WithdrawMessage() override {}
+    void PresentWait(WaitFamily) override {}
+    void UpdateWait(WaitFamily) override {}
+    void WithdrawWait() override {}
 };

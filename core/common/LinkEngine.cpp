@@ -1,4 +1,4 @@
-#include "PageEngine.h"
+#include "LinkEngine.h"
 
 #include "ByteView.h"
 #include "FailureReasons.h"
@@ -7,54 +7,54 @@
 #include <algorithm>
 #include <utility>
 
-PageEngine::PageEngine(EngineContext context, QObject* parent)
-    : QObject(parent), link_(context.link), popups_(context.popups),
+LinkEngine::LinkEngine(EngineContext context, QObject* parent)
+    : QObject(parent), link_(context.link), notices_(context.notices),
       timers_(context.timers.CreateTimerHost()), assembler_([this](const CommandFrame& frame) {
           TraceReceived(State().transport, frame, TestsChecksum(frame));
           HandleFrame(frame);
       })
 {
-    connect(&link_, &Link::tcpConnectFinished, this, &PageEngine::FinishLinkWait);
+    connect(&link_, &Link::tcpConnectFinished, this, &LinkEngine::FinishLinkWait);
     // Posted: the loss is found in the middle of a send.
-    connect(&link_, &Link::linkLost, this, &PageEngine::OnLinkLost, Qt::QueuedConnection);
-    // A connection the matrix closed carries no answer either; the next page
-    // shown connects again.
+    connect(&link_, &Link::linkLost, this, &LinkEngine::OnLinkLost, Qt::QueuedConnection);
+    // A connection the matrix closed carries no answer either; the next
+    // operation connects again.
     connect(
         &link_, &Link::tcpClosed, this,
         [this] { OnLinkLost(Transport::Tcp, QStringLiteral("closed by the matrix")); },
         Qt::QueuedConnection);
 }
 
-PageEngine::~PageEngine()
+LinkEngine::~LinkEngine()
 {
     if (link_.Receiver() == this)
         link_.SetReceiver(nullptr);
 }
 
-void PageEngine::RebindSocket()
+void LinkEngine::RebindSocket()
 {
     link_.SetReceiver(this);
     if (!State().sockConnected && !link_.TcpConnecting())
         link_.ConnectTcp(State().matrixIp);
 }
 
-void PageEngine::OnTcpBytes(QByteArrayView bytes)
+void LinkEngine::OnTcpBytes(QByteArrayView bytes)
 {
     if (AcceptsTcpBytes())
         assembler_.Push(AsBytes(bytes));
 }
 
-void PageEngine::OnSerialBytes(QByteArrayView bytes)
+void LinkEngine::OnSerialBytes(QByteArrayView bytes)
 {
     if (!State().IsTcp())
         assembler_.Push(AsBytes(bytes));
 }
 
-void PageEngine::CheckLinkThen(std::function<void()> ready)
+void LinkEngine::CheckLinkThen(std::function<void()> ready)
 {
     if (!State().IsTcp()) {
-        // The port is the operator's: it stays open across pages, and is
-        // opened again here only if it closed.
+        // The port is the operator's: it stays open between operations, and
+        // is opened again here only if it closed.
         const bool open =
             State().comConnected && (link_.IsSerialOpen() || link_.OpenSerial(State().comPortName));
         if (open) {
@@ -76,12 +76,12 @@ void PageEngine::CheckLinkThen(std::function<void()> ready)
     EndLinkDown();
 }
 
-void PageEngine::Conclude(OutcomeKind kind, const QString& reason)
+void LinkEngine::Conclude(OutcomeKind kind, const QString& reason)
 {
     emit operationEnded(Outcome{kind, reason});
 }
 
-void PageEngine::EndLinkDown()
+void LinkEngine::EndLinkDown()
 {
     ShowMessage(State().IsTcp() ? NoticeKind::ConnectToMatrixFailed : NoticeKind::OpenComFailed);
     QString reason;
@@ -95,10 +95,10 @@ void PageEngine::EndLinkDown()
     Conclude(OutcomeKind::LinkDown, reason);
 }
 
-void PageEngine::ConcludeNoAnswer(const QString& what, bool resent)
+void LinkEngine::ConcludeNoAnswer(const QString& what, bool resent)
 {
     // A lost link is the reason, not the answer that can no longer come; the
-    // main window has said so already.
+    // link's loss has been told already.
     if (!lossReason_.isEmpty()) {
         Conclude(OutcomeKind::LinkDown, lossReason_);
         return;
@@ -109,10 +109,11 @@ void PageEngine::ConcludeNoAnswer(const QString& what, bool resent)
     emit operationEnded(Outcome{OutcomeKind::TimedOut, reason, resent});
 }
 
-void PageEngine::FinishLinkWait(bool connected)
+void LinkEngine::FinishLinkWait(bool connected)
 {
     auto ready = std::exchange(waitingForLink_, nullptr);
-    // A page the operator has left since does not act on the result.
+    // An engine that no longer receives the matrix's bytes does not act on
+    // the result.
     if (!ready || link_.Receiver() != this)
         return;
     if (connected) {
@@ -125,7 +126,7 @@ void PageEngine::FinishLinkWait(bool connected)
     Conclude(OutcomeKind::LinkDown, reason);
 }
 
-void PageEngine::TrackExchanges(const std::vector<Exchange*>& exchanges)
+void LinkEngine::TrackExchanges(const std::vector<Exchange*>& exchanges)
 {
     exchanges_.insert(exchanges_.end(), exchanges.begin(), exchanges.end());
     for (Exchange* exchange : exchanges) {
@@ -137,7 +138,7 @@ void PageEngine::TrackExchanges(const std::vector<Exchange*>& exchanges)
     }
 }
 
-void PageEngine::OnLinkLost(Transport transport, const QString& reason)
+void LinkEngine::OnLinkLost(Transport transport, const QString& reason)
 {
     if (transport != State().transport)
         return;
@@ -148,22 +149,22 @@ void PageEngine::OnLinkLost(Transport transport, const QString& reason)
     lossReason_.clear();
 }
 
-void PageEngine::Send(const CommandFrame& frame)
+void LinkEngine::Send(const CommandFrame& frame)
 {
     link_.SendFrame(frame);
 }
 
-void PageEngine::ShowMessage(const Notice& notice, int ms, std::function<void()> afterClose)
+void LinkEngine::ShowMessage(const Notice& notice, int ms, std::function<void()> afterClose)
 {
-    popups_.ShowMessage(notice, ms, std::move(afterClose));
+    notices_.ShowMessage(notice, ms, std::move(afterClose));
 }
 
-void PageEngine::ShowStandby()
+void LinkEngine::ShowStandby()
 {
     timers_->StopForStandby();
-    CloseWaitPopup();
-    if (popups_.MessageShown())
-        popups_.CloseMessage();
+    CloseWait();
+    if (notices_.MessageShown())
+        notices_.CloseMessage();
     ShowMessage(NoticeKind::Standby, kStandbyMessageMs);
     Explain(FailureReasons::kStandby);
     // An exchange made to survive standby carries its operation on.
@@ -173,4 +174,4 @@ void PageEngine::ShowStandby()
         Conclude(OutcomeKind::Standby, FailureReasons::kStandby);
 }
 
-void PageEngine::HandleFrame(const CommandFrame&) {}
+void LinkEngine::HandleFrame(const CommandFrame&) {}

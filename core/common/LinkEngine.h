@@ -14,51 +14,43 @@
 #include <memory>
 #include <vector>
 
-// The main window's pages, which the engines still react to being shown.
-enum class PageId { General = 1, Edid = 2, Matrix = 3, Upgrade = 4 };
-
 struct EngineContext {
     Link& link;
-    Notices& popups;
+    Notices& notices;
     TimerHostFactory& timers;
     const ProgramSettings& settings;
 };
 
-// The logic of one main-window page, without widgets: the link check of an
-// activation, receiving bytes while shown, sending, the popups and standby.
-// A view renders its signals; a program without a display drives it alone.
-class PageEngine : public QObject, public LinkReceiver {
+// The base of the operations on one matrix, without widgets: checking the
+// link before an operation, assembling the matrix's frames, sending, the
+// notices, standby and how an operation ended. A view renders an engine's
+// signals; a program without a display drives it alone.
+class LinkEngine : public QObject, public LinkReceiver {
     Q_OBJECT
 public:
     static constexpr int kStandbyMessageMs = 2500;
 
-    explicit PageEngine(EngineContext context, QObject* parent = nullptr);
-    ~PageEngine() override;
+    explicit LinkEngine(EngineContext context, QObject* parent = nullptr);
+    ~LinkEngine() override;
 
-    // Runs 150 ms after the main window showed the page.
-    virtual void ActivatePage() = 0;
-    // Whether the operator may change tabs now (asked of every page).
-    virtual bool AllowsTabChange() const { return true; }
-    // The main window has just shown `page`, this one or another.
-    virtual void OnPageShown(PageId page) { Q_UNUSED(page); }
-
-    // Makes this page the receiver of the matrix's bytes; connects again to
-    // the same matrix when the TCP connection has dropped.
+    // Makes this engine the receiver of the matrix's bytes; connects again
+    // to the same matrix when the TCP connection has dropped.
     void RebindSocket();
 
     void OnTcpBytes(QByteArrayView bytes) override;
     void OnSerialBytes(QByteArrayView bytes) override;
 
 signals:
-    // Posted to the main window: the tab buttons are disabled while locked.
-    void tabLockChanged(bool locked);
+    // An operation that must not be left half done started (true) or
+    // ended (false).
+    void busyChanged(bool busy);
     // The operation asked for last has ended; sent once per operation.
     void operationEnded(const Outcome& outcome);
 
 protected:
-    Link& PageLink() { return link_; }
+    Link& MatrixLink() { return link_; }
     const LinkState& State() const { return link_.State(); }
-    Notices& Popups() { return popups_; }
+    Notices& Notifications() { return notices_; }
     TimerHost& Timers() { return *timers_; }
 
     // Runs `ready` when the selected link can carry a command: a connected
@@ -71,7 +63,7 @@ protected:
 
     void ShowMessage(const Notice& notice, int ms = Notices::kMessageMs,
                      std::function<void()> afterClose = {});
-    void Explain(const QString& reason) { popups_.Explain(reason); }
+    void Explain(const QString& reason) { notices_.Explain(reason); }
     // Ends the operation: tells whoever drives the engine how it went.
     void Conclude(OutcomeKind kind, const QString& reason = {});
     // The link in use cannot carry a command now: shows its failure notice,
@@ -80,22 +72,22 @@ protected:
     // No answer to `what` came, sent again or not (or the link was lost
     // while waiting for it).
     void ConcludeNoAnswer(const QString& what, bool resent = true);
-    void OpenWaitPopup(WaitFamily family) { popups_.OpenWait(family); }
-    void CloseWaitPopup() { popups_.CloseWait(); }
+    void OpenWait(WaitFamily family) { notices_.OpenWait(family); }
+    void CloseWait() { notices_.CloseWait(); }
 
-    // The matrix reported standby: every timer and exchange of the page that
-    // does not survive it stops, the popups close and the standby notice
+    // The matrix reported standby: every timer and exchange of the engine that
+    // does not survive it stops, the notices close and the standby notice
     // shows for 2.5 s.
     void ShowStandby();
 
-    // The page's exchanges: they end at once, through their time-out, when
+    // The engine's exchanges: they end at once, through their time-out, when
     // the link they wait on is lost (no answer can come any more), and their
     // resends and time-outs go to the trace.
     void TrackExchanges(const std::vector<Exchange*>& exchanges);
 
     virtual bool AcceptsTcpBytes() const { return true; }
     virtual void HandleFrame(const CommandFrame& frame);
-    // Whether the page judges this reply by its checksum, for the trace.
+    // Whether the engine judges this reply by its checksum, for the trace.
     virtual bool TestsChecksum(const CommandFrame& frame) const
     {
         Q_UNUSED(frame);
@@ -107,7 +99,7 @@ private:
     void OnLinkLost(Transport transport, const QString& reason);
 
     Link& link_;
-    Notices& popups_;
+    Notices& notices_;
     std::unique_ptr<TimerHost> timers_;
     FrameAssembler assembler_;
     std::function<void()> waitingForLink_;
