@@ -6,18 +6,18 @@
 # --for-tests adds what the checks need (clang-format, clang with libFuzzer
 # for the fuzz targets, lld to link faster, the package's tools, headless
 # Chromium with Selenium for the web page's test, a JSON Schema validator
-# for the API's contract test, man for the manual pages'
-# test, and stress-ng for scripts/test-under-load.sh).
+# for the API's contract test, a Mosquitto broker and client for the MQTT
+# test, man for the manual pages' test, and stress-ng for scripts/test-under-load.sh).
 set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev libudev-dev libgl-dev
-          fonts-dejavu-core)
+          libmosquitto-dev fonts-dejavu-core)
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;
     --for-package) packages+=(dpkg-dev desktop-file-utils lintian) ;;
     --for-tests) packages+=(clang-format clang libclang-rt-14-dev lld dpkg-dev desktop-file-utils
                             lintian chromium chromium-driver python3-selenium python3-jsonschema
-                            python3-yaml man-db stress-ng) ;;
+                            python3-yaml man-db stress-ng mosquitto python3-paho-mqtt) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

@@ -33,9 +33,9 @@ for file in usr/bin/matrix-controller usr/bin/matrix-sim usr/bin/matrixctl usr/b
 done
 desktop-file-validate resources/matrix-controller.desktop
 # The modules bring Qt Serial Port (the transports) and Qt Network (the
-# service and its client).
+# service and its client), and libmosquitto the service's MQTT.
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libqt6widgets6 libqt6network6 libqt6serialport6 libudev1; do
+for library in libqt6widgets6 libqt6network6 libqt6serialport6 libudev1 libmosquitto1; do
     grep -q "$library" <<<"$depends" || { echo "package does not depend on $library" >&2; exit 1; }
 done
 dpkg-deb -f "$package" Recommends | grep -q bash-completion ||

@@ -12,11 +12,16 @@ const char kUsage[] =
     "                      [--token-file FILE] [--host NAME]... [--allow-origin ORIGIN]...\n"
     "                      [--follow-ms MS] [--rate N] [--connections-per-address N]\n"
     "                      [--trace]\n"
+    "                      [--mqtt URL [--mqtt-user NAME] [--mqtt-password-file FILE]\n"
+    "                       [--mqtt-prefix PREFIX] [--mqtt-id ID] [--mqtt-ca FILE]\n"
+    "                       [--ha-discovery [--ha-prefix PREFIX]]]\n"
     "Serves one matrix over HTTP: a JSON API under /api/v1, an event stream at\n"
     "/api/v1/events and a web page at /. It listens on 127.0.0.1:8080 unless told;\n"
     "any other address needs --token-file. Requests must name it by an address,\n"
     "localhost or a --host NAME; pages of other origins may change the matrix only\n"
-    "when allowed with --allow-origin.\n";
+    "when allowed with --allow-origin. With --mqtt it also publishes the matrix on\n"
+    "an MQTT broker (mqtt://HOST[:PORT] or mqtts://) and takes commands there;\n"
+    "--ha-discovery announces it to Home Assistant.\n";
 
 ServiceParse Refuse(const QString& why)
 {
@@ -45,6 +50,7 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
     const QCommandLineOption version(QStringLiteral("version"), QString());
     parser.addOptions({serial, tcp, matrix, listen, tokenFile, followMs, rate, perAddress, trace,
                        host, allowOrigin, help, version});
+    parser.addOptions(MqttCommandLineOptions());
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
     if (parser.isSet(help))
@@ -136,5 +142,9 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
         options.allowedOrigins << origin;
     }
     options.trace = parser.isSet(trace);
+    QString mqttProblem;
+    options.mqtt = ReadMqttOptions(parser, mqttProblem);
+    if (!mqttProblem.isEmpty())
+        return Refuse(mqttProblem);
     return ServiceParse{options, {}, 0};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MqttOptions.h"
 #include "ServiceLink.h"
 
 #include <QHostAddress>
@@ -31,6 +32,8 @@ struct ServiceOptions {
     QStringList hostNames;
     QStringList allowedOrigins;
     bool trace = false;
+    // The broker the matrix is published on, when asked (--mqtt).
+    std::optional<MqttOptions> mqtt;
 };
 
 // What the command line asks for, or what is wrong with it (the output is

@@ -3,6 +3,7 @@
 #include "HttpFrontDoor.h"
 #include "MatrixService.h"
 #include "MatrixStore.h"
+#include "MqttBridge.h"
 #include "QtTimerHost.h"
 #include "ServiceApi.h"
 #include "ServiceOptions.h"
@@ -49,6 +50,15 @@ int main(int argc, char** argv)
                    .arg(options.listenPort);
         return 1;
     }
+    std::unique_ptr<MqttBridge> mqtt;
+    if (options.mqtt) {
+        mqtt = std::make_unique<MqttBridge>(service, *options.mqtt);
+        QString problem;
+        if (!mqtt->Start(problem)) {
+            err << "matrix-service: " << problem << "\n";
+            return 1;
+        }
+    }
     QObject::connect(
         &service, &MatrixService::linkChanged, &app, [&service](bool up, const QString& reason) {
             QTextStream err(stderr);
@@ -68,8 +78,10 @@ int main(int argc, char** argv)
     // Stopped, it finishes the request under way, then closes the link as
     // it goes.
     StopSignals stop;
-    QObject::connect(&stop, &StopSignals::stopAsked, &app, [&door, &service] {
+    QObject::connect(&stop, &StopSignals::stopAsked, &app, [&door, &service, &mqtt] {
         door.Close();
+        if (mqtt)
+            mqtt->Stop();
         service.Finish([] { QCoreApplication::exit(0); });
     });
     service.Start();

@@ -68,6 +68,49 @@ private slots:
         QTest::newRow("an origin without a scheme")
             << QStringList{"--tcp", "127.0.0.9", "--allow-origin", "panel.local"}
             << "--allow-origin";
+        const QStringList tcp{"--tcp", "127.0.0.9"};
+        QTest::newRow("a broker") << tcp + QStringList{"--mqtt", "mqtt://broker.local"} << "";
+        QTest::newRow("a broker over TLS with its CA")
+            << tcp + QStringList{"--mqtt", "mqtts://broker.local", "--mqtt-ca", "/etc/ca.pem"}
+            << "";
+        QTest::newRow("credentials in the address")
+            << tcp + QStringList{"--mqtt", "mqtt://hub:secret@broker.local"} << "--mqtt-user";
+        QTest::newRow("not an MQTT address")
+            << tcp + QStringList{"--mqtt", "http://broker.local"} << "mqtt://HOST";
+        QTest::newRow("a topic in the address")
+            << tcp + QStringList{"--mqtt", "mqtt://broker.local/matrix"} << "mqtt://HOST";
+        QTest::newRow("MQTT options without a broker")
+            << tcp + QStringList{"--mqtt-user", "hub"} << "--mqtt-user needs --mqtt";
+        QTest::newRow("a CA without TLS")
+            << tcp + QStringList{"--mqtt", "mqtt://broker.local", "--mqtt-ca", "/etc/ca.pem"}
+            << "mqtts://";
+        QTest::newRow("a wildcard in the prefix")
+            << tcp + QStringList{"--mqtt", "mqtt://b", "--mqtt-prefix", "matrix/#"}
+            << "--mqtt-prefix";
+        QTest::newRow("a level separator in the id")
+            << tcp + QStringList{"--mqtt", "mqtt://b", "--mqtt-id", "a/b"} << "--mqtt-id";
+        QTest::newRow("a wildcard in the discovery prefix")
+            << tcp + QStringList{"--mqtt", "mqtt://b", "--ha-prefix", "+"} << "--ha-prefix";
+    }
+
+    void brokerDefaults()
+    {
+        const auto plain = ParseServiceArguments(
+            {"matrix-service", "--tcp", "127.0.0.9", "--mqtt", "mqtt://broker.local"});
+        QVERIFY(plain.options && plain.options->mqtt);
+        QCOMPARE(plain.options->mqtt->port, 1883);
+        QVERIFY(!plain.options->mqtt->tls);
+        QCOMPARE(plain.options->mqtt->prefix, QStringLiteral("matrix"));
+        QVERIFY(!plain.options->mqtt->homeAssistant);
+        const auto tls = ParseServiceArguments({"matrix-service", "--tcp", "127.0.0.9", "--mqtt",
+                                                "mqtts://broker.local", "--ha-discovery",
+                                                "--mqtt-id", "rack-1"});
+        QVERIFY(tls.options && tls.options->mqtt);
+        QCOMPARE(tls.options->mqtt->port, 8883);
+        QVERIFY(tls.options->mqtt->tls);
+        QVERIFY(tls.options->mqtt->homeAssistant);
+        QCOMPARE(tls.options->mqtt->id, QStringLiteral("rack-1"));
+        QVERIFY(!ParseServiceArguments({"matrix-service", "--tcp", "127.0.0.9"}).options->mqtt);
     }
     void commandLines()
     {

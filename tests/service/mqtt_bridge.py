@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""matrix-service on an MQTT broker: a Mosquitto broker of the test's own on a
+loopback address, simulators and services started here, and a paho client
+that watches every topic.
+
+usage: mqtt_bridge.py MATRIX_SIM MATRIX_SERVICE MATRIXCTL
+
+Exits 77 (skipped) when mosquitto or python3-paho-mqtt is missing."""
+import http.client
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from loopback_processes import loopback, wait_for_line  # noqa: E402
+
+SKIP = 77
+BOUND = 30  # seconds any one expected message may take
+MOSQUITTO = shutil.which("mosquitto") or "/usr/sbin/mosquitto"
+try:
+    import paho.mqtt.client as paho
+except ImportError:
+    print("skipped: python3-paho-mqtt is not installed")
+    sys.exit(SKIP)
+if not os.access(MOSQUITTO, os.X_OK):
+    print("skipped: mosquitto is not installed")
+    sys.exit(SKIP)
+
+SIM, SERVICE, CTL = sys.argv[1:4]
+WORK = tempfile.mkdtemp(prefix="mqtt-test-")
+PROCESSES = []
+
+# Home Assistant's MQTT discovery: the keys each platform requires, and the
+# keys it allows (the common ones, then the platform's own).
+COMMON_KEYS = {"availability", "availability_mode", "availability_template", "availability_topic",
+               "device", "enabled_by_default", "encoding", "entity_category", "icon",
+               "json_attributes_template", "json_attributes_topic", "name", "object_id",
+               "default_entity_id", "payload_available", "payload_not_available", "qos",
+               "unique_id", "platform", "origin"}
+PLATFORMS = {
+    "select": ({"command_topic", "options"},
+               {"command_template", "optimistic", "retain", "state_topic", "value_template"}),
+    "button": ({"command_topic"},
+               {"command_template", "device_class", "payload_press", "retain"}),
+    "binary_sensor": ({"state_topic"},
+                      {"device_class", "expire_after", "force_update", "off_delay", "payload_off",
+                       "payload_on", "value_template"}),
+}
+DEVICE_KEYS = {"configuration_url", "connections", "hw_version", "identifiers", "manufacturer",
+               "model", "model_id", "name", "serial_number", "suggested_area", "sw_version",
+               "via_device"}
+
+
+def start(args, ready=None, **kw):
+    process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, **kw)
+    PROCESSES.append(process)
+    return process, (wait_for_line(process, ready) if ready else None)
+
+
+class Broker:
+    def __init__(self):
+        self.address = loopback()
+        probe = socket.socket()
+        probe.bind((self.address, 0))
+        self.port = probe.getsockname()[1]
+        probe.close()
+        self.process = None
+        self.start()
+
+    def start(self):
+        config = os.path.join(WORK, "broker.conf")
+        with open(config, "w") as f:
+            f.write(f"listener {self.port} {self.address}\nallow_anonymous true\n"
+                    "persistence false\nmessage_size_limit 2000000\n")
+        self.process = subprocess.Popen([MOSQUITTO, "-c", config], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        PROCESSES.append(self.process)
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection((self.address, self.port), 0.2).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("the broker did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(BOUND)
+
+    def url(self):
+        return f"mqtt://{self.address}:{self.port}"
+
+
+class Watcher:
+    """Every topic's last message, and the `result` messages in order."""
+
+    def __init__(self, broker, pattern="#"):
+        self.lock = threading.Condition()
+        self.last = {}
+        self.results = []
+        self.client = paho.Client()
+        self.client.on_message = self.on_message
+        self.client.on_connect = lambda c, u, f, rc: c.subscribe(pattern, qos=1)
+        self.client.connect(broker.address, broker.port)
+        self.client.loop_start()
+
+    def on_message(self, client, userdata, message):
+        with self.lock:
+            self.last[message.topic] = message.payload
+            if message.topic.endswith("/result"):
+                self.results.append(json.loads(message.payload))
+            self.lock.notify_all()
+
+    def wait(self, what, predicate):
+        with self.lock:
+            if not self.lock.wait_for(predicate, BOUND):
+                raise AssertionError(f"not seen within {BOUND} s: {what}")
+
+    def wait_topic(self, topic, payload):
+        want = payload.encode() if isinstance(payload, str) else payload
+        self.wait(f"{topic} = {payload!r}", lambda: self.last.get(topic) == want)
+
+    def publish(self, topic, payload, retain=False):
+        self.client.publish(topic, payload, qos=1, retain=retain).wait_for_publish()
+
+    def result_after(self, count, what):
+        self.wait(f"a result for {what}", lambda: len(self.results) > count)
+        return self.results[count]
+
+    def stop(self):
+        self.client.loop_stop()
+        self.client.disconnect()
+
+
+class Matrix:
+    """A simulated matrix and a service publishing it on the broker."""
+
+    def __init__(self, broker, *extra):
+        # The matrix takes one TCP client: the test reads it on its serial port.
+        self.tty = tempfile.mktemp(prefix="tty-", dir=WORK)
+        self.sim, line = start([SIM, "--no-udp", "--tcp", loopback() + ":8000",
+                                "--pty-link", self.tty], "tcp ")
+        wait_for_line(self.sim, "ready")
+        self.address = line.split()[1].split(":")[0]
+        self.broker = broker
+        self.extra = list(extra)
+        self.start_service()
+        self.base = "matrix/" + "tcp-" + self.address.replace(".", "-")
+
+    def start_service(self):
+        self.service, line = start([SERVICE, "--tcp", self.address, "--listen", loopback() + ":0",
+                                    "--mqtt", self.broker.url(), "--ha-discovery"] + self.extra,
+                                   "matrix-service: serving")
+        url = line.split(" on ")[1].rstrip("/")
+        self.http = url.split("//")[1]
+
+    def request(self, method, path, body=None):
+        host, port = self.http.split(":")
+        connection = http.client.HTTPConnection(host, int(port), timeout=BOUND)
+        headers = {"Content-Type": "application/json"} if body is not None else {}
+        connection.request(method, "/api/v1" + path,
+                           json.dumps(body) if body is not None else None, headers)
+        answer = connection.getresponse()
+        data = answer.read()
+        connection.close()
+        return answer.status, json.loads(data) if data else None
+
+    def routing_at_matrix(self):
+        out = subprocess.run([CTL, "--serial", self.tty, "--json", "routing"], check=True,
+                             capture_output=True, text=True, timeout=BOUND).stdout
+        return json.loads(out)
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def check_discovery(watcher, prefix, matrix_id, names, scenes):
+    configs = {t: p for t, p in watcher.last.items()
+               if t.startswith(f"{prefix}/") and f"/{matrix_id}/" in t and p}
+    check(configs, "no discovery config published")
+    seen = {"select": 0, "button": 0, "binary_sensor": 0}
+    ids = set()
+    for topic, payload in configs.items():
+        platform = topic.split("/")[1]
+        required, own = PLATFORMS[platform]
+        config = json.loads(payload)
+        keys = set(config)
+        check(required <= keys, f"{topic} lacks {required - keys}")
+        check(keys <= COMMON_KEYS | required | own, f"{topic} has unknown {keys - COMMON_KEYS - required - own}")
+        check(set(config["device"]) <= DEVICE_KEYS, f"{topic}: unknown device keys")
+        check(config["device"]["identifiers"] == [f"matrix_{matrix_id}"], f"{topic}: device id")
+        check(config["unique_id"] not in ids, f"{topic}: unique_id repeated")
+        ids.add(config["unique_id"])
+        seen[platform] += 1
+        if platform == "select":
+            check(config["options"] == names, f"{topic}: options {config['options']} != {names}")
+    check(seen == {"select": 4, "button": len(scenes), "binary_sensor": 2}, f"entities {seen}")
+    return ids
+
+
+def main():
+    broker = Broker()
+    watcher = Watcher(broker)
+    one = Matrix(broker)
+    base = one.base
+    matrix_id = base.split("/")[1]
+    watcher.wait_topic(f"{base}/availability", "online")
+    watcher.wait_topic(f"{base}/link", "up")
+    watcher.wait(f"{base}/output/D/state", lambda: f"{base}/output/D/state" in watcher.last)
+
+    # Commands, as a hub sends them, checked on `result` and at the matrix.
+    check(one.request("PUT", "/names/inputs/2", {"name": "Bluray"})[0] == 200, "naming input 2")
+    watcher.wait_topic(f"{base}/names", json.dumps({"inputs": {"2": "Bluray"}, "outputs": {}},
+                                                  separators=(",", ":")))
+    commands = [  # topic, payload, ok, the routing at the matrix afterwards (None: unchanged)
+        ("output/B/set", "3", True, {"B": 3}),
+        ("output/A/set", "Bluray", True, {"A": 2}),
+        ("output/all/set", "4", True, {"A": 4, "B": 4, "C": 4, "D": 4}),
+        ("output/c/set", "1", True, {"C": 1}),
+        ("output/A/set", "", False, None),
+        ("output/A/set", "9", False, None),
+        ("output/A/set", "Nowhere", False, None),
+        ("output/Z/set", "1", False, None),
+        ("output/A/set", b"\xff\xfe\x00", False, None),
+        ("output/A/set", '{"input": ', False, None),
+        ("scene/set", "Unknown", False, None),
+    ]
+    expected = one.routing_at_matrix()
+    for topic, payload, ok, change in commands:
+        count = len(watcher.results)
+        watcher.publish(f"{base}/{topic}", payload)
+        result = watcher.result_after(count, f"{topic} {payload!r}")
+        check(result["command"] == topic and result["ok"] == ok,
+              f"{topic} {payload!r}: result {result}")
+        if not ok:
+            check(result["error"] == "bad-input", f"{topic} {payload!r}: {result}")
+        expected.update(change or {})
+        check(one.routing_at_matrix() == expected, f"{topic} {payload!r}: matrix not as expected")
+    # A payload over the bound is dropped unread: no result, nothing sent.
+    count = len(watcher.results)
+    watcher.publish(f"{base}/output/A/set", b"1" * 1_000_000)
+    watcher.publish(f"{base}/output/B/set", "2")
+    check(watcher.result_after(count, "the switch after the large payload")["command"] ==
+          "output/B/set", "the large payload was answered")
+    expected["B"] = 2
+    check(one.routing_at_matrix() == expected, "the large payload changed the matrix")
+    watcher.wait_topic(f"{base}/output/A/state", "4")
+    watcher.wait_topic(f"{base}/output/B/state", "Bluray")
+
+    # Scenes: saved over HTTP, recalled over MQTT, their buttons discovered.
+    check(one.request("PUT", "/scenes/Evening")[0] == 200, "saving a scene")
+    watcher.wait_topic(f"{base}/scenes", '["Evening"]')
+    watcher.publish(f"{base}/output/all/set", "1")
+    watcher.wait_topic(f"{base}/output/D/state", "1")
+    count = len(watcher.results)
+    watcher.publish(f"{base}/scene/set", "Evening")
+    check(watcher.result_after(count, "the scene")["ok"], "the scene was not recalled")
+    check(one.routing_at_matrix() == expected, "the scene's routing is not at the matrix")
+    options = ["1", "Bluray", "3", "4"]
+    watcher.wait("the button of Evening",
+                 lambda: any(t.startswith(f"homeassistant/button/{matrix_id}/") and p
+                             for t, p in watcher.last.items()))
+    ids = check_discovery(watcher, "homeassistant", matrix_id, options, ["Evening"])
+
+    # A change made at the matrix by someone else shows on the state topic.
+    subprocess.run([CTL, "--serial", one.tty, "route", "C", "2"], check=True,
+                   capture_output=True, timeout=BOUND)
+    watcher.wait_topic(f"{base}/output/C/state", "Bluray")
+
+    # Renaming an input updates the options; deleting the scene empties its button.
+    check(one.request("PUT", "/names/inputs/3", {"name": "Game"})[0] == 200, "naming input 3")
+    watcher.wait("the options with Game",
+                 lambda: b'"Game"' in watcher.last.get(f"homeassistant/select/{matrix_id}/output_A/config", b""))
+    check(one.request("DELETE", "/scenes/Evening")[0] == 200, "deleting the scene")
+    watcher.wait("the scene's button emptied",
+                 lambda: not any(t.startswith(f"homeassistant/button/{matrix_id}/") and p
+                                 for t, p in watcher.last.items()))
+
+    # Unique ids stay the same when the service starts again.
+    one.service.terminate()
+    check(one.service.wait(BOUND) == 0, "the service did not stop cleanly")
+    watcher.wait_topic(f"{base}/availability", "offline")
+    one.start_service()
+    watcher.wait_topic(f"{base}/availability", "online")
+    watcher.wait("the model in the discovery",
+                 lambda: b'"model"' in watcher.last.get(f"homeassistant/select/{matrix_id}/output_A/config", b""))
+    check_ids = check_discovery(watcher, "homeassistant", matrix_id, ["1", "Bluray", "Game", "4"], [])
+    check(check_ids == ids - {i for i in ids if "_scene_" in i}, "unique ids changed on restart")
+
+    # The broker goes and comes back: retained state and discovery are published
+    # again, and commands work.
+    broker.stop()
+    watcher.stop()
+    broker.start()
+    watcher = Watcher(broker)
+    watcher.wait_topic(f"{base}/availability", "online")
+    watcher.wait_topic(f"{base}/output/C/state", "Bluray")
+    watcher.wait("discovery again", lambda: f"homeassistant/select/{matrix_id}/output_A/config" in watcher.last)
+    count = len(watcher.results)
+    watcher.publish(f"{base}/output/D/set", "3")
+    check(watcher.result_after(count, "a switch after the broker came back")["ok"], "switch failed")
+    watcher.wait_topic(f"{base}/output/D/state", "Game")
+
+    # Two matrices on one broker: their own ids, and each will speaks for itself.
+    two = Matrix(broker)
+    check(two.base != base, "two services share an id")
+    watcher.wait_topic(f"{two.base}/availability", "online")
+    two.service.send_signal(signal.SIGKILL)
+    two.service.wait(BOUND)
+    watcher.wait_topic(f"{two.base}/availability", "offline")
+    check(watcher.last[f"{base}/availability"] == b"online", "the other service went offline too")
+
+    # The matrix's link lost: the link topic says so.
+    one.sim.terminate()
+    one.sim.wait(BOUND)
+    watcher.wait_topic(f"{base}/link", "down")
+    print("ok")
+
+
+try:
+    main()
+finally:
+    for process in reversed(PROCESSES):
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    shutil.rmtree(WORK, ignore_errors=True)
