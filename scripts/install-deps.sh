@@ -2,6 +2,7 @@
 # Installs the Debian 12 packages needed to build and run (as root, or with
 # sudo), in one step; nothing is fetched when all of them are installed.
 # Options: --with-xvfb adds a virtual display for machines without one;
+# --with-mqtt-broker a Mosquitto broker and its clients for the MQTT demo;
 # --for-package the tools that build and check the Debian package;
 # --for-tests adds what the checks need (clang-format, clang with libFuzzer
 # for the fuzz targets, lld to link faster, the package's tools, headless
@@ -14,10 +15,11 @@ packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-serialport-dev 
 for option in "$@"; do
     case "$option" in
     --with-xvfb) packages+=(xvfb xauth) ;;
+    --with-mqtt-broker) packages+=(mosquitto mosquitto-clients) ;;
     --for-package) packages+=(dpkg-dev desktop-file-utils lintian) ;;
     --for-tests) packages+=(clang-format clang libclang-rt-14-dev lld dpkg-dev desktop-file-utils
                             lintian chromium chromium-driver python3-selenium python3-jsonschema
-                            python3-yaml man-db stress-ng mosquitto python3-paho-mqtt) ;;
+                            python3-yaml man-db stress-ng mosquitto mosquitto-clients python3-paho-mqtt) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

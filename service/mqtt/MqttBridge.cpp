@@ -35,16 +35,17 @@ MqttBridge::MqttBridge(MatrixService& service, MqttOptions options, QObject* par
     connect(&client_, &MqttClient::messageReceived, this, &MqttBridge::OnMessage);
     connect(&service_, &MatrixService::linkChanged, this, [this](bool up) {
         PublishLink(up);
-        if (up)
+        if (up) {
+            PublishStandby(false);
             ReadDeviceOnce();
+        }
     });
     connect(&service_, &MatrixService::routingChanged, this,
             [this](const QJsonObject&, const QJsonObject& routing) {
                 PublishRouting(routing);
-                Publish(QStringLiteral("standby"), "off", true);
+                PublishStandby(false);
             });
-    connect(&service_, &MatrixService::standbyReported, this,
-            [this] { Publish(QStringLiteral("standby"), "on", true); });
+    connect(&service_, &MatrixService::standbyReported, this, [this] { PublishStandby(true); });
     connect(&service_, &MatrixService::changed, this,
             [this](const QByteArray& event, const QJsonObject& data) {
                 Publish(QStringLiteral("events"),
@@ -78,6 +79,7 @@ void MqttBridge::OnConnected()
     client_.Subscribe(base_ + QStringLiteral("/scene/set"));
     Publish(QStringLiteral("availability"), kOnline, true);
     PublishLink(service_.LinkUp());
+    PublishStandby(standby_);
     PublishRouting({});
     PublishNames();
     PublishScenes();
@@ -92,6 +94,8 @@ void MqttBridge::OnMessage(const QString& topic, const QByteArray& payload)
         ReadMqttCommand(topic.mid(base_.size() + 1), payload, Names().value_or(PortNames{}),
                         service_.Size(), SceneNames().value_or(QStringList{}));
     const auto told = [this, command, payload](const Outcome& outcome, const QJsonValue&) {
+        if (outcome.Succeeded())
+            PublishStandby(false);
         Tell(command.command, payload, outcome.Succeeded(),
              outcome.Succeeded() ? QString() : OutcomeWord(outcome.kind), outcome.reason);
     };
@@ -127,6 +131,12 @@ void MqttBridge::Tell(const QString& command, const QByteArray& payload, bool ok
 void MqttBridge::PublishLink(bool up)
 {
     Publish(QStringLiteral("link"), up ? "up" : "down", true);
+}
+
+void MqttBridge::PublishStandby(bool on)
+{
+    standby_ = on;
+    Publish(QStringLiteral("standby"), on ? "on" : "off", true);
 }
 
 void MqttBridge::PublishRouting(const QJsonObject& routing)

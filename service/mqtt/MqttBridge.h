@@ -36,6 +36,7 @@ private:
     void Tell(const QString& command, const QByteArray& payload, bool ok, const QString& error = {},
               const QString& message = {});
     void PublishLink(bool up);
+    void PublishStandby(bool on);
     void PublishRouting(const QJsonObject& routing);
     void PublishNames();
     void PublishScenes();
@@ -53,6 +54,7 @@ private:
     QString model_;
     QString firmware_;
     bool deviceRead_ = false;
+    bool standby_ = false;
     // Scene buttons configured, so that a deleted scene's can be removed.
     QSet<QString> sceneButtons_;
 };

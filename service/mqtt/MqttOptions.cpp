@@ -94,7 +94,14 @@ std::optional<MqttOptions> ReadMqttOptions(const QCommandLineParser& parser, QSt
 QString TopicLevel(const QString& text)
 {
     QString level;
-    for (const QChar c : text)
-        level += (c.isLetterOrNumber() && c.unicode() < 128) || c == '-' || c == '_' ? c : '-';
+    for (const QChar c : text) {
+        const bool plain = (c.isLetterOrNumber() && c.unicode() < 128) || c == '-' || c == '_';
+        // A run of other characters is one '-': "serial:/dev/ttyUSB0" is
+        // "serial-dev-ttyUSB0".
+        if (plain)
+            level += c;
+        else if (!level.endsWith(QLatin1Char('-')))
+            level += QLatin1Char('-');
+    }
     return level.left(64);
 }

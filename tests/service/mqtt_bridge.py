@@ -257,6 +257,26 @@ def main():
     watcher.wait_topic(f"{base}/output/A/state", "4")
     watcher.wait_topic(f"{base}/output/B/state", "Bluray")
 
+    # Standby: the command is answered so, the topic says so until the matrix
+    # answers again.
+    one.sim.stdin.write("standby-on 02 03\n")
+    one.sim.stdin.flush()
+    wait_for_line(one.sim, "ok")
+    count = len(watcher.results)
+    watcher.publish(f"{base}/output/A/set", "1")
+    result = watcher.result_after(count, "a switch in standby")
+    check(not result["ok"] and result["error"] == "standby", f"in standby: {result}")
+    watcher.wait_topic(f"{base}/standby", "on")
+    count = len(watcher.results)
+    watcher.publish(f"{base}/output/A/set", "4")
+    check(watcher.result_after(count, "a switch after standby")["ok"], "no switch after standby")
+    watcher.wait_topic(f"{base}/standby", "off")
+
+    # Other changes are mirrored on `events`, as the event stream tells them.
+    check(one.request("PUT", "/beep", {"on": False})[0] == 200, "switching the beep")
+    watcher.wait("the beep event", lambda: json.loads(watcher.last.get(f"{base}/events", b"{}"))
+                 .get("event") == "beep")
+
     # Scenes: saved over HTTP, recalled over MQTT, their buttons discovered.
     check(one.request("PUT", "/scenes/Evening")[0] == 200, "saving a scene")
     watcher.wait_topic(f"{base}/scenes", '["Evening"]')

@@ -93,6 +93,29 @@ private slots:
             << tcp + QStringList{"--mqtt", "mqtt://b", "--ha-prefix", "+"} << "--ha-prefix";
     }
 
+    // Ids and scene keys made of a link or a name never carry a wildcard or
+    // a level separator into a topic.
+    void topicLevels_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("a TCP link") << "tcp:192.168.1.50"
+                                    << "tcp-192-168-1-50";
+        QTest::newRow("a serial link") << "serial:/dev/ttyUSB0"
+                                       << "serial-dev-ttyUSB0";
+        QTest::newRow("wildcards and separators") << "a/b+#c"
+                                                  << "a-b-c";
+        QTest::newRow("letters beyond ASCII") << "Séance"
+                                              << "S-ance";
+        QTest::newRow("long") << QString(100, 'x') << QString(64, 'x');
+    }
+    void topicLevels()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, level);
+        QCOMPARE(TopicLevel(text), level);
+    }
+
     void brokerDefaults()
     {
         const auto plain = ParseServiceArguments(
