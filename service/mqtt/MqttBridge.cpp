@@ -90,28 +90,50 @@ void MqttBridge::OnMessage(const QString& topic, const QByteArray& payload)
 {
     if (!topic.startsWith(base_ + QLatin1Char('/')))
         return;
-    const MqttCommand command =
+    MqttCommand command =
         ReadMqttCommand(topic.mid(base_.size() + 1), payload, Names().value_or(PortNames{}),
                         service_.Size(), SceneNames().value_or(QStringList{}));
-    const auto told = [this, command, payload](const Outcome& outcome, const QJsonValue&) {
-        if (outcome.Succeeded())
-            PublishStandby(false);
-        Tell(command.command, payload, outcome.Succeeded(),
-             outcome.Succeeded() ? QString() : OutcomeWord(outcome.kind), outcome.reason);
-    };
-    switch (command.kind) {
-    case MqttCommand::Kind::Ignored:
-        break;
-    case MqttCommand::Kind::BadInput:
-        Tell(command.command, payload, false, QStringLiteral("bad-input"), command.problem);
-        break;
-    case MqttCommand::Kind::Switch:
-        service_.SetRouting(command.wanted, told);
-        break;
-    case MqttCommand::Kind::Scene:
-        service_.RecallScene(command.scene, told);
-        break;
+    if (command.kind == MqttCommand::Kind::Ignored)
+        return;
+    if (pending_.size() >= kMostPending) {
+        Tell(command.command, payload, false, OutcomeWord(OutcomeKind::Busy),
+             QStringLiteral("%1 commands are waiting already").arg(kMostPending));
+        return;
     }
+    pending_.push_back({std::move(command), payload});
+    if (!running_)
+        RunNext();
+}
+
+void MqttBridge::RunNext()
+{
+    // An answer that comes at once (the link down, say) lets this loop go
+    // on, rather than start another inside it.
+    if (draining_)
+        return;
+    draining_ = true;
+    while (!running_ && !pending_.empty()) {
+        const auto [command, payload] = std::move(pending_.front());
+        pending_.pop_front();
+        if (command.kind != MqttCommand::Kind::Switch && command.kind != MqttCommand::Kind::Scene) {
+            Tell(command.command, payload, false, QStringLiteral("bad-input"), command.problem);
+            continue;
+        }
+        running_ = true;
+        const auto told = [this, command, payload](const Outcome& outcome, const QJsonValue&) {
+            if (outcome.Succeeded())
+                PublishStandby(false);
+            Tell(command.command, payload, outcome.Succeeded(),
+                 outcome.Succeeded() ? QString() : OutcomeWord(outcome.kind), outcome.reason);
+            running_ = false;
+            RunNext();
+        };
+        if (command.kind == MqttCommand::Kind::Switch)
+            service_.SetRouting(command.wanted, told);
+        else
+            service_.RecallScene(command.scene, told);
+    }
+    draining_ = false;
 }
 
 void MqttBridge::Tell(const QString& command, const QByteArray& payload, bool ok,

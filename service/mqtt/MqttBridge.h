@@ -3,6 +3,7 @@
 #include "HaDiscovery.h"
 #include "MatrixStore.h"
 #include "MqttClient.h"
+#include "MqttCommand.h"
 #include "MqttOptions.h"
 
 #include <QJsonObject>
@@ -10,7 +11,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <deque>
 #include <optional>
+#include <utility>
 
 class MatrixService;
 
@@ -23,6 +26,11 @@ class MatrixService;
 class MqttBridge : public QObject {
     Q_OBJECT
 public:
+    // Commands wait here, and go to the service's queue one at a time, so
+    // that they are carried out and answered in the order they came however
+    // fast they come; more than this waiting are answered busy.
+    static constexpr std::size_t kMostPending = 4096;
+
     MqttBridge(MatrixService& service, MqttOptions options, QObject* parent = nullptr);
 
     bool Start(QString& problem);
@@ -33,6 +41,7 @@ public:
 private:
     void OnConnected();
     void OnMessage(const QString& topic, const QByteArray& payload);
+    void RunNext();
     void Tell(const QString& command, const QByteArray& payload, bool ok, const QString& error = {},
               const QString& message = {});
     void PublishLink(bool up);
@@ -55,6 +64,10 @@ private:
     QString firmware_;
     bool deviceRead_ = false;
     bool standby_ = false;
+    std::deque<std::pair<MqttCommand, QByteArray>> pending_;
+    // A command of pending_'s is with the service.
+    bool running_ = false;
+    bool draining_ = false;
     // Scene buttons configured, so that a deleted scene's can be removed.
     QSet<QString> sceneButtons_;
 };

@@ -246,6 +246,17 @@ def main():
             check(result["error"] == "bad-input", f"{topic} {payload!r}: {result}")
         expected.update(change or {})
         check(one.routing_at_matrix() == expected, f"{topic} {payload!r}: matrix not as expected")
+    # A burst, bad input among it, is carried out and answered in the order sent.
+    burst = [(f"output/{'ABCD'[i % 4]}/set", str(i % 4 + 1) if i != 5 else "9") for i in range(12)]
+    count = len(watcher.results)
+    for topic, payload in burst:
+        watcher.client.publish(f"{base}/{topic}", payload, qos=1)
+    watcher.wait("the burst's results", lambda: len(watcher.results) >= count + len(burst))
+    answered = [(r["command"], r.get("payload")) for r in watcher.results[count:]]
+    check(answered == burst, f"the burst answered out of order: {answered}")
+    expected.update({"A": 1, "B": 2, "C": 3, "D": 4})
+    check(one.routing_at_matrix() == expected, "the burst's routing is not at the matrix")
+
     # A payload over the bound is dropped unread: no result, nothing sent.
     count = len(watcher.results)
     watcher.publish(f"{base}/output/A/set", b"1" * 1_000_000)
@@ -254,7 +265,7 @@ def main():
           "output/B/set", "the large payload was answered")
     expected["B"] = 2
     check(one.routing_at_matrix() == expected, "the large payload changed the matrix")
-    watcher.wait_topic(f"{base}/output/A/state", "4")
+    watcher.wait_topic(f"{base}/output/A/state", "1")
     watcher.wait_topic(f"{base}/output/B/state", "Bluray")
 
     # Standby: the command is answered so, the topic says so until the matrix
@@ -270,6 +281,7 @@ def main():
     count = len(watcher.results)
     watcher.publish(f"{base}/output/A/set", "4")
     check(watcher.result_after(count, "a switch after standby")["ok"], "no switch after standby")
+    expected["A"] = 4
     watcher.wait_topic(f"{base}/standby", "off")
 
     # Other changes are mirrored on `events`, as the event stream tells them.
