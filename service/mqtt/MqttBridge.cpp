@@ -41,8 +41,8 @@ MqttBridge::MqttBridge(MatrixService& service, MqttOptions options, QObject* par
         }
     });
     connect(&service_, &MatrixService::routingChanged, this,
-            [this](const QJsonObject&, const QJsonObject& routing) {
-                PublishRouting(routing);
+            [this](const QJsonObject& changed, const QJsonObject&) {
+                PublishRouting(changed.keys());
                 PublishStandby(false);
             });
     connect(&service_, &MatrixService::standbyReported, this, [this] { PublishStandby(true); });
@@ -53,7 +53,7 @@ MqttBridge::MqttBridge(MatrixService& service, MqttOptions options, QObject* par
                         false);
                 if (event == "names") {
                     PublishNames();
-                    PublishRouting({});
+                    PublishRouting();
                     PublishDiscovery();
                 } else if (event == "scene-saved" || event == "scene-deleted") {
                     PublishScenes();
@@ -80,7 +80,7 @@ void MqttBridge::OnConnected()
     Publish(QStringLiteral("availability"), kOnline, true);
     PublishLink(service_.LinkUp());
     PublishStandby(standby_);
-    PublishRouting({});
+    PublishRouting();
     PublishNames();
     PublishScenes();
     PublishDiscovery();
@@ -161,12 +161,12 @@ void MqttBridge::PublishStandby(bool on)
     Publish(QStringLiteral("standby"), on ? "on" : "off", true);
 }
 
-void MqttBridge::PublishRouting(const QJsonObject& routing)
+void MqttBridge::PublishRouting(const std::optional<QStringList>& outputs)
 {
     const QMap<int, int>& known = service_.Routing();
     for (auto it = known.begin(); it != known.end(); ++it) {
         const QString letter(OutputLetter(it.key()));
-        if (!routing.isEmpty() && !routing.contains(letter))
+        if (outputs && !outputs->contains(letter))
             continue;
         Publish(QStringLiteral("output/%1/state").arg(letter), InputText(it.value()).toUtf8(),
                 true);

@@ -46,7 +46,8 @@ private:
               const QString& message = {});
     void PublishLink(bool up);
     void PublishStandby(bool on);
-    void PublishRouting(const QJsonObject& routing);
+    // The state of `outputs` (letters), or of every output.
+    void PublishRouting(const std::optional<QStringList>& outputs = std::nullopt);
     void PublishNames();
     void PublishScenes();
     void PublishDiscovery();

@@ -31,6 +31,9 @@ MqttClient::MqttClient(const MqttOptions& options, const QString& clientId,
     if (!handle_)
         return;
     mosquitto_int_option(handle_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // A state right after a result would otherwise wait for the broker's
+    // delayed acknowledgement (about 40 ms).
+    mosquitto_int_option(handle_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(handle_, &MqttClient::OnConnect);
     mosquitto_disconnect_callback_set(handle_, &MqttClient::OnDisconnect);
     mosquitto_message_callback_set(handle_, &MqttClient::OnMessage);

@@ -82,6 +82,9 @@ class Broker:
         self.process = subprocess.Popen([MOSQUITTO, "-c", config], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         PROCESSES.append(self.process)
+        self.wait_listening()
+
+    def wait_listening(self):
         deadline = time.monotonic() + BOUND
         while time.monotonic() < deadline:
             try:
@@ -99,6 +102,38 @@ class Broker:
         return f"mqtt://{self.address}:{self.port}"
 
 
+class TlsBroker(Broker):
+    """The same broker behind TLS, with a certificate for its address signed
+    by a CA of the test's own."""
+
+    def start(self):
+        os.chmod(WORK, 0o755)  # a broker started as root reads them as its own user
+        self.ca = os.path.join(WORK, "ca.pem")
+        key, cert, request = (os.path.join(WORK, name) for name in ("broker.key", "broker.pem", "broker.csr"))
+        ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+        run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True)
+        run("req", "-x509", *ec, "-keyout", os.path.join(WORK, "ca.key"), "-out", self.ca,
+            "-days", "2", "-subj", "/CN=matrix test CA")
+        run("req", *ec, "-keyout", key, "-out", request, "-subj", "/CN=broker")
+        with open(os.path.join(WORK, "san"), "w") as f:
+            f.write(f"subjectAltName=IP:{self.address}\n")
+        run("x509", "-req", "-in", request, "-CA", self.ca, "-CAkey", os.path.join(WORK, "ca.key"),
+            "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", os.path.join(WORK, "san"))
+        for name in (key, cert, self.ca):
+            os.chmod(name, 0o644)
+        config = os.path.join(WORK, "tls-broker.conf")
+        with open(config, "w") as f:
+            f.write(f"listener {self.port} {self.address}\nallow_anonymous true\npersistence false\n"
+                    f"cafile {self.ca}\ncertfile {cert}\nkeyfile {key}\n")
+        self.process = subprocess.Popen([MOSQUITTO, "-c", config], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        PROCESSES.append(self.process)
+        self.wait_listening()
+
+    def url(self):
+        return f"mqtts://{self.address}:{self.port}"
+
+
 class Watcher:
     """Every topic's last message, and the `result` messages in order."""
 
@@ -109,6 +144,8 @@ class Watcher:
         self.client = paho.Client()
         self.client.on_message = self.on_message
         self.client.on_connect = lambda c, u, f, rc: c.subscribe(pattern, qos=1)
+        if isinstance(broker, TlsBroker):
+            self.client.tls_set(ca_certs=broker.ca)
         self.client.connect(broker.address, broker.port)
         self.client.loop_start()
 
@@ -356,6 +393,17 @@ def main():
     one.sim.terminate()
     one.sim.wait(BOUND)
     watcher.wait_topic(f"{base}/link", "down")
+    watcher.stop()
+
+    # Over TLS, the broker's certificate checked against the CA given.
+    secure = TlsBroker()
+    watcher = Watcher(secure)
+    three = Matrix(secure, "--mqtt-ca", secure.ca)
+    watcher.wait_topic(f"{three.base}/availability", "online")
+    count = len(watcher.results)
+    watcher.publish(f"{three.base}/output/A/set", "2")
+    check(watcher.result_after(count, "a switch over TLS")["ok"], "no switch over TLS")
+    watcher.stop()
     print("ok")
 
 
