@@ -113,7 +113,8 @@ void MqttBridge::RunNext()
         return;
     draining_ = true;
     while (!running_ && !pending_.empty()) {
-        const auto [command, payload] = std::move(pending_.front());
+        const MqttCommand command = std::move(pending_.front().first);
+        const QByteArray payload = std::move(pending_.front().second);
         pending_.pop_front();
         if (command.kind != MqttCommand::Kind::Switch && command.kind != MqttCommand::Kind::Scene) {
             Tell(command.command, payload, false, QStringLiteral("bad-input"), command.problem);
