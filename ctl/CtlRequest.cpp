@@ -336,7 +336,7 @@ QString UsageStart()
 {
     return QStringLiteral(
         "Usage: matrixctl [--tcp ADDR | --serial PATH | --matrix NAME | --service "
-        "URL [--token-file FILE]] [--json] [--trace] ");
+        "URL [--matrix NAME] [--token-file FILE]] [--json] [--trace] ");
 }
 
 QString Help(const QString& command)
@@ -362,7 +362,8 @@ QString Help(const QString& command)
         UsageStart() +
         QStringLiteral("COMMAND ...\n\nControls one HDMI matrix over TCP port 8000 or a serial "
                        "port; --matrix NAME reaches one remembered by name (matrix list); "
-                       "--service URL sends the command to a matrix-service holding the matrix."
+                       "--service URL sends the command to a matrix-service holding the matrix, "
+                       "--matrix NAME beside it to the service's matrix of that name."
                        "\n\nCommands:\n");
     for (const CommandEntry& help : kCommands)
         text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
@@ -498,14 +499,24 @@ CtlParse ReadArguments(const QStringList& arguments, bool& jsonGiven)
                           request.command == QStringLiteral("netconfig") ||
                           request.command == QStringLiteral("matrix list");
     if (!linkless) {
+        // With --service, --matrix names one matrix of the service's.
         const int links = int(parser.isSet(tcp)) + int(parser.isSet(serial)) +
-                          int(parser.isSet(matrix)) + int(parser.isSet(service));
+                          int(parser.isSet(matrix) && !parser.isSet(service)) +
+                          int(parser.isSet(service));
         if (links > 1)
             return Refuse(QStringLiteral("give only one link: --tcp ADDR, --serial PATH, --matrix "
                                          "NAME or --service URL"));
         if (links == 0)
             return Refuse(QStringLiteral("give the matrix with --tcp ADDR, --serial PATH, --matrix "
                                          "NAME or --service URL"));
+        if (parser.isSet(matrix) && parser.isSet(service)) {
+            request.serviceMatrix = parser.value(matrix);
+            if (request.serviceMatrix.isEmpty() ||
+                QUrl::toPercentEncoding(request.serviceMatrix, "-_") !=
+                    request.serviceMatrix.toUtf8())
+                return Refuse(QStringLiteral("--matrix takes the name the service gives the "
+                                             "matrix: letters, digits, '-' and '_'"));
+        }
         if (parser.isSet(service))
             return ServiceRequest(request, parser.value(service),
                                   parser.isSet(tokenFile) ? parser.value(tokenFile) : QString(),

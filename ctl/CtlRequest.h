@@ -21,6 +21,9 @@ struct CtlRequest {
     // token it wants, and the command's words as given: the service reads
     // them against its own names.
     QString serviceUrl;
+    // The service's matrix of that name (--matrix NAME with --service); its
+    // first when empty.
+    QString serviceMatrix;
     QByteArray token;
     QStringList words;
     bool json = false;

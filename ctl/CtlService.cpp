@@ -27,7 +27,11 @@ ServiceReply Fetch(const CtlRequest& request, const QByteArray& method, const QS
     QNetworkAccessManager network;
     QUrl url(request.serviceUrl);
     url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) +
-                QStringLiteral("/api/v1/") + path);
+                QStringLiteral("/api/v1/") +
+                (request.serviceMatrix.isEmpty()
+                     ? QString()
+                     : QStringLiteral("matrices/%1/").arg(request.serviceMatrix)) +
+                path);
     QNetworkRequest http(url);
     http.setTransferTimeout(kServiceWaitMs);
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

@@ -2,15 +2,16 @@
 
 #include <QJsonDocument>
 
-EventStream::EventStream(MatrixService& service, TimerHostFactory& timers, QObject* parent)
-    : QObject(parent), service_(service), timers_(timers.CreateTimerHost()),
-      keepAlive_(
-          *timers_,
-          [this] {
-              Publish(QByteArrayLiteral(": keep-alive\n\n"));
-              keepAlive_.Start(kKeepAliveMs);
-          },
-          Timer::Standby::Survives)
+EventStream::EventStream(MatrixService& service, TimerHostFactory& timers, QString matrix,
+                         QObject* parent)
+    : QObject(parent), service_(service), matrix_(std::move(matrix)),
+      timers_(timers.CreateTimerHost()), keepAlive_(
+                                             *timers_,
+                                             [this] {
+                                                 Publish(QByteArrayLiteral(": keep-alive\n\n"));
+                                                 keepAlive_.Start(kKeepAliveMs);
+                                             },
+                                             Timer::Standby::Survives)
 {
     connect(&service_, &MatrixService::routingChanged, this,
             [this](const QJsonObject& changed, const QJsonObject& routing) {
@@ -46,7 +47,8 @@ QJsonObject EventStream::State() const
 {
     // The routing is null until it has been read whole.
     const bool known = service_.Routing().size() >= service_.Size().outputs;
-    return QJsonObject{{"up", service_.LinkUp()},
+    return QJsonObject{{"matrix", matrix_},
+                       {"up", service_.LinkUp()},
                        {"link", service_.Target().Text()},
                        {"routing", known ? QJsonValue(RoutingJson(service_.Routing()))
                                          : QJsonValue(QJsonValue::Null)},
@@ -80,7 +82,10 @@ void EventStream::Remove(int client)
 
 void EventStream::Tell(const QByteArray& event, const QJsonObject& data)
 {
-    const QByteArray message = Message(++lastId_, event, data);
+    // Which matrix it happened to, for clients that follow several.
+    QJsonObject told = data;
+    told.insert("matrix", matrix_);
+    const QByteArray message = Message(++lastId_, event, told);
     kept_.emplace_back(lastId_, message);
     if (kept_.size() > kKept)
         kept_.pop_front();

@@ -26,7 +26,9 @@ public:
     // Events kept for clients that come back.
     static constexpr std::size_t kKept = 256;
 
-    EventStream(MatrixService& service, TimerHostFactory& timers, QObject* parent = nullptr);
+    // `matrix`: the name every event carries.
+    EventStream(MatrixService& service, TimerHostFactory& timers, QString matrix,
+                QObject* parent = nullptr);
     ~EventStream() override;
 
     // Takes one message; false when the client cannot take it, and is gone.
@@ -48,6 +50,7 @@ private:
     QJsonObject Names() const;
 
     MatrixService& service_;
+    QString matrix_;
     std::map<int, Writer> clients_;
     int next_ = 1;
     quint64 lastId_ = 0;

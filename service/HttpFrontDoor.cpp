@@ -25,12 +25,44 @@ HttpHeaders CorsHeaders(const QByteArray& allowOrigin)
 }
 
 const QString kEventsPath = QStringLiteral("/api/v1/events");
+const QString kRackPath = QStringLiteral("/api/v1/matrices");
+
+// Where a request goes: the rack itself (`rackName` empty for the list, a
+// matrix's name for that one), or a matrix's API at `path` as the first
+// matrix's paths read.
+struct Destination {
+    bool rack = false;
+    QString rackName;
+    QString matrix;
+    QString path;
+};
+
+Destination DestinationOf(const QString& path)
+{
+    if (path == kRackPath || path == kRackPath + QLatin1Char('/'))
+        return {true, {}, {}, {}};
+    if (!path.startsWith(kRackPath + QLatin1Char('/')))
+        return {false, {}, {}, path};
+    const QString rest = path.mid(kRackPath.size() + 1);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    if (slash < 0 || slash == rest.size() - 1)
+        return {true, rest.left(slash < 0 ? rest.size() : slash), {}, {}};
+    return {false, {}, rest.left(slash), QStringLiteral("/api/v1") + rest.mid(slash)};
+}
+
+QByteArray AllowedAt(const QString& path)
+{
+    const Destination to = DestinationOf(path);
+    if (to.rack)
+        return to.rackName.isEmpty() ? "GET, HEAD, POST, OPTIONS" : "GET, HEAD, DELETE, OPTIONS";
+    return ServiceApi::AllowedMethods(to.path);
+}
 } // namespace
 
-HttpFrontDoor::HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers,
-                             QByteArray token, int ratePerSecond, BrowserGuard guard,
-                             int connectionsPerAddress, QObject* parent)
-    : QObject(parent), api_(api), events_(events),
+HttpFrontDoor::HttpFrontDoor(MatrixRack& rack, TimerHostFactory& timers, QByteArray token,
+                             int ratePerSecond, BrowserGuard guard, int connectionsPerAddress,
+                             QObject* parent)
+    : QObject(parent), rack_(rack),
       server_(new GuardedServer(
           timers,
           [this](const HttpRequest& request, HttpConnection& connection,
@@ -99,7 +131,7 @@ void HttpFrontDoor::Handle(const HttpRequest& request, HttpConnection& connectio
     const HttpHeaders cors = CorsHeaders(browser.allowOrigin);
     const bool api = path.startsWith(QStringLiteral("/api/"));
     if (method == "OPTIONS") {
-        const QByteArray allow = api ? ServiceApi::AllowedMethods(path) : QByteArray("GET, HEAD");
+        const QByteArray allow = api ? AllowedAt(path) : QByteArray("GET, HEAD");
         HttpHeaders headers{{"Allow", allow}};
         if (!browser.allowOrigin.isEmpty())
             headers += HttpHeaders{{"Access-Control-Allow-Methods", allow},
@@ -123,7 +155,8 @@ void HttpFrontDoor::Handle(const HttpRequest& request, HttpConnection& connectio
                      HttpHeaders{{"Retry-After", "1"}} + cors));
         return;
     }
-    const bool eventStream = path == kEventsPath;
+    const Destination to = DestinationOf(path);
+    const bool eventStream = !to.rack && to.path == kEventsPath;
     if (!Authorized(request, eventStream)) {
         limiter_.Charge(client, clock_.elapsed(), kFailedAuthCost - 1);
         respond(Json(401,
@@ -132,30 +165,99 @@ void HttpFrontDoor::Handle(const HttpRequest& request, HttpConnection& connectio
                      HttpHeaders{{"WWW-Authenticate", "Bearer realm=\"matrix-service\""}} + cors));
         return;
     }
+    if (to.rack) {
+        respond(RackAnswer(method, to.rackName, request.body, cors));
+        return;
+    }
+    const MatrixRack::Member* member = to.matrix.isEmpty() ? rack_.First() : rack_.Find(to.matrix);
+    if (!member) {
+        respond(Json(404,
+                     ErrorJson(QStringLiteral("not-found"),
+                               to.matrix.isEmpty()
+                                   ? QStringLiteral("this service holds no matrix now")
+                                   : QStringLiteral("no matrix called '%1'").arg(to.matrix)),
+                     cors));
+        return;
+    }
     if (eventStream) {
         if (method == "GET")
-            FollowEvents(request, connection, respond, cors);
+            FollowEvents(*member->events, request, connection, respond, cors);
         else
             respond(Json(
                 405,
                 ErrorJson(QStringLiteral("method-not-allowed"), QStringLiteral("GET or HEAD only")),
-                HttpHeaders{{"Allow", ServiceApi::AllowedMethods(path)}} + cors));
+                HttpHeaders{{"Allow", AllowedAt(path)}} + cors));
         return;
     }
     QPointer<HttpFrontDoor> alive(this);
-    api_.Handle(method, path, request.body,
-                [alive, respond, cors, path](int status, const QJsonValue& body) {
-                    if (!alive)
-                        return;
-                    HttpHeaders headers = cors;
-                    if (status == 405)
-                        headers.append({"Allow", ServiceApi::AllowedMethods(path)});
-                    respond(alive->Json(status, body, headers));
-                });
+    member->api->Handle(method, to.path, request.body,
+                        [alive, respond, cors, path](int status, const QJsonValue& body) {
+                            if (!alive)
+                                return;
+                            HttpHeaders headers = cors;
+                            if (status == 405)
+                                headers.append({"Allow", AllowedAt(path)});
+                            respond(alive->Json(status, body, headers));
+                        });
 }
 
-void HttpFrontDoor::FollowEvents(const HttpRequest& request, HttpConnection& connection,
-                                 const HttpConnection::Respond& respond, const HttpHeaders& cors)
+HttpAnswer HttpFrontDoor::RackAnswer(const QByteArray& method, const QString& name,
+                                     const QByteArray& body, const HttpHeaders& cors)
+{
+    const auto wrong = [&] {
+        return Json(
+            405,
+            ErrorJson(QStringLiteral("method-not-allowed"), QStringLiteral("not at this path")),
+            HttpHeaders{{"Allow", name.isEmpty() ? QByteArray("GET, HEAD, POST, OPTIONS")
+                                                 : QByteArray("GET, HEAD, DELETE, OPTIONS")}} +
+                cors);
+    };
+    if (name.isEmpty()) {
+        if (method == "GET")
+            return Json(200, rack_.List(), cors);
+        if (method != "POST")
+            return wrong();
+        // {"name": "bar", "serial": "/dev/ttyUSB0"} or {"name": "hall", "tcp": "192.168.1.50"}
+        const QJsonObject asked = QJsonDocument::fromJson(body).object();
+        const QString serial = asked.value("serial").toString();
+        const QString tcp = asked.value("tcp").toString();
+        const ServiceTarget target{tcp.isEmpty() ? Transport::Serial : Transport::Tcp,
+                                   tcp.isEmpty() ? serial : tcp};
+        const NamedTarget matrix{asked.value("name").toString(DefaultMatrixName(target)), target};
+        const auto refuse = [&](int status, const QString& word, const QString& problem) {
+            return Json(status, ErrorJson(word, problem), cors);
+        };
+        if (serial.isEmpty() == tcp.isEmpty() || (!tcp.isEmpty() && !IsDottedIpv4(tcp)))
+            return refuse(400, QStringLiteral("bad-input"),
+                          QStringLiteral("give {\"name\": NAME} with \"serial\": PATH or "
+                                         "\"tcp\": a dotted IPv4 address"));
+        if (rack_.Find(matrix.name))
+            return refuse(409, QStringLiteral("exists"),
+                          QStringLiteral("there is a matrix called '%1' already").arg(matrix.name));
+        QString problem;
+        if (!rack_.Add(matrix, problem))
+            return refuse(400, QStringLiteral("bad-input"), problem);
+        return Json(201, MatrixRack::Describe(*rack_.Find(matrix.name)), cors);
+    }
+    const MatrixRack::Member* member = rack_.Find(name);
+    if (!member)
+        return Json(404,
+                    ErrorJson(QStringLiteral("not-found"),
+                              QStringLiteral("no matrix called '%1'").arg(name)),
+                    cors);
+    if (method == "GET")
+        return Json(200, MatrixRack::Describe(*member), cors);
+    if (method != "DELETE")
+        return wrong();
+    QString problem;
+    if (!rack_.Remove(name, problem))
+        return Json(409, ErrorJson(QStringLiteral("busy"), problem), cors);
+    return Json(200, QJsonObject{{"deleted", name}}, cors);
+}
+
+void HttpFrontDoor::FollowEvents(EventStream& events, const HttpRequest& request,
+                                 HttpConnection& connection, const HttpConnection::Respond& respond,
+                                 const HttpHeaders& cors)
 {
     respond(HttpAnswer{
         200,
@@ -168,10 +270,14 @@ void HttpFrontDoor::FollowEvents(const HttpRequest& request, HttpConnection& con
     bool known = false;
     const quint64 lastSeen = request.Header("last-event-id").toULongLong(&known);
     const int client =
-        events_.Add([alive](const QByteArray& message) { return alive && alive->Stream(message); },
-                    known ? std::optional<quint64>(lastSeen) : std::nullopt);
-    connect(&connection.Socket(), &QTcpSocket::disconnected, this,
-            [this, client] { events_.Remove(client); });
+        events.Add([alive](const QByteArray& message) { return alive && alive->Stream(message); },
+                   known ? std::optional<quint64>(lastSeen) : std::nullopt);
+    // The matrix may leave the rack before its client does.
+    QPointer<EventStream> stream(&events);
+    connect(&connection.Socket(), &QTcpSocket::disconnected, this, [stream, client] {
+        if (stream)
+            stream->Remove(client);
+    });
 }
 
 HttpAnswer HttpFrontDoor::Page(const QString& requested, const QByteArray& method)

@@ -3,6 +3,7 @@
 #include "BrowserGuard.h"
 #include "EventStream.h"
 #include "GuardedServer.h"
+#include "MatrixRack.h"
 #include "RateLimiter.h"
 #include "ServiceApi.h"
 
@@ -10,8 +11,10 @@
 #include <QHostAddress>
 #include <QObject>
 
-// The service on HTTP: the API under /api/v1, its event stream, and the web
-// page at /. It holds the token, the rate limit and the browser guard.
+// The service on HTTP: the rack at /api/v1/matrices, each matrix's API and
+// event stream under /api/v1/matrices/NAME (the first's also under
+// /api/v1), and the web page at /. It holds the token, the rate limit and
+// the browser guard.
 class HttpFrontDoor : public QObject {
     Q_OBJECT
 public:
@@ -19,9 +22,8 @@ public:
     // token is not guessed at the rate requests are served.
     static constexpr double kFailedAuthCost = 10.0;
 
-    HttpFrontDoor(ServiceApi& api, EventStream& events, TimerHostFactory& timers, QByteArray token,
-                  int ratePerSecond, BrowserGuard guard,
-                  int connectionsPerAddress = GuardedServer::kMostPerAddress,
+    HttpFrontDoor(MatrixRack& rack, TimerHostFactory& timers, QByteArray token, int ratePerSecond,
+                  BrowserGuard guard, int connectionsPerAddress = GuardedServer::kMostPerAddress,
                   QObject* parent = nullptr);
 
     // The port it listens on, 0 when it cannot.
@@ -34,12 +36,14 @@ private:
                 HttpConnection::Respond respond);
     bool Authorized(const HttpRequest& request, bool eventStream) const;
     HttpAnswer Json(int status, const QJsonValue& body, const HttpHeaders& extra = {});
-    void FollowEvents(const HttpRequest& request, HttpConnection& connection,
+    void FollowEvents(EventStream& events, const HttpRequest& request, HttpConnection& connection,
                       const HttpConnection::Respond& respond, const HttpHeaders& cors);
+    // GET and POST /api/v1/matrices, GET and DELETE /api/v1/matrices/NAME.
+    HttpAnswer RackAnswer(const QByteArray& method, const QString& name, const QByteArray& body,
+                          const HttpHeaders& cors);
     HttpAnswer Page(const QString& path, const QByteArray& method);
 
-    ServiceApi& api_;
-    EventStream& events_;
+    MatrixRack& rack_;
     GuardedServer* server_;
     QByteArray token_;
     RateLimiter limiter_;

@@ -1,21 +1,26 @@
 #include "ServiceOptions.h"
 
 #include "MatrixStore.h"
+#include "RackTargets.h"
 #include "TokenFile.h"
 
 #include <QCommandLineParser>
+#include <QSet>
 #include <QUrl>
 
 namespace {
 const char kUsage[] =
-    "usage: matrix-service (--serial PATH | --tcp ADDR | --matrix NAME) [--listen ADDR:PORT]\n"
+    "usage: matrix-service (--serial PATH | --tcp ADDR | --matrix NAME) [--name NAME]...\n"
+    "                      [--listen ADDR:PORT]\n"
     "                      [--token-file FILE] [--host NAME]... [--allow-origin ORIGIN]...\n"
     "                      [--follow-ms MS] [--rate N] [--connections-per-address N]\n"
     "                      [--trace]\n"
     "                      [--mqtt URL [--mqtt-user NAME] [--mqtt-password-file FILE]\n"
     "                       [--mqtt-prefix PREFIX] [--mqtt-id ID] [--mqtt-ca FILE]\n"
     "                       [--ha-discovery [--ha-prefix PREFIX]]]\n"
-    "Serves one matrix over HTTP: a JSON API under /api/v1, an event stream at\n"
+    "Serves matrices over HTTP, one for each --serial, --tcp or --matrix (a --name\n"
+    "after it names it): a JSON API under /api/v1/matrices/NAME (the first also\n"
+    "under /api/v1), an event stream at\n"
     "/api/v1/events and a web page at /. It listens on 127.0.0.1:8080 unless told;\n"
     "any other address needs --token-file. Requests must name it by an address,\n"
     "localhost or a --host NAME; pages of other origins may change the matrix only\n"
@@ -35,6 +40,7 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
     const QCommandLineOption serial(QStringLiteral("serial"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption tcp(QStringLiteral("tcp"), QString(), QStringLiteral("ADDR"));
     const QCommandLineOption matrix(QStringLiteral("matrix"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("ADDR"));
     const QCommandLineOption tokenFile(QStringLiteral("token-file"), QString(),
                                        QStringLiteral("FILE"));
@@ -48,9 +54,10 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
                                          QStringLiteral("ORIGIN"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({serial, tcp, matrix, listen, tokenFile, followMs, rate, perAddress, trace,
-                       host, allowOrigin, help, version});
-    parser.addOptions(MqttCommandLineOptions());
+    const QList<QCommandLineOption> known{serial,    tcp,         matrix, name,       listen,
+                                          tokenFile, followMs,    rate,   perAddress, trace,
+                                          host,      allowOrigin, help,   version};
+    parser.addOptions(known + MqttCommandLineOptions());
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
     if (parser.isSet(help))
@@ -62,25 +69,23 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
         return Refuse(QStringLiteral("unexpected '%1'").arg(parser.positionalArguments()[0]));
 
     ServiceOptions options;
-    if (int(parser.isSet(serial)) + int(parser.isSet(tcp)) + int(parser.isSet(matrix)) != 1)
-        return Refuse(QStringLiteral("give one matrix: --serial, --tcp or --matrix"));
-    if (parser.isSet(serial)) {
-        options.target = {Transport::Serial, parser.value(serial)};
-    } else if (parser.isSet(tcp)) {
-        options.target = {Transport::Tcp, parser.value(tcp)};
-    } else {
-        QString problem;
-        const auto link =
-            MatrixStore(MatrixStore::DefaultPath()).LinkOfName(parser.value(matrix), problem);
-        if (!link)
-            return Refuse(problem);
-        const bool isTcp = link->startsWith(QStringLiteral("tcp:"));
-        options.target = {isTcp ? Transport::Tcp : Transport::Serial,
-                          link->section(QLatin1Char(':'), 1)};
+    QSet<QString> valueOptions;
+    for (const QCommandLineOption& option : known + MqttCommandLineOptions()) {
+        if (!option.valueName().isEmpty())
+            valueOptions += option.names().constFirst();
     }
-    if (options.target.transport == Transport::Tcp && !IsDottedIpv4(options.target.where))
-        return Refuse(QStringLiteral("--tcp needs a dotted IPv4 address, not '%1'")
-                          .arg(options.target.where));
+    QString rackProblem;
+    const auto matrices = ReadRackTargets(arguments, valueOptions, rackProblem);
+    if (!matrices)
+        return Refuse(rackProblem);
+    if (matrices->isEmpty())
+        return Refuse(QStringLiteral("give a matrix: --serial, --tcp or --matrix"));
+    for (const NamedTarget& each : *matrices) {
+        if (each.target.transport == Transport::Tcp && !IsDottedIpv4(each.target.where))
+            return Refuse(QStringLiteral("--tcp needs a dotted IPv4 address, not '%1'")
+                              .arg(each.target.where));
+    }
+    options.matrices = *matrices;
 
     if (parser.isSet(listen)) {
         const QString text = parser.value(listen);
@@ -146,5 +151,8 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
     options.mqtt = ReadMqttOptions(parser, mqttProblem);
     if (!mqttProblem.isEmpty())
         return Refuse(mqttProblem);
+    if (options.mqtt && !options.mqtt->id.isEmpty() && options.matrices.size() > 1)
+        return Refuse(QStringLiteral("--mqtt-id names one matrix; in a rack each matrix's "
+                                     "topics go by its --name"));
     return ServiceParse{options, {}, 0};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MqttOptions.h"
+#include "RackTargets.h"
 #include "ServiceLink.h"
 
 #include <QHostAddress>
@@ -14,7 +15,9 @@ inline constexpr int kMostConnections = 128;
 
 // How matrix-service was started.
 struct ServiceOptions {
-    ServiceTarget target;
+    // The matrices served, in the order given; the first also answers on
+    // the paths without a matrix's name.
+    QList<NamedTarget> matrices;
     QHostAddress listenAddress{QHostAddress::LocalHost};
     quint16 listenPort = 8080;
     // The bearer token clients must send; empty for none (loopback only).

@@ -1,11 +1,7 @@
-#include "EventStream.h"
-#include "HeadlessNotices.h"
 #include "HttpFrontDoor.h"
-#include "MatrixService.h"
+#include "MatrixRack.h"
 #include "MatrixStore.h"
-#include "MqttBridge.h"
 #include "QtTimerHost.h"
-#include "ServiceApi.h"
 #include "ServiceOptions.h"
 #include "StopSignals.h"
 #include "SystemTransports.h"
@@ -31,18 +27,39 @@ int main(int argc, char** argv)
 
     QtTimerFactory timers;
     ProgramSettings settings;
-    Link link(timers, CreateSystemTransports);
-    HeadlessNotices notices(timers);
     MatrixStore store(MatrixStore::DefaultPath());
-    MatrixService service(EngineContext{link, notices, timers, settings}, options.target, store,
-                          options.followMs);
-    EventStream events(service, timers);
-    ServiceApi api(service);
-    HttpFrontDoor door(api, events, timers, options.token, options.ratePerSecond,
+    RackContext context{timers,           settings,    store, CreateSystemTransports,
+                        options.followMs, options.mqtt};
+    MatrixRack rack([&context](const NamedTarget& matrix) {
+        auto made = std::make_unique<RackMatrix>(matrix, context);
+        QObject::connect(&made->Service(), &MatrixService::linkChanged,
+                         [&service = made->Service()](bool up, const QString& reason) {
+                             QTextStream err(stderr);
+                             err << "matrix-service: " << service.Target().Text()
+                                 << (up ? QStringLiteral(" is up")
+                                        : QStringLiteral(" is down: ") + reason)
+                                 << "\n";
+                             if (up) {
+                                 // The matrix reached is remembered, as matrixctl does.
+                                 QString ignored;
+                                 MatrixStore(MatrixStore::DefaultPath())
+                                     .Remember(service.Key(), QString(), ignored);
+                             }
+                         });
+        return made;
+    });
+    QTextStream err(stderr);
+    for (const NamedTarget& matrix : options.matrices) {
+        QString problem;
+        if (!rack.Add(matrix, problem)) {
+            err << "matrix-service: " << matrix.name << ": " << problem << "\n";
+            return 1;
+        }
+    }
+    HttpFrontDoor door(rack, timers, options.token, options.ratePerSecond,
                        BrowserGuard(options.hostNames, options.allowedOrigins),
                        options.connectionsPerAddress);
 
-    QTextStream err(stderr);
     const quint16 port = door.Listen(options.listenAddress, options.listenPort);
     if (port == 0) {
         err << QStringLiteral("matrix-service: cannot listen on %1:%2\n")
@@ -50,40 +67,21 @@ int main(int argc, char** argv)
                    .arg(options.listenPort);
         return 1;
     }
-    std::unique_ptr<MqttBridge> mqtt;
-    if (options.mqtt) {
-        mqtt = std::make_unique<MqttBridge>(service, *options.mqtt);
-        QString problem;
-        if (!mqtt->Start(problem)) {
-            err << "matrix-service: " << problem << "\n";
-            return 1;
-        }
-    }
-    QObject::connect(
-        &service, &MatrixService::linkChanged, &app, [&service](bool up, const QString& reason) {
-            QTextStream err(stderr);
-            err << "matrix-service: " << service.Target().Text()
-                << (up ? QStringLiteral(" is up") : QStringLiteral(" is down: ") + reason) << "\n";
-            if (up) {
-                // The matrix reached is remembered, as matrixctl does.
-                QString ignored;
-                MatrixStore(MatrixStore::DefaultPath()).Remember(service.Key(), QString(), ignored);
-            }
-        });
+    QStringList served;
+    for (const NamedTarget& matrix : options.matrices)
+        served << matrix.target.Text();
     // The address it serves on, for whoever started it on port 0.
     QTextStream(stdout) << QStringLiteral("matrix-service: serving %1 on http://%2:%3/\n")
-                               .arg(options.target.Text(), options.listenAddress.toString())
+                               .arg(served.join(QStringLiteral(", ")),
+                                    options.listenAddress.toString())
                                .arg(port)
                         << Qt::flush;
-    // Stopped, it finishes the request under way, then closes the link as
+    // Stopped, it finishes the requests under way, then closes the links as
     // it goes.
     StopSignals stop;
-    QObject::connect(&stop, &StopSignals::stopAsked, &app, [&door, &service, &mqtt] {
+    QObject::connect(&stop, &StopSignals::stopAsked, &app, [&door, &rack] {
         door.Close();
-        if (mqtt)
-            mqtt->Stop();
-        service.Finish([] { QCoreApplication::exit(0); });
+        rack.Finish([] { QCoreApplication::exit(0); });
     });
-    service.Start();
     return QCoreApplication::exec();
 }

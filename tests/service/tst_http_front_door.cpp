@@ -87,16 +87,24 @@ private:
     QByteArray received_;
 };
 
+// `rack` with the bench's one matrix in it, as "main".
+MatrixRack& Holding(MatrixRack& rack, ServiceBench& bench)
+{
+    rack.Adopt(QStringLiteral("main"), bench.service, bench.api, bench.events);
+    return rack;
+}
+
 // The service behind its HTTP front door on loopback, on matrix time that
 // moves only when a test says.
 struct DoorBench : ServiceBench {
+    MatrixRack rack;
     HttpFrontDoor door;
     quint16 port;
 
     explicit DoorBench(QByteArray token = {}, int ratePerSecond = 0,
                        LineFault fault = LineFault::None)
         : ServiceBench(Transport::Tcp, fault),
-          door(api, events, clock, std::move(token), ratePerSecond,
+          door(Holding(rack, *this), clock, std::move(token), ratePerSecond,
                BrowserGuard({QStringLiteral("matrix.example")},
                             {QStringLiteral("http://panel.example:8000")})),
           port(door.Listen(QHostAddress::LocalHost, 0))

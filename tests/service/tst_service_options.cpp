@@ -31,9 +31,24 @@ private slots:
         QTest::newRow("TCP, the defaults") << QStringList{"--tcp", "127.0.0.9"} << "";
         QTest::newRow("serial, any free port")
             << QStringList{"--serial", "/dev/ttyUSB0", "--listen", "127.0.0.3:0"} << "";
-        QTest::newRow("no matrix") << QStringList{} << "give one matrix";
-        QTest::newRow("two matrices")
-            << QStringList{"--tcp", "127.0.0.9", "--serial", "/dev/ttyUSB0"} << "give one matrix";
+        QTest::newRow("no matrix") << QStringList{} << "give a matrix";
+        QTest::newRow("a rack of two")
+            << QStringList{"--tcp", "127.0.0.9", "--serial", "/dev/ttyUSB0"} << "";
+        QTest::newRow("a name before its matrix")
+            << QStringList{"--name", "bar", "--tcp", "127.0.0.9"} << "names no matrix";
+        QTest::newRow("one matrix named twice")
+            << QStringList{"--tcp", "127.0.0.9", "--name", "bar", "--name", "hall"}
+            << "names no matrix";
+        QTest::newRow("two matrices of one name")
+            << QStringList{"--tcp",    "127.0.0.9",    "--name", "bar",
+                           "--serial", "/dev/ttyUSB0", "--name", "bar"}
+            << "two matrices are called 'bar'";
+        QTest::newRow("a name with a slash")
+            << QStringList{"--tcp", "127.0.0.9", "--name", "bar/1"} << "--name takes";
+        QTest::newRow("an MQTT id for a rack")
+            << QStringList{"--tcp",  "127.0.0.9", "--serial",  "/dev/ttyUSB0",
+                           "--mqtt", "mqtt://b",  "--mqtt-id", "x"}
+            << "--mqtt-id";
         QTest::newRow("a host name") << QStringList{"--tcp", "matrix.local"} << "dotted IPv4";
         QTest::newRow("a matrix not remembered") << QStringList{"--matrix", "Stage"} << "Stage";
         QTest::newRow("no port") << QStringList{"--tcp", "127.0.0.9", "--listen", "127.0.0.1"}
@@ -114,6 +129,23 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, level);
         QCOMPARE(TopicLevel(text), level);
+    }
+
+    // The matrices keep the order given, each with the name after it.
+    void rackInOrder()
+    {
+        const auto parsed = ParseServiceArguments(
+            {"matrix-service", "--listen", "127.0.0.1:0", "--serial=/dev/ttyUSB1", "--name", "bar",
+             "--rate", "5", "--tcp", "127.0.0.9", "--serial", "/dev/ttyUSB0", "--name=hall"});
+        QVERIFY2(parsed.options, qPrintable(parsed.output));
+        const QList<NamedTarget>& matrices = parsed.options->matrices;
+        QCOMPARE(matrices.size(), 3);
+        QCOMPARE(matrices[0].name, QStringLiteral("bar"));
+        QCOMPARE(matrices[0].target.where, QStringLiteral("/dev/ttyUSB1"));
+        QCOMPARE(matrices[1].name, QStringLiteral("tcp-127-0-0-9"));
+        QCOMPARE(matrices[1].target.transport, Transport::Tcp);
+        QCOMPARE(matrices[2].name, QStringLiteral("hall"));
+        QCOMPARE(parsed.options->ratePerSecond, 5);
     }
 
     void brokerDefaults()

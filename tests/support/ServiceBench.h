@@ -50,7 +50,7 @@ struct ServiceBench : ModelBench {
                           MatrixSize size = {})
         : ModelBench(fault),
           service(context, TargetOn(transport), Sized(store, transport, model, size), followMs),
-          events(service, clock)
+          events(service, clock, QStringLiteral("main"))
     {
         events.Add([this](const QByteArray& message) {
             messages << message;
