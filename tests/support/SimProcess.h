@@ -40,6 +40,17 @@ public:
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
+    // The matrix goes away, as one unplugged.
+    void Stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
     // The TCP address of matrix k.
     QString Address(int k = 1) const
     {
@@ -121,15 +132,6 @@ private:
         Stop();
         startError_ = ErrorOutput();
         return false;
-    }
-    void Stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
     }
 
     void ReadLines()

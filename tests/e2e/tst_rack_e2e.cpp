@@ -1,0 +1,123 @@
+#include "../support/EventBound.h"
+#include "../support/ServiceProcess.h"
+#include "../support/SimProcess.h"
+#include "CtlProcess.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+QJsonObject Object(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// The matrix's routing, read by matrixctl over a link of its own.
+QJsonObject RoutingAt(const QStringList& link)
+{
+    return Object(RunCtl(link + QStringList{"routing", "--json"}).out);
+}
+
+// The matrices the service lists, by name.
+QMap<QString, QJsonObject> Listed(const QString& api)
+{
+    QMap<QString, QJsonObject> listed;
+    for (const QJsonValue& each : Http(api + QStringLiteral("matrices"), "GET").Json().toArray())
+        listed.insert(each.toObject().value("name").toString(), each.toObject());
+    return listed;
+}
+} // namespace
+
+// One service holding several matrices: each is reached by its name, each
+// has its own link and queue, and the paths without a name reach the first.
+class TestRackE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void eachMatrixIsReachedAndFailsAlone()
+    {
+        // The service reaches the bar's 4x4 over TCP and the hall's 8x8 on
+        // its serial port; the test reads each over the other link.
+        PtySim bar({});
+        PtySim hall({"--size", "8x8"});
+        QVERIFY(bar.sim.Started() && hall.sim.Started());
+        ServiceProcess service({"--tcp", bar.sim.Address(), "--name", "bar", "--serial", hall.tty,
+                                "--name", "hall", "--follow-ms", "0"});
+        QVERIFY2(!service.Url().isEmpty(), service.Process().readAllStandardError().constData());
+        const QString api = service.Url() + QStringLiteral("api/v1/");
+        QTRY_VERIFY_WITH_TIMEOUT(Listed(api).value("bar").value("up").toBool() &&
+                                     Listed(api).value("hall").value("outputs").toInt() == 8,
+                                 kEventBoundMs);
+        QCOMPARE(Listed(api).keys(), (QStringList{"bar", "hall"}));
+        EventClient hallEvents(api + QStringLiteral("matrices/hall/events"));
+        QVERIFY(hallEvents.WaitFor(QStringLiteral(R"("matrix":"hall")")));
+
+        QCOMPARE(Http(api + "matrices/bar/routing/B", "PUT", R"({"input": 3})").status, 200);
+        const HttpResult hallSet = Http(api + "matrices/hall/routing/H", "PUT", R"({"input": 7})");
+        QCOMPARE(hallSet.status, 200);
+        QCOMPARE(hallSet.Json().toObject().value("outputs").toObject(), Object(R"({"H":7})"));
+        QCOMPARE(RoutingAt({"--serial", bar.tty}), Object(R"({"A":1,"B":3,"C":3,"D":4})"));
+        QCOMPARE(RoutingAt({"--tcp", hall.sim.Address()}).value("H").toInt(), 7);
+        // The first read of the routing tells every output as changed.
+        QVERIFY(hallEvents.WaitFor(QStringLiteral(R"("H":7})")));
+        QVERIFY(!hallEvents.Text().contains(QStringLiteral(R"("matrix":"bar")")));
+
+        // Today's paths reach the first matrix.
+        QCOMPARE(Http(api + "routing", "GET").Json(),
+                 Http(api + "matrices/bar/routing", "GET").Json());
+        QCOMPARE(Http(api + "matrices/lobby/routing", "GET").status, 404);
+
+        // matrixctl reaches one matrix of the service by its name.
+        const CtlResult routed =
+            RunCtl({"--service", service.Url(), "--matrix", "hall", "route", "G", "5"});
+        QCOMPARE(routed.exitCode, 0);
+        QCOMPARE(RoutingAt({"--tcp", hall.sim.Address()}).value("G").toInt(), 5);
+
+        // The bar's matrix gone: its own requests fail, the hall's go on.
+        bar.sim.Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!Listed(api).value("bar").value("up").toBool(), kEventBoundMs);
+        const int barStatus = Http(api + "matrices/bar/routing/A", "PUT", R"({"input": 2})").status;
+        QVERIFY2(barStatus == 503 || barStatus == 504, qPrintable(QString::number(barStatus)));
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(Http(api + "matrices/hall/routing/A", "PUT", R"({"input": 8})").status, 200);
+        // The hall's switch waits for no one: a switch and its read-back of
+        // 8 outputs over an unpaced line, with room for a busy machine.
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    }
+
+    void matricesComeAndGoWhileClientsFollow()
+    {
+        PtySim first({});
+        PtySim added({});
+        QVERIFY(first.sim.Started() && added.sim.Started());
+        ServiceProcess service({"--tcp", first.sim.Address(), "--name", "first"});
+        QVERIFY(!service.Url().isEmpty());
+        const QString api = service.Url() + QStringLiteral("api/v1/");
+        EventClient events(api + QStringLiteral("events"));
+        QVERIFY(events.WaitFor(QStringLiteral("event: state")));
+
+        const QByteArray lobby =
+            QStringLiteral(R"({"name": "lobby", "tcp": "%1"})").arg(added.sim.Address()).toUtf8();
+        QCOMPARE(Http(api + "matrices", "POST", lobby).status, 201);
+        QCOMPARE(Http(api + "matrices", "POST", lobby).status, 409);
+        QCOMPARE(Http(api + "matrices", "POST", R"({"name": "x", "tcp": "no-address"})").status,
+                 400);
+        QCOMPARE(Http(api + "matrices", "POST", R"({"name": "a/b", "serial": "/dev/null"})").status,
+                 400);
+        QTRY_VERIFY_WITH_TIMEOUT(Listed(api).value("lobby").value("up").toBool(), kEventBoundMs);
+        QCOMPARE(Http(api + "matrices/lobby/routing/A", "PUT", R"({"input": 2})").status, 200);
+        QCOMPARE(RoutingAt({"--serial", added.tty}).value("A").toInt(), 2);
+
+        QCOMPARE(Http(api + "matrices/lobby", "DELETE").status, 200);
+        QCOMPARE(Http(api + "matrices/lobby/routing", "GET").status, 404);
+        QCOMPARE(Listed(api).keys(), QStringList{"first"});
+        // The first matrix's client was never disturbed.
+        QCOMPARE(Http(api + "routing/B", "PUT", R"({"input": 4})").status, 200);
+        QVERIFY2(events.WaitFor(QStringLiteral(R"("B":4,"C":3)")), qPrintable(events.Text()));
+    }
+};
+
+QTEST_MAIN(TestRackE2e)
+#include "tst_rack_e2e.moc"
