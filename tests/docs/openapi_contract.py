@@ -34,9 +34,12 @@ except ImportError:
 
 # In an order that makes sense on one matrix: a scene is saved before it is
 # recalled and deleted.
-ORDER = ["readLink", "readRouting", "setRouting", "switchOutput", "readStatus", "readEdid",
+ORDER = ["listMatrices", "describeMatrix", "readLink", "readRouting", "setRouting", "switchOutput", "readStatus", "readEdid",
          "listEdidPresets", "setEdidPreset", "readBeep", "setBeep", "readInfo", "readNames",
          "namePort", "saveScene", "listScenes", "recallScene", "deleteScene", "followEvents"]
+# Sent only as the cases below, with a body of the test's own: the documented
+# example would reach for a matrix off this machine.
+SENT_AS_CASES = ["addMatrix", "removeMatrix"]
 TOKEN = "c0ffee-contract-token-5e1f"
 
 
@@ -160,9 +163,9 @@ def main():
         document = yaml.safe_load(file)
     contract = Contract(document)
     operations = contract.operations()
-    if sorted(operations) != sorted(ORDER):
+    if sorted(operations) != sorted(ORDER + SENT_AS_CASES):
         contract.failures.append(f"operations documented {sorted(operations)} "
-                                 f"are not those this test sends {sorted(ORDER)}")
+                                 f"are not those this test sends {sorted(ORDER + SENT_AS_CASES)}")
     work = tempfile.mkdtemp(prefix="matrix-contract-")
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
     token_file = os.path.join(work, "token")
@@ -176,7 +179,8 @@ def main():
         processes.append(sim)
         address = wait_for_line(sim, "tcp ").split()[1].split(":")[0]
         wait_for_line(sim, "ready")
-        service = subprocess.Popen([service_path, "--tcp", address, "--listen", loopback() + ":0",
+        service = subprocess.Popen([service_path, "--tcp", address, "--name", "main",
+                                    "--listen", loopback() + ":0",
                                     "--token-file", token_file, "--follow-ms", "0", "--rate", "0"],
                                    stdout=subprocess.PIPE, text=True, env=env)
         processes.append(service)
@@ -215,6 +219,17 @@ def main():
             ("deleteScene", "DELETE", "/api/v1/scenes/Nowhere", None, {}, 404),
             ("saveScene", "PUT", "/api/v1/scenes/Evening", {"A": 2}, {}, 400),
             ("setEdidPreset", "PUT", "/api/v1/edid/9", {"preset": "1080p-hd"}, {}, 400),
+            ("describeMatrix", "GET", "/api/v1/matrices/lobby", None, {}, 404),
+        ]
+        # A matrix added and removed while the service runs: on loopback,
+        # where nothing answers, so that nothing leaves the machine.
+        spare = {"name": "spare", "tcp": loopback().rsplit(".", 1)[0] + ".250"}
+        errors += [
+            ("addMatrix", "POST", "/api/v1/matrices", spare, {}, 201),
+            ("addMatrix", "POST", "/api/v1/matrices", spare, {}, 409),
+            ("addMatrix", "POST", "/api/v1/matrices", {"name": "x", "tcp": "nowhere"}, {}, 400),
+            ("removeMatrix", "DELETE", "/api/v1/matrices/spare", None, {}, 200),
+            ("removeMatrix", "DELETE", "/api/v1/matrices/spare", None, {}, 404),
         ]
         for operation_id, method, path, body, headers, expected in errors:
             status, got, answer = request(base, method, path, body, headers)
