@@ -19,7 +19,7 @@ fuzz()
     echo "fuzz_$target, $seconds s: $summary"
 }
 targets=(frame_assembler datagrams control_line matrix_model edid_file firmware replies store service_request
-         http_request mqtt_command)
+         http_request mqtt_command rack_config)
 for ((i = 0; i < ${#targets[@]}; i += $(nproc))); do
     for target in "${targets[@]:i:$(nproc)}"; do
         fuzz "$target" &

@@ -1,17 +1,19 @@
 #include "ServiceOptions.h"
 
 #include "MatrixStore.h"
+#include "RackConfig.h"
 #include "RackTargets.h"
 #include "TokenFile.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QSet>
 #include <QUrl>
 
 namespace {
 const char kUsage[] =
     "usage: matrix-service (--serial PATH | --tcp ADDR | --matrix NAME) [--name NAME]...\n"
-    "                      [--listen ADDR:PORT]\n"
+    "                      [--config FILE] [--listen ADDR:PORT]\n"
     "                      [--token-file FILE] [--host NAME]... [--allow-origin ORIGIN]...\n"
     "                      [--follow-ms MS] [--rate N] [--connections-per-address N]\n"
     "                      [--trace]\n"
@@ -41,6 +43,7 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
     const QCommandLineOption tcp(QStringLiteral("tcp"), QString(), QStringLiteral("ADDR"));
     const QCommandLineOption matrix(QStringLiteral("matrix"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("ADDR"));
     const QCommandLineOption tokenFile(QStringLiteral("token-file"), QString(),
                                        QStringLiteral("FILE"));
@@ -54,9 +57,9 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
                                          QStringLiteral("ORIGIN"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    const QList<QCommandLineOption> known{serial,    tcp,         matrix, name,       listen,
-                                          tokenFile, followMs,    rate,   perAddress, trace,
-                                          host,      allowOrigin, help,   version};
+    const QList<QCommandLineOption> known{serial, tcp,       matrix,      name, config,
+                                          listen, tokenFile, followMs,    rate, perAddress,
+                                          trace,  host,      allowOrigin, help, version};
     parser.addOptions(known + MqttCommandLineOptions());
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
@@ -78,8 +81,27 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
     const auto matrices = ReadRackTargets(arguments, valueOptions, rackProblem);
     if (!matrices)
         return Refuse(rackProblem);
-    if (matrices->isEmpty())
+    if (parser.isSet(config)) {
+        options.configFile = parser.value(config);
+        // A file not there yet is a rack not set up yet: matrices added
+        // while the service runs start it.
+        if (QFileInfo::exists(options.configFile)) {
+            const auto kept = ReadRackConfig(options.configFile, rackProblem);
+            if (!kept)
+                return Refuse(rackProblem);
+            options.fromConfig = *kept;
+        }
+    }
+    if (matrices->isEmpty() && options.configFile.isEmpty())
         return Refuse(QStringLiteral("give a matrix: --serial, --tcp or --matrix"));
+    for (const NamedTarget& given : *matrices) {
+        for (const NamedTarget& kept : options.fromConfig) {
+            if (given.name == kept.name)
+                return Refuse(QStringLiteral("two matrices are called '%1', one in %2: give "
+                                             "this one another --name")
+                                  .arg(given.name, options.configFile));
+        }
+    }
     for (const NamedTarget& each : *matrices) {
         if (each.target.transport == Transport::Tcp && !IsDottedIpv4(each.target.where))
             return Refuse(QStringLiteral("--tcp needs a dotted IPv4 address, not '%1'")
@@ -151,7 +173,8 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
     options.mqtt = ReadMqttOptions(parser, mqttProblem);
     if (!mqttProblem.isEmpty())
         return Refuse(mqttProblem);
-    if (options.mqtt && !options.mqtt->id.isEmpty() && options.matrices.size() > 1)
+    if (options.mqtt && !options.mqtt->id.isEmpty() &&
+        (options.matrices.size() + options.fromConfig.size() > 1 || !options.configFile.isEmpty()))
         return Refuse(QStringLiteral("--mqtt-id names one matrix; in a rack each matrix's "
                                      "topics go by its --name"));
     return ServiceParse{options, {}, 0};

@@ -18,6 +18,10 @@ struct ServiceOptions {
     // The matrices served, in the order given; the first also answers on
     // the paths without a matrix's name.
     QList<NamedTarget> matrices;
+    // The rack's file (--config): its matrices come before those above, and
+    // matrices added or removed while the service runs are written to it.
+    QString configFile;
+    QList<NamedTarget> fromConfig;
     QHostAddress listenAddress{QHostAddress::LocalHost};
     quint16 listenPort = 8080;
     // The bearer token clients must send; empty for none (loopback only).

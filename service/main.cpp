@@ -2,13 +2,17 @@
 #include "MatrixRack.h"
 #include "MatrixStore.h"
 #include "QtTimerHost.h"
+#include "RackConfig.h"
 #include "ServiceOptions.h"
 #include "StopSignals.h"
 #include "SystemTransports.h"
 #include "Trace.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QTextStream>
+
+#include <algorithm>
 
 int main(int argc, char** argv)
 {
@@ -49,12 +53,32 @@ int main(int argc, char** argv)
         return made;
     });
     QTextStream err(stderr);
-    for (const NamedTarget& matrix : options.matrices) {
+    for (const NamedTarget& matrix : options.fromConfig + options.matrices) {
         QString problem;
         if (!rack.Add(matrix, problem)) {
             err << "matrix-service: " << matrix.name << ": " << problem << "\n";
             return 1;
         }
+    }
+    if (!options.configFile.isEmpty()) {
+        // The file keeps the rack as it is now, apart from the matrices of
+        // the command line, which the next start gives again.
+        const auto keep = [&rack, &options] {
+            QList<NamedTarget> kept;
+            for (const QJsonValue& each : rack.List()) {
+                const QString name = each.toObject().value("name").toString();
+                const bool given =
+                    std::any_of(options.matrices.begin(), options.matrices.end(),
+                                [&](const NamedTarget& matrix) { return matrix.name == name; });
+                if (!given)
+                    kept.append({name, rack.Find(name)->service->Target()});
+            }
+            QString problem;
+            if (!WriteRackConfig(options.configFile, kept, problem))
+                QTextStream(stderr) << "matrix-service: " << problem << "\n";
+        };
+        QObject::connect(&rack, &MatrixRack::added, &rack, keep);
+        QObject::connect(&rack, &MatrixRack::removed, &rack, keep);
     }
     HttpFrontDoor door(rack, timers, options.token, options.ratePerSecond,
                        BrowserGuard(options.hostNames, options.allowedOrigins),
@@ -68,7 +92,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QStringList served;
-    for (const NamedTarget& matrix : options.matrices)
+    for (const NamedTarget& matrix : options.fromConfig + options.matrices)
         served << matrix.target.Text();
     // The address it serves on, for whoever started it on port 0.
     QTextStream(stdout) << QStringLiteral("matrix-service: serving %1 on http://%2:%3/\n")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandFrame.h"
+#include "Ipv4Text.h"
 #include "LinkState.h"
 #include "TimerHost.h"
 #include "Transports.h"
@@ -123,8 +124,3 @@ private:
     QStringList extraPortPaths_;
     QString broadcastAddress_;
 };
-
-// Accepts only a dotted-quad IPv4 address ("192.168.0.80").
-bool IsDottedIpv4(const QString& text);
-// A dotted-quad address in 127.0.0.0/8.
-bool IsLoopbackIpv4(const QString& text);

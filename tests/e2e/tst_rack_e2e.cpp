@@ -2,6 +2,7 @@
 #include "../support/ServiceProcess.h"
 #include "../support/SimProcess.h"
 #include "CtlProcess.h"
+#include "RackConfig.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -18,6 +19,13 @@ QJsonObject Object(const QByteArray& json)
 QJsonObject RoutingAt(const QStringList& link)
 {
     return Object(RunCtl(link + QStringList{"routing", "--json"}).out);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 // The matrices the service lists, by name.
@@ -92,7 +100,10 @@ private slots:
         PtySim first({});
         PtySim added({});
         QVERIFY(first.sim.Started() && added.sim.Started());
-        ServiceProcess service({"--tcp", first.sim.Address(), "--name", "first"});
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("rack.json"));
+        ServiceProcess service(
+            {"--tcp", first.sim.Address(), "--name", "first", "--config", config});
         QVERIFY(!service.Url().isEmpty());
         const QString api = service.Url() + QStringLiteral("api/v1/");
         EventClient events(api + QStringLiteral("events"));
@@ -109,10 +120,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Listed(api).value("lobby").value("up").toBool(), kEventBoundMs);
         QCOMPARE(Http(api + "matrices/lobby/routing/A", "PUT", R"({"input": 2})").status, 200);
         QCOMPARE(RoutingAt({"--serial", added.tty}).value("A").toInt(), 2);
+        // The file keeps what was added, not the matrices of the command line.
+        QCOMPARE(ReadAll(config),
+                 RackConfigJson({{"lobby", {Transport::Tcp, added.sim.Address()}}}));
 
         QCOMPARE(Http(api + "matrices/lobby", "DELETE").status, 200);
         QCOMPARE(Http(api + "matrices/lobby/routing", "GET").status, 404);
         QCOMPARE(Listed(api).keys(), QStringList{"first"});
+        QCOMPARE(ReadAll(config), RackConfigJson({}));
         // The first matrix's client was never disturbed.
         QCOMPARE(Http(api + "routing/B", "PUT", R"({"input": 4})").status, 200);
         QVERIFY2(events.WaitFor(QStringLiteral(R"("B":4,"C":3)")), qPrintable(events.Text()));

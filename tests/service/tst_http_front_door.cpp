@@ -192,8 +192,14 @@ private slots:
             {"GET", "/api/v1/scenes", "/api/v1/scenes", {}},
             {"POST", "/api/v1/scenes/{name}/recall", "/api/v1/scenes/Evening/recall", {}},
             {"DELETE", "/api/v1/scenes/{name}", "/api/v1/scenes/Evening", {}},
+            {"GET", "/api/v1/matrices", "/api/v1/matrices", {}},
+            {"GET", "/api/v1/matrices/{matrix}", "/api/v1/matrices/main", {}},
         };
-        QStringList exercised{QStringLiteral("GET /api/v1/events")};
+        // Adding and removing matrices needs a rack that makes them: the
+        // rack's end-to-end test and the contract test send those.
+        QStringList exercised{QStringLiteral("GET /api/v1/events"),
+                              QStringLiteral("POST /api/v1/matrices"),
+                              QStringLiteral("DELETE /api/v1/matrices/{matrix}")};
         RawClient client(bench.port);
         for (const Operation& operation : operations) {
             exercised << QString::fromLatin1(operation.method) + QLatin1Char(' ') +

@@ -1,3 +1,4 @@
+#include "RackConfig.h"
 #include "RateLimiter.h"
 #include "ServiceOptions.h"
 #include "TokenFile.h"
@@ -45,6 +46,10 @@ private slots:
             << "two matrices are called 'bar'";
         QTest::newRow("a name with a slash")
             << QStringList{"--tcp", "127.0.0.9", "--name", "bar/1"} << "--name takes";
+        QTest::newRow("a rack's file not there yet")
+            << QStringList{"--config", "/nonexistent/rack.json"} << "";
+        QTest::newRow("a rack's file that is no rack")
+            << QStringList{"--config", QStringLiteral(__FILE__)} << "matrices";
         QTest::newRow("an MQTT id for a rack")
             << QStringList{"--tcp",  "127.0.0.9", "--serial",  "/dev/ttyUSB0",
                            "--mqtt", "mqtt://b",  "--mqtt-id", "x"}
@@ -146,6 +151,46 @@ private slots:
         QCOMPARE(matrices[1].target.transport, Transport::Tcp);
         QCOMPARE(matrices[2].name, QStringLiteral("hall"));
         QCOMPARE(parsed.options->ratePerSecond, 5);
+    }
+
+    // The rack's file: what is written is read back the same, and a file
+    // that is not a rack is refused whole.
+    void rackFiles_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("matrices"); // -1: refused
+        QTest::newRow("two") << QByteArray(
+                                    R"({"matrices": [{"name": "bar", "serial": "/dev/ttyUSB0"},
+            {"name": "hall", "tcp": "192.168.1.50"}]})")
+                             << 2;
+        QTest::newRow("none") << QByteArray(R"({"matrices": []})") << 0;
+        QTest::newRow("not JSON") << QByteArray("matrices: bar") << -1;
+        QTest::newRow("both links")
+            << QByteArray(
+                   R"({"matrices": [{"name": "bar", "serial": "/dev/x", "tcp": "10.0.0.1"}]})")
+            << -1;
+        QTest::newRow("a host name")
+            << QByteArray(R"({"matrices": [{"name": "bar", "tcp": "matrix.local"}]})") << -1;
+        QTest::newRow("a name with a slash")
+            << QByteArray(R"({"matrices": [{"name": "a/b", "tcp": "10.0.0.1"}]})") << -1;
+        QTest::newRow("one name twice")
+            << QByteArray(
+                   R"({"matrices": [{"name": "a", "tcp": "10.0.0.1"}, {"name": "a", "tcp": "10.0.0.2"}]})")
+            << -1;
+    }
+    void rackFiles()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, matrices);
+        QString problem;
+        const auto read = ParseRackConfig(json, problem);
+        QCOMPARE(read ? int(read->size()) : -1, matrices);
+        QCOMPARE(problem.isEmpty(), bool(read));
+        if (read) {
+            const auto again = ParseRackConfig(RackConfigJson(*read), problem);
+            QVERIFY(again);
+            QCOMPARE(RackConfigJson(*again), RackConfigJson(*read));
+        }
     }
 
     void brokerDefaults()
