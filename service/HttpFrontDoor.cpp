@@ -181,7 +181,7 @@ void HttpFrontDoor::Handle(const HttpRequest& request, HttpConnection& connectio
     }
     if (eventStream) {
         if (method == "GET")
-            FollowEvents(*member->events, request, connection, respond, cors);
+            FollowEvents(StreamsFor(request, *member), request, connection, respond, cors);
         else
             respond(Json(
                 405,
@@ -255,7 +255,19 @@ HttpAnswer HttpFrontDoor::RackAnswer(const QByteArray& method, const QString& na
     return Json(200, QJsonObject{{"deleted", name}}, cors);
 }
 
-void HttpFrontDoor::FollowEvents(EventStream& events, const HttpRequest& request,
+QList<EventStream*> HttpFrontDoor::StreamsFor(const HttpRequest& request,
+                                              const MatrixRack::Member& member) const
+{
+    // /api/v1/events?matrix=all follows every matrix of the rack.
+    if (QUrlQuery(request.url).queryItemValue(QStringLiteral("matrix")) != QStringLiteral("all"))
+        return {member.events};
+    QList<EventStream*> streams;
+    for (const MatrixRack::Member* each : rack_.Members())
+        streams << each->events;
+    return streams;
+}
+
+void HttpFrontDoor::FollowEvents(const QList<EventStream*>& streams, const HttpRequest& request,
                                  HttpConnection& connection, const HttpConnection::Respond& respond,
                                  const HttpHeaders& cors)
 {
@@ -269,15 +281,20 @@ void HttpFrontDoor::FollowEvents(EventStream& events, const HttpRequest& request
     QPointer<HttpConnection> alive(&connection);
     bool known = false;
     const quint64 lastSeen = request.Header("last-event-id").toULongLong(&known);
-    const int client =
-        events.Add([alive](const QByteArray& message) { return alive && alive->Stream(message); },
-                   known ? std::optional<quint64>(lastSeen) : std::nullopt);
-    // The matrix may leave the rack before its client does.
-    QPointer<EventStream> stream(&events);
-    connect(&connection.Socket(), &QTcpSocket::disconnected, this, [stream, client] {
-        if (stream)
-            stream->Remove(client);
-    });
+    // Each matrix numbers its own events: only a client of one matrix comes
+    // back where it left off; a client of all is sent every state afresh.
+    const bool resumes = known && streams.size() == 1;
+    for (EventStream* events : streams) {
+        const int client = events->Add(
+            [alive](const QByteArray& message) { return alive && alive->Stream(message); },
+            resumes ? std::optional<quint64>(lastSeen) : std::nullopt);
+        // The matrix may leave the rack before its client does.
+        QPointer<EventStream> stream(events);
+        connect(&connection.Socket(), &QTcpSocket::disconnected, this, [stream, client] {
+            if (stream)
+                stream->Remove(client);
+        });
+    }
 }
 
 HttpAnswer HttpFrontDoor::Page(const QString& requested, const QByteArray& method)

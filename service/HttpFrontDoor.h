@@ -36,8 +36,12 @@ private:
                 HttpConnection::Respond respond);
     bool Authorized(const HttpRequest& request, bool eventStream) const;
     HttpAnswer Json(int status, const QJsonValue& body, const HttpHeaders& extra = {});
-    void FollowEvents(EventStream& events, const HttpRequest& request, HttpConnection& connection,
-                      const HttpConnection::Respond& respond, const HttpHeaders& cors);
+    // The event streams a request follows: its matrix's, or every matrix's.
+    QList<EventStream*> StreamsFor(const HttpRequest& request,
+                                   const MatrixRack::Member& member) const;
+    void FollowEvents(const QList<EventStream*>& streams, const HttpRequest& request,
+                      HttpConnection& connection, const HttpConnection::Respond& respond,
+                      const HttpHeaders& cors);
     // GET and POST /api/v1/matrices, GET and DELETE /api/v1/matrices/NAME.
     HttpAnswer RackAnswer(const QByteArray& method, const QString& name, const QByteArray& body,
                           const HttpHeaders& cors);

@@ -75,6 +75,14 @@ const MatrixRack::Member* MatrixRack::Find(const QString& name) const
     return nullptr;
 }
 
+QList<const MatrixRack::Member*> MatrixRack::Members() const
+{
+    QList<const Member*> members;
+    for (const Entry& entry : members_)
+        members << &entry.member;
+    return members;
+}
+
 QJsonObject MatrixRack::Describe(const Member& member)
 {
     const MatrixService& service = *member.service;

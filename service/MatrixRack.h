@@ -42,6 +42,7 @@ public:
     bool TakesNew() const { return bool(maker_); }
 
     const Member* Find(const QString& name) const;
+    QList<const Member*> Members() const;
     const Member* First() const { return members_.empty() ? nullptr : &members_.front().member; }
     // {"name", "link", "up", "inputs", "outputs", "waiting"} of each.
     QJsonArray List() const;

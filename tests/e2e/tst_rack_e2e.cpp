@@ -60,6 +60,9 @@ private slots:
         QCOMPARE(Listed(api).keys(), (QStringList{"bar", "hall"}));
         EventClient hallEvents(api + QStringLiteral("matrices/hall/events"));
         QVERIFY(hallEvents.WaitFor(QStringLiteral(R"("matrix":"hall")")));
+        EventClient allEvents(api + QStringLiteral("events?matrix=all"));
+        QVERIFY(allEvents.WaitFor(QStringLiteral(R"("matrix":"bar")")));
+        QVERIFY(allEvents.WaitFor(QStringLiteral(R"("matrix":"hall")")));
 
         QCOMPARE(Http(api + "matrices/bar/routing/B", "PUT", R"({"input": 3})").status, 200);
         const HttpResult hallSet = Http(api + "matrices/hall/routing/H", "PUT", R"({"input": 7})");
@@ -70,6 +73,9 @@ private slots:
         // The first read of the routing tells every output as changed.
         QVERIFY(hallEvents.WaitFor(QStringLiteral(R"("H":7})")));
         QVERIFY(!hallEvents.Text().contains(QStringLiteral(R"("matrix":"bar")")));
+        // A client of all hears both matrices' changes.
+        QVERIFY(allEvents.WaitFor(QStringLiteral(R"("H":7})")));
+        QVERIFY(allEvents.WaitFor(QStringLiteral(R"("B":3,"C":3)")));
 
         // Today's paths reach the first matrix.
         QCOMPARE(Http(api + "routing", "GET").Json(),
