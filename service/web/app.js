@@ -1,7 +1,8 @@
 'use strict';
 // The matrix's web page: the routing grid and the scenes, kept up to date
-// from the service's event stream. No library, nothing fetched from
-// elsewhere.
+// from the service's event stream, and for a service holding several
+// matrices the list of them, the one shown named in the address (#/hall).
+// No library, nothing fetched from elsewhere.
 (function () {
   // A token given in the address is kept for this tab and taken out of the
   // address, where it would stay in the history.
@@ -14,6 +15,16 @@
   let token = sessionStorage.getItem('token') || '';
   const state = { inputs: 4, outputs: 4, routing: {}, names: { inputs: {}, outputs: {} }, up: false };
   let events = null;
+  let rackEvents = null;
+  // The matrix shown: its name from the address, or the service's first.
+  let matrix = chosen();
+  const rack = new Map();
+
+  function chosen() { return decodeURIComponent(location.hash.replace(/^#\/?/, '')); }
+  function base() { return matrix ? 'matrices/' + encodeURIComponent(matrix) + '/' : ''; }
+  function tokenQuery(separator) {
+    return token ? separator + 'token=' + encodeURIComponent(token) : '';
+  }
 
   // What failed, said once, in the user's words where the service has a word for it.
   const kWords = {
@@ -31,10 +42,11 @@
 
   class Unauthorized extends Error {}
 
-  async function call(method, path, body) {
+  // `path` below the shown matrix's, or below /api/v1 itself when `whole`.
+  async function call(method, path, body, whole) {
     const headers = { 'Content-Type': 'application/json' };
     if (token) headers.Authorization = 'Bearer ' + token;
-    const response = await fetch('/api/v1/' + path, {
+    const response = await fetch('/api/v1/' + (whole ? '' : base()) + path, {
       method, headers, body: body === undefined ? undefined : JSON.stringify(body),
     });
     const json = await response.json().catch(() => ({}));
@@ -207,11 +219,12 @@
     document.getElementById('token-form').hidden = true;
     say('');
     start();
+    loadRack();
   });
 
   function follow() {
     if (events) events.close();
-    events = new EventSource('/api/v1/events' + (token ? '?token=' + encodeURIComponent(token) : ''));
+    events = new EventSource('/api/v1/' + base() + 'events' + tokenQuery('?'));
     events.addEventListener('state', (event) => {
       const data = JSON.parse(event.data);
       if (data.routing) state.routing = data.routing;
@@ -235,6 +248,54 @@
     events.addEventListener('standby', () => say('The matrix is in standby.'));
     events.onerror = () => showLink(false, 'service unreachable, retrying…');
   }
+
+  function drawRack() {
+    const nav = document.getElementById('rack');
+    nav.hidden = rack.size < 2;
+    const list = document.getElementById('matrices');
+    list.textContent = '';
+    const shown = matrix || (rack.size ? rack.keys().next().value : '');
+    for (const [name, up] of rack) {
+      const item = document.createElement('li');
+      const link = document.createElement('a');
+      link.href = '#/' + encodeURIComponent(name);
+      link.textContent = name;
+      if (name === shown) link.setAttribute('aria-current', 'page');
+      const status = document.createElement('span');
+      status.className = up ? 'up' : 'down';
+      status.textContent = up ? 'connected' : 'down';
+      item.append(link, ' ', status);
+      list.appendChild(item);
+    }
+  }
+
+  // The rack's matrices and their links, followed as long as the page is open.
+  async function loadRack() {
+    try {
+      for (const each of await call('GET', 'matrices', undefined, true)) rack.set(each.name, each.up);
+    } catch (error) {
+      return;
+    }
+    drawRack();
+    if (rack.size < 2 || rackEvents) return;
+    rackEvents = new EventSource('/api/v1/events?matrix=all' + tokenQuery('&'));
+    const note = (event) => {
+      const data = JSON.parse(event.data);
+      rack.set(data.matrix, data.up);
+      drawRack();
+    };
+    rackEvents.addEventListener('state', note);
+    rackEvents.addEventListener('link', note);
+  }
+
+  window.addEventListener('hashchange', () => {
+    matrix = chosen();
+    Object.assign(state, { inputs: 4, outputs: 4, routing: {}, names: { inputs: {}, outputs: {} } });
+    say('');
+    drawRack();
+    drawGrid();
+    start();
+  });
 
   async function start() {
     try {
@@ -264,4 +325,5 @@
 
   drawGrid();
   start();
+  loadRack();
 })();

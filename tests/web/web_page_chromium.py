@@ -257,9 +257,48 @@ def main():
                                        "document.documentElement.clientWidth, window.innerWidth];")
         assert widths[0] <= widths[1] and widths[2] <= 390, f"8x8 scrolls sideways: {widths}"
         assert driver.execute_script(CONTRAST) == [], driver.execute_script(CONTRAST)
+        # A rack: the list of matrices, the one chosen in the address, its
+        # crosspoints switching that simulator and no other.
+        service.terminate()
+        big_service.terminate()
+        bar_tty, hall_tty = os.path.join(work, "bar-tty"), os.path.join(work, "hall-tty")
+        _, bar = start_sim(loopback(), "--pty-link", bar_tty)
+        _, hall = start_sim(loopback(), "--size", "8x8", "--pty-link", hall_tty)
+        rack_service = subprocess.Popen([service_path, "--tcp", bar, "--name", "bar", "--tcp", hall,
+                                         "--name", "hall", "--listen", loopback() + ":0"],
+                                        stdout=subprocess.PIPE, text=True, env=env)
+        processes.append(rack_service)
+        rack_url = wait_for_line(rack_service, "matrix-service: serving").split(" on ")[1]
+
+        def routing_at(matrix_tty):
+            done = subprocess.run([ctl_path, "--serial", matrix_tty, "routing", "--json"],
+                                  capture_output=True, text=True, env=env, timeout=30)
+            return json.loads(done.stdout)
+
+        driver.get(rack_url + "#/hall")
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "button.cross")) == 64)
+        wait.until(lambda d: d.find_element(By.ID, "rack").is_displayed())
+        wait.until(lambda d: [e.text for e in d.find_elements(By.CSS_SELECTOR, "#matrices li")] ==
+                   ["bar connected", "hall connected"])
+        current = driver.find_element(By.CSS_SELECTOR, '#matrices a[aria-current="page"]')
+        assert current.text == "hall", current.text
+        wait.until(lambda d: crosspoint("H", 7).is_enabled())
+        crosspoint("H", 7).click()
+        wait.until(shown("H", 7))
+        assert routing_at(hall_tty)["H"] == 7, "the hall's simulator did not switch H"
+        assert routing_at(bar_tty) == {"A": 1, "B": 2, "C": 3, "D": 4}, "the bar's changed"
+        driver.find_element(By.LINK_TEXT, "bar").click()
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "button.cross")) == 16)
+        assert driver.current_url.endswith("#/bar"), driver.current_url
+        wait.until(lambda d: crosspoint("C", 1).is_enabled())
+        crosspoint("C", 1).click()
+        wait.until(shown("C", 1))
+        assert routing_at(bar_tty)["C"] == 1, "the bar's simulator did not switch C"
+        assert driver.execute_script(CONTRAST) == [], driver.execute_script(CONTRAST)
+
         print("PASS: a click and the keys switched the simulator; changes by other clients showed "
               "without a reload; the grid went stale and back; 8x8 fits 390 px; contrast holds; "
-              "pages of other sites changed nothing")
+              "pages of other sites changed nothing; a rack's list chose the matrix switched")
         return 0
     finally:
         if driver is not None:
