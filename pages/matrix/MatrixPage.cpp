@@ -26,6 +26,16 @@ MatrixPage::MatrixPage(EngineContext context, QWidget* parent)
     auto* names = new QAction(QStringLiteral("Port names..."), this);
     connect(names, &QAction::triggered, this, [this] { OpenNames(); });
     addAction(names);
+    // A matrix bigger than the Parts' 4x4 is shown whole once its size is
+    // known: read here on request, or remembered from matrixctl or the service.
+    auto* size = new QAction(QStringLiteral("Read matrix size"), this);
+    connect(size, &QAction::triggered, &engine_, &MatrixEngine::ReadSize);
+    connect(&engine_, &MatrixEngine::sizeRead, this, [this](MatrixSize read) {
+        QString problem;
+        store_.RememberSize(MatrixLink(), read, problem);
+        UseSize(read);
+    });
+    addAction(size);
     auto* refresh = new QAction(QStringLiteral("Read routing again"), this);
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -105,7 +115,15 @@ void MatrixPage::ShowStoredNames()
 void MatrixPage::showEvent(QShowEvent* event)
 {
     LinkPage::showEvent(event);
-    // Another program may have named the ports since.
+    // Another program may have read the matrix's size or named its ports
+    // since; a matrix of unknown size is the Parts' 4x4.
+    UseSize(store_.Size(MatrixLink()).value_or(MatrixSize{}));
+}
+
+void MatrixPage::UseSize(MatrixSize size)
+{
+    engine_.UseSize(size);
+    panel_->UseSize(size);
     ShowStoredNames();
 }
 
@@ -150,7 +168,7 @@ void MatrixPage::RouteToAll(int input)
     connect(batch_, &RoutingBatch::finished, this,
             [this](const Outcome& outcome) { Report(outcome); });
     QList<std::pair<int, int>> wanted;
-    for (int output = 1; output <= kShownPorts; ++output)
+    for (int output = 1; output <= engine_.Size().outputs; ++output)
         wanted.append({output, input});
     batch_->Run(wanted);
 }

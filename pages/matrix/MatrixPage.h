@@ -34,6 +34,8 @@ public:
     // output that did not take is reported.
     void RouteToAll(int input);
     QMessageBox* Report() const { return report_; }
+    // The matrix's size, for what the page reads and shows.
+    void UseSize(MatrixSize size);
     // A scene of the routing the matrix shows now, kept in the store.
     void SaveScene(const QString& name);
     // Switches the outputs that differ from the scene, then reads back.

@@ -90,6 +90,53 @@ private slots:
         }
     }
 
+    // An 8x8 whose size is known shows every output and input, names
+    // included: read whole on activation, and any crosspoint switched.
+    void anEightByEightIsShownWhole_data() { AddTransports(); }
+    void anEightByEightIsShownWhole()
+    {
+        QFETCH(Transport, transport);
+        MatrixFixture f(transport);
+        const QString key = MatrixStore::LinkKey(
+            transport == Transport::Tcp,
+            transport == Transport::Tcp ? QStringLiteral("127.0.0.1") : QStringLiteral("ttyUSB0"));
+        MatrixStore store(MatrixStore::DefaultPath());
+        QString problem;
+        QVERIFY(store.RememberSize(key, MatrixSize{8, 8}, problem));
+        QVERIFY(store.SetName(key, true, 7, QStringLiteral("Blu-ray"), problem));
+        QVERIFY(store.SetName(key, false, 8, QStringLiteral("Stage"), problem));
+        f.page.show();
+        QVERIFY(f.page.Panel().ShowsGrid());
+        QVERIFY(f.page.Panel().InputButton(8, 8).isVisible());
+        QVERIFY(!f.page.Panel().StepButton(1, true).isVisible());
+        QCOMPARE(f.page.Panel().InputButton(3, 7).toolTip(), QStringLiteral("Blu-ray"));
+        QVERIFY(
+            f.page.Panel().InputButton(8, 1).accessibleName().contains(QStringLiteral("Stage")));
+
+        f.page.ActivatePage();
+        for (int output = 1; output <= 8; ++output) {
+            QCOMPARE(f.Sent().constLast(), Query(output));
+            f.Feed(QueryReply(output, 9 - output));
+        }
+        QCOMPARE(f.Sent().size(), 8);
+        QVERIFY(f.page.Panel().InputButton(8, 1).isChecked());
+        QVERIFY(f.page.Panel().InputButton(1, 8).isChecked());
+        QVERIFY(!f.page.Panel().InputButton(8, 8).isChecked());
+
+        f.link.sent.clear();
+        f.Press(8, 7);
+        QCOMPARE(f.Sent(), QList<QByteArray>{Switch(7, 8)});
+        QVERIFY(!f.page.Panel().InputButton(8, 7).isChecked());
+        f.Feed(SwitchReply(8));
+        QVERIFY(f.page.Panel().InputButton(8, 7).isChecked());
+        QVERIFY(!f.page.Panel().InputButton(8, 1).isChecked());
+
+        // Back on a matrix of unknown size, the Parts' four groups return.
+        f.page.UseSize(MatrixSize{});
+        QVERIFY(!f.page.Panel().ShowsGrid());
+        QVERIFY(f.page.Panel().StepButton(1, true).isVisible());
+    }
+
     void switchSendsTheFrameAndTheReplyMarksIt_data() { AddTransports(); }
     void switchSendsTheFrameAndTheReplyMarksIt()
     {
