@@ -16,7 +16,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from loopback_processes import loopback, wait_for_line  # noqa: E402
@@ -79,20 +78,25 @@ class Broker:
         with open(config, "w") as f:
             f.write(f"listener {self.port} {self.address}\nallow_anonymous true\n"
                     "persistence false\nmessage_size_limit 2000000\n")
-        self.process = subprocess.Popen([MOSQUITTO, "-c", config], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        PROCESSES.append(self.process)
-        self.wait_listening()
+        self.run(config)
 
-    def wait_listening(self):
-        deadline = time.monotonic() + BOUND
-        while time.monotonic() < deadline:
-            try:
-                socket.create_connection((self.address, self.port), 0.2).close()
-                return
-            except OSError:
-                time.sleep(0.05)
-        raise RuntimeError("the broker did not start")
+    def run(self, config):
+        """Starts the broker and waits, within the bound, for it to say it runs:
+        it listens by then. Its log is read to the end, so that it never
+        blocks on a full pipe."""
+        self.process = subprocess.Popen([MOSQUITTO, "-c", config], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+        PROCESSES.append(self.process)
+        running = threading.Event()
+
+        def read_log(log):
+            for line in log:
+                if line.rstrip().endswith(" running"):
+                    running.set()
+
+        threading.Thread(target=read_log, args=(self.process.stderr,), daemon=True).start()
+        if not running.wait(BOUND):
+            raise RuntimeError("the broker did not start")
 
     def stop(self):
         self.process.terminate()
@@ -125,10 +129,7 @@ class TlsBroker(Broker):
         with open(config, "w") as f:
             f.write(f"listener {self.port} {self.address}\nallow_anonymous true\npersistence false\n"
                     f"cafile {self.ca}\ncertfile {cert}\nkeyfile {key}\n")
-        self.process = subprocess.Popen([MOSQUITTO, "-c", config], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        PROCESSES.append(self.process)
-        self.wait_listening()
+        self.run(config)
 
     def url(self):
         return f"mqtts://{self.address}:{self.port}"
