@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <sys/stat.h>
+
 namespace {
 QByteArray JsonBytes(const QJsonValue& value)
 {
@@ -36,6 +38,12 @@ struct Destination {
     QString matrix;
     QString path;
 };
+
+bool IsCharacterDevice(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISCHR(status.st_mode);
+}
 
 Destination DestinationOf(const QString& path)
 {
@@ -227,10 +235,12 @@ HttpAnswer HttpFrontDoor::RackAnswer(const QByteArray& method, const QString& na
         const auto refuse = [&](int status, const QString& word, const QString& problem) {
             return Json(status, ErrorJson(word, problem), cors);
         };
-        if (serial.isEmpty() == tcp.isEmpty() || (!tcp.isEmpty() && !IsDottedIpv4(tcp)))
+        // A client names a serial port, not any file the service may open.
+        if (serial.isEmpty() == tcp.isEmpty() || (!tcp.isEmpty() && !IsDottedIpv4(tcp)) ||
+            (!serial.isEmpty() && !IsCharacterDevice(serial)))
             return refuse(400, QStringLiteral("bad-input"),
-                          QStringLiteral("give {\"name\": NAME} with \"serial\": PATH or "
-                                         "\"tcp\": a dotted IPv4 address"));
+                          QStringLiteral("give {\"name\": NAME} with \"serial\": the path of "
+                                         "a serial port or \"tcp\": a dotted IPv4 address"));
         if (rack_.Find(matrix.name))
             return refuse(409, QStringLiteral("exists"),
                           QStringLiteral("there is a matrix called '%1' already").arg(matrix.name));

@@ -18,6 +18,11 @@ bool MatrixRack::Add(const NamedTarget& matrix, QString& problem)
         problem = QStringLiteral("this service takes no matrices while it runs");
         return false;
     }
+    if (members_.size() >= std::size_t(kMostMatrices)) {
+        problem =
+            QStringLiteral("this service holds %1 matrices, the most it takes").arg(kMostMatrices);
+        return false;
+    }
     if (!IsMatrixName(matrix.name)) {
         problem = QStringLiteral("a matrix's name takes letters, digits, '-' and '_' (1 to 64), "
                                  "not '%1'")

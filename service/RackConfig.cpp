@@ -10,7 +10,6 @@
 
 namespace {
 constexpr qint64 kMostConfigBytes = 1 << 20;
-constexpr int kMostMatrices = 256;
 } // namespace
 
 std::optional<QList<NamedTarget>> ParseRackConfig(const QByteArray& json, QString& problem)

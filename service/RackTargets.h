@@ -15,6 +15,9 @@ struct NamedTarget {
     ServiceTarget target;
 };
 
+// The most matrices one service holds: each is a link, timers and queues.
+inline constexpr int kMostMatrices = 256;
+
 // What a matrix of a service may be called: letters, digits, '-' and '_',
 // 1 to 64 of them, so that it is one level of a path and of a topic.
 bool IsMatrixName(const QString& name);

@@ -123,6 +123,10 @@ private slots:
                  400);
         QCOMPARE(Http(api + "matrices", "POST", R"({"name": "a/b", "serial": "/dev/null"})").status,
                  400);
+        // A file that is no serial port is not opened as one.
+        const QByteArray notAPort =
+            QStringLiteral(R"({"name": "file", "serial": "%1"})").arg(config).toUtf8();
+        QCOMPARE(Http(api + "matrices", "POST", notAPort).status, 400);
         QTRY_VERIFY_WITH_TIMEOUT(Listed(api).value("lobby").value("up").toBool(), kEventBoundMs);
         QCOMPARE(Http(api + "matrices/lobby/routing/A", "PUT", R"({"input": 2})").status, 200);
         QCOMPARE(RoutingAt({"--serial", added.tty}).value("A").toInt(), 2);
