@@ -12,11 +12,6 @@ namespace {
 const QByteArray kOnline = QByteArrayLiteral("online");
 const QByteArray kOffline = QByteArrayLiteral("offline");
 
-QString IdOf(const MqttOptions& options, const MatrixService& service)
-{
-    return options.id.isEmpty() ? TopicLevel(service.Key()) : options.id;
-}
-
 QByteArray Compact(const QJsonValue& value)
 {
     return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
@@ -27,8 +22,8 @@ QByteArray Compact(const QJsonValue& value)
 
 MqttBridge::MqttBridge(MatrixService& service, MqttOptions options, QObject* parent)
     : QObject(parent), service_(service), options_(std::move(options)),
-      base_(options_.prefix + QLatin1Char('/') + IdOf(options_, service_)),
-      client_(options_, QStringLiteral("matrix-service-") + IdOf(options_, service_),
+      base_(options_.prefix + QLatin1Char('/') + options_.id),
+      client_(options_, QStringLiteral("matrix-service-") + options_.id,
               base_ + QStringLiteral("/availability"), kOffline)
 {
     connect(&client_, &MqttClient::connected, this, &MqttBridge::OnConnected);
@@ -233,9 +228,8 @@ void MqttBridge::PublishDiscovery()
     const auto scenes = SceneNames();
     if (!options_.homeAssistant || !scenes)
         return;
-    DiscoveredMatrix matrix{
-        base_,  IdOf(options_, service_), model_, firmware_, service_.Size().outputs, {}, {},
-        *scenes};
+    DiscoveredMatrix matrix{base_, options_.id, model_, firmware_, service_.Size().outputs,
+                            {},    {},          *scenes};
     const PortNames names = Names().value_or(PortNames{});
     for (int input = 1; input <= service_.Size().inputs; ++input)
         matrix.inputOptions << InputText(input);

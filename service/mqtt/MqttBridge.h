@@ -31,6 +31,7 @@ public:
     // fast they come; more than this waiting are answered busy.
     static constexpr std::size_t kMostPending = 4096;
 
+    // `options.id` is this matrix's level in every topic.
     MqttBridge(MatrixService& service, MqttOptions options, QObject* parent = nullptr);
 
     bool Start(QString& problem);
