@@ -389,6 +389,10 @@ void MainWindow::OnNetConfigResult(NetConfigResult result)
         searchAfterConfig_.Start(kSearchAfterConfigMs);
         break;
     case NetConfigResult::MatrixFound:
+        // Only the search after the acceptance may close the dialog: a late
+        // answer to an earlier search must not hide the outcome still awaited.
+        if (!searchGiveUp_.IsRunning())
+            return;
         searchGiveUp_.Stop();
         config.Close();
         break;

@@ -501,6 +501,27 @@ private slots:
         QVERIFY(config.LabelText() != QStringLiteral("Search Matrix IP failed!"));
     }
 
+    void aLateAnswerToAnEarlierSearchLeavesTheConfigurationOpen()
+    {
+        ShellFixture f;
+        auto& config = f.popups().Config();
+        NetworkEngine& network = f.window.General().Engine().Network();
+        const auto lateAnswer = [&] {
+            emit network.matrixFound({"127.0.0.9", "024D58530009"});
+            DeliverPosted();
+        };
+        f.window.OpenConfigProgress();
+        lateAnswer();
+        QVERIFY(config.isVisible());
+        f.window.OnNetConfigResult(NetConfigResult::Configured);
+        lateAnswer(); // while "completed" is shown, before the search
+        QCOMPARE(config.LabelText(),
+                 QStringLiteral("Matrix configuration completed successfully!"));
+        f.clock.Advance(2500);
+        lateAnswer(); // the search's own answer
+        QVERIFY(!config.isVisible());
+    }
+
     void enterEscapeAndSpaceAreSwallowedExceptInTheAboutBox()
     {
         ShellFixture f;
