@@ -96,6 +96,7 @@ QJsonObject MatrixRack::Describe(const Member& member)
                        {"up", service.LinkUp()},
                        {"inputs", service.Size().inputs},
                        {"outputs", service.Size().outputs},
+                       {"model", service.Model().isEmpty() ? QJsonValue() : service.Model()},
                        {"waiting", qint64(service.Waiting())}};
 }
 

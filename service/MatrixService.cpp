@@ -61,12 +61,13 @@ MatrixService::MatrixService(EngineContext context, ServiceTarget target, Matrix
     connect(&link_, &ServiceLink::upChanged, this, [this](bool up, const QString& reason) {
         emit linkChanged(up, reason);
         if (up)
-            ReadSizeOnce();
+            ReadDeviceOnce();
     });
     if (const auto size = store_.Size(Key())) {
         matrix_->UseSize(*size);
         sizeKnown_ = true;
     }
+    model_ = store_.Model(Key());
 }
 
 MatrixService::~MatrixService()
@@ -236,24 +237,10 @@ void MatrixService::Follow()
         ReadRouting([](const Outcome&, const QJsonValue&) {});
 }
 
-void MatrixService::ReadSizeOnce()
+void MatrixService::ReadDeviceOnce()
 {
-    if (sizeKnown_)
-        return;
-    auto value = std::make_shared<QJsonValue>();
-    Submit(
-        [this](RequestQueue::Done ended) {
-            MatrixEngine& matrix = UseMatrix();
-            connect(&matrix, &MatrixEngine::sizeRead, &Request(), [this](MatrixSize size) {
-                sizeKnown_ = true;
-                // Not kept, it is asked again next start: nothing is lost.
-                QString ignored;
-                store_.RememberSize(Key(), size, ignored);
-            });
-            connect(&matrix, &LinkEngine::operationEnded, &Request(), ended);
-            matrix.ReadSize();
-        },
-        [](const Outcome&, const QJsonValue&) {}, value);
+    if (!sizeKnown_)
+        ReadInfo([](const Outcome&, const QJsonValue&) {});
 }
 
 void MatrixService::ReadRouting(Answer answer)
@@ -416,7 +403,11 @@ void MatrixService::ReadInfo(Answer answer)
         [this, value](RequestQueue::Done ended) {
             UpgradeEngine& upgrade = Fresh<UpgradeEngine>();
             connect(&upgrade, &UpgradeEngine::deviceRead, &Request(),
-                    [value](const QString& device, const QString& version) {
+                    [this, value](const QString& device, const QString& version) {
+                        model_ = device;
+                        // Not kept, it is asked again next start: nothing is lost.
+                        QString ignored;
+                        store_.RememberModel(Key(), device, ignored);
                         *value = QJsonObject{{"device", device}, {"version", version}};
                     });
             connect(&upgrade, &UpgradeEngine::deviceSizeRead, &Request(),

@@ -68,6 +68,8 @@ public:
     QString Key() const;
     MatrixStore& Store() { return store_; }
     MatrixSize Size() const { return matrix_->Size(); }
+    // The device the matrix says it is ("HDMI MATRIX 8x8"); empty until read.
+    const QString& Model() const { return model_; }
     const QMap<int, int>& Routing() const { return routing_; }
     qsizetype Waiting() const { return queue_.Pending(); }
 
@@ -106,7 +108,9 @@ private:
     void Receive(LinkEngine& engine);
     void OnInputReported(int output, int input);
     void Follow();
-    void ReadSizeOnce();
+    // Once a link is up, unless known: the device information tells the
+    // size and the model.
+    void ReadDeviceOnce();
     QString DownReason() const;
 
     EngineContext context_;
@@ -133,6 +137,7 @@ private:
     QMap<int, int> read_;
     QJsonObject changes_;
     bool sizeKnown_ = false;
+    QString model_;
     bool finishing_ = false;
     std::function<void()> finished_;
 };

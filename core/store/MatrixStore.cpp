@@ -231,6 +231,25 @@ bool MatrixStore::RememberSize(const QString& link, MatrixSize size, QString& pr
         problem);
 }
 
+QString MatrixStore::Model(const QString& link) const
+{
+    QString problem;
+    return Matrix(link, problem).value_or(QJsonObject{}).value(QStringLiteral("model")).toString();
+}
+
+bool MatrixStore::RememberModel(const QString& link, const QString& model, QString& problem)
+{
+    if (Model(link) == model)
+        return true;
+    return Update(
+        link,
+        [&model](QJsonObject& matrix) {
+            matrix.insert(QStringLiteral("model"), model);
+            return true;
+        },
+        problem);
+}
+
 PortNames NamesFromJson(const QJsonObject& names)
 {
     return PortNames{NamesOf(names.value(QStringLiteral("inputs")).toObject(), true),

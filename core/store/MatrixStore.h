@@ -73,6 +73,9 @@ public:
     // none was read yet.
     std::optional<MatrixSize> Size(const QString& link) const;
     bool RememberSize(const QString& link, MatrixSize size, QString& problem);
+    // The device it last said it is ("HDMI MATRIX 8x8"); empty when none was read.
+    QString Model(const QString& link) const;
+    bool RememberModel(const QString& link, const QString& model, QString& problem);
 
     // The entry of the matrix reached over `link`, empty when there is none;
     // nothing, with `problem` said, when the file cannot be read.

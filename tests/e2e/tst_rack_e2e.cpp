@@ -54,10 +54,13 @@ private slots:
                                 "--name", "hall", "--follow-ms", "0"});
         QVERIFY2(!service.Url().isEmpty(), service.Process().readAllStandardError().constData());
         const QString api = service.Url() + QStringLiteral("api/v1/");
+        // Each matrix tells its size and model once its link is up.
         QTRY_VERIFY_WITH_TIMEOUT(Listed(api).value("bar").value("up").toBool() &&
-                                     Listed(api).value("hall").value("outputs").toInt() == 8,
+                                     Listed(api).value("hall").value("model") ==
+                                         QStringLiteral("HDMI MATRIX 8x8"),
                                  kEventBoundMs);
         QCOMPARE(Listed(api).keys(), (QStringList{"bar", "hall"}));
+        QCOMPARE(Listed(api).value("hall").value("outputs").toInt(), 8);
         EventClient hallEvents(api + QStringLiteral("matrices/hall/events"));
         QVERIFY(hallEvents.WaitFor(QStringLiteral(R"("matrix":"hall")")));
         EventClient allEvents(api + QStringLiteral("events?matrix=all"));
