@@ -371,15 +371,17 @@ void CtlRunner::Status()
         QJsonObject inputs;
         QJsonObject outputs;
         QString lines;
-        for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
-            const bool connected = general->PortLine(line).value_or(false);
-            const bool input = line < 4;
-            const QString port = input ? QString::number(line + 1) : OutputLetter(line - 3);
-            (input ? inputs : outputs).insert(port, connected);
-            lines +=
-                QStringLiteral("%1%2 %3\n")
-                    .arg(input ? QStringLiteral("IN") : QStringLiteral("OUT"), port,
-                         connected ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+        for (const bool input : {true, false}) {
+            const int ports = input ? general->StatusInputs() : general->StatusOutputs();
+            for (int number = 1; number <= ports; ++number) {
+                const bool connected = general->PortState(input, number).value_or(false);
+                const QString port = input ? QString::number(number) : OutputLetter(number);
+                (input ? inputs : outputs).insert(port, connected);
+                lines += QStringLiteral("%1%2 %3\n")
+                             .arg(input ? QStringLiteral("IN") : QStringLiteral("OUT"), port,
+                                  connected ? QStringLiteral("connected")
+                                            : QStringLiteral("disconnected"));
+            }
         }
         Print(QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);
         Finish(kDone);

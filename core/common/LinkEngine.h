@@ -40,6 +40,9 @@ public:
     void OnTcpBytes(QByteArrayView bytes) override;
     void OnSerialBytes(QByteArrayView bytes) override;
 
+    // The link as it is: which matrix it reaches, over what.
+    const LinkState& State() const { return link_.State(); }
+
 signals:
     // An operation that must not be left half done started (true) or
     // ended (false).
@@ -49,7 +52,6 @@ signals:
 
 protected:
     Link& MatrixLink() { return link_; }
-    const LinkState& State() const { return link_.State(); }
     Notices& Notifications() { return notices_; }
     TimerHost& Timers() { return *timers_; }
 

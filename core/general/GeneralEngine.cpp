@@ -91,11 +91,7 @@ void GeneralEngine::HandleFrame(const CommandFrame& frame)
 void GeneralEngine::ShowPortLine(const PortStatusReply& reply)
 {
     (reply.input ? inputStates_ : outputStates_)[std::size_t(reply.port - 1)] = reply.connected;
-    if (reply.port > kStatusLines / 2)
-        return;
-    const int line = (reply.input ? 0 : kStatusLines / 2) + reply.port - 1;
-    portLines_[std::size_t(line)] = reply.connected;
-    emit portLineShown(line, reply.connected);
+    emit portStateShown(reply.input, reply.port, reply.connected);
 }
 
 void GeneralEngine::UsePortCounts(int inputs, int outputs)
@@ -104,12 +100,10 @@ void GeneralEngine::UsePortCounts(int inputs, int outputs)
     statusOutputs_ = std::clamp(outputs, 1, kMostPorts);
 }
 
-QString GeneralEngine::PortLineText(int line, bool connected)
+QString GeneralEngine::PortLineText(bool input, int port, bool connected)
 {
-    const bool input = line < kStatusLines / 2;
-    const int port = line % (kStatusLines / 2);
-    const QString name = input ? QStringLiteral("HDMI IN%1").arg(port + 1)
-                               : QStringLiteral("HDMI OUT%1").arg(QChar('A' + port));
+    const QString name = input ? QStringLiteral("HDMI IN%1").arg(port)
+                               : QStringLiteral("HDMI OUT%1").arg(QChar('A' + port - 1));
     return name + (connected ? QStringLiteral(": Connect") : QStringLiteral(": Disconnect"));
 }
 
@@ -117,9 +111,9 @@ void GeneralEngine::ClearStatusLines()
 {
     inputStates_ = {};
     outputStates_ = {};
-    for (int line = 0; line < kStatusLines; ++line) {
-        portLines_[std::size_t(line)].reset();
-        emit portLineShown(line, std::nullopt);
+    for (const bool input : {true, false}) {
+        for (int port = 1; port <= kMostPorts; ++port)
+            emit portStateShown(input, port, std::nullopt);
     }
 }
 

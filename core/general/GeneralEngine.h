@@ -82,14 +82,12 @@ public:
     // while they run. On unless told.
     void TakeTcpBytes(bool take) { takesTcpBytes_ = take; }
     bool TakesTcpBytes() const { return takesTcpBytes_; }
-    // The state each status line shows: connected, not, or nothing yet.
-    std::optional<bool> PortLine(int line) const { return portLines_[std::size_t(line)]; }
     // The status read asks about this many ports a side (4 and 4 unless
-    // told; at most kMostPorts); a port beyond the status lines is told by
-    // PortState only.
+    // told; at most kMostPorts).
     void UsePortCounts(int inputs, int outputs);
     int StatusInputs() const { return statusInputs_; }
     int StatusOutputs() const { return statusOutputs_; }
+    // What the status read told of a port: connected, not, or nothing yet.
     std::optional<bool> PortState(bool input, int port) const
     {
         return (input ? inputStates_ : outputStates_)[std::size_t(port - 1)];
@@ -97,7 +95,7 @@ public:
     bool BeepOn() const { return settings_.BeepOn(); }
     bool IrControlOn() const { return settings_.IrControlOn(); }
     // "HDMI IN1: Connect", "HDMI OUTD: Disconnect", ...
-    static QString PortLineText(int line, bool connected);
+    static QString PortLineText(bool input, int port, bool connected);
 
     // Status replies over TCP are ignored while set; set on every TCP connect
     // and by ResetStatusReading.
@@ -115,8 +113,8 @@ signals:
     // A serial port would not open, and the operator can do something about
     // it (join the port's group, close the program holding it).
     void comProblemShown(const QString& advice);
-    // Status line `line` (0..7) shows `connected`, or nothing when empty.
-    void portLineShown(int line, std::optional<bool> connected);
+    // Input or output `port` is `connected`, or its state is unknown again.
+    void portStateShown(bool input, int port, std::optional<bool> connected);
     void beepShown(bool on);
     // A search began: the list of matrices is empty again.
     void matrixListCleared();
@@ -153,11 +151,10 @@ private:
     bool statusConnectBusy_ = false;
     bool reopenComOnStatus_ = false;
     bool takesTcpBytes_ = true;
-    std::array<std::optional<bool>, kStatusLines> portLines_{};
     std::array<std::optional<bool>, kMostPorts> inputStates_{};
     std::array<std::optional<bool>, kMostPorts> outputStates_{};
-    int statusInputs_ = kStatusLines / 2;
-    int statusOutputs_ = kStatusLines / 2;
+    int statusInputs_ = 4;
+    int statusOutputs_ = 4;
 
     PortStatusChain status_;
     DeviceSettings settings_;

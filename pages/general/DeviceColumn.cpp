@@ -1,6 +1,7 @@
 #include "GeneralPage.h"
 
 #include "DialogUnits.h"
+#include "StoreKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,14 +40,16 @@ void GeneralPage::BuildDeviceColumn()
     panel->setAutoFillBackground(true);
     panel->setPalette(PanelColors(panel->palette(), Qt::white));
     place(panel, 159, 20, 166, 139);
-    for (int line = 0; line < GeneralEngine::kStatusLines; ++line) {
-        const bool input = line < GeneralEngine::kStatusLines / 2;
-        const int row = line % (GeneralEngine::kStatusLines / 2);
-        auto* label = new QLabel(this);
-        label->setAutoFillBackground(true);
-        label->setPalette(PanelColors(label->palette(), kDisconnectedRed));
-        place(label, input ? 162 : 243, 23 + 16 * row, input ? 73 : 81, 8);
-        statusLines_[std::size_t(line)] = label;
+    // Rows beyond the fourth are shown for a bigger matrix only.
+    for (const bool input : {true, false}) {
+        for (int port = 1; port <= GeneralEngine::kMostPorts; ++port) {
+            auto* label = new QLabel(this);
+            label->setAutoFillBackground(true);
+            label->setPalette(PanelColors(label->palette(), kDisconnectedRed));
+            place(label, input ? 162 : 243, 23 + 16 * (port - 1), input ? 73 : 81, 8);
+            label->setVisible(port <= 4);
+            statusLines_[LineOf(input, port)] = label;
+        }
     }
     statusButton_ = new QPushButton(QStringLiteral("Status"), this);
     place(statusButton_, 176, 162, 39, 14);
@@ -78,7 +81,7 @@ void GeneralPage::ConnectDeviceColumn()
         beepBox_->setChecked(!checked);
         engine_.ToggleBeep();
     });
-    connect(&engine_, &GeneralEngine::portLineShown, this, &GeneralPage::ShowPortLine);
+    connect(&engine_, &GeneralEngine::portStateShown, this, &GeneralPage::ShowPortLine);
     connect(&engine_, &GeneralEngine::beepShown, beepBox_, &QCheckBox::setChecked);
 }
 
@@ -100,13 +103,30 @@ void GeneralPage::AskFactoryReset()
     box->open();
 }
 
-void GeneralPage::ShowPortLine(int line, std::optional<bool> connected)
+void GeneralPage::ShowPortLine(bool input, int port, std::optional<bool> connected)
 {
-    QLabel& label = *statusLines_[std::size_t(line)];
+    QLabel& label = StatusLine(input, port);
     if (!connected) {
         label.clear();
         return;
     }
     label.setPalette(PanelColors(label.palette(), *connected ? kConnectedGreen : kDisconnectedRed));
-    label.setText(GeneralEngine::PortLineText(line, *connected));
+    label.setText(GeneralEngine::PortLineText(input, port, *connected));
+}
+
+void GeneralPage::UseKnownSize()
+{
+    const MatrixSize size = KnownSizeOf(engine_.State());
+    engine_.UsePortCounts(size.inputs, size.outputs);
+    for (int port = 1; port <= GeneralEngine::kMostPorts; ++port) {
+        StatusLine(true, port).setVisible(port <= size.inputs);
+        StatusLine(false, port).setVisible(port <= size.outputs);
+    }
+}
+
+void GeneralPage::showEvent(QShowEvent* event)
+{
+    LinkPage::showEvent(event);
+    // Another page or program may have read the matrix's size since.
+    UseKnownSize();
 }

@@ -70,6 +70,7 @@ void GeneralPage::ConnectColumn()
         if (open) {
             RememberConnection(false);
             RememberMatrix(false);
+            UseKnownSize();
         } else {
             ForgetConnectedMatrix(false);
         }
@@ -78,6 +79,7 @@ void GeneralPage::ConnectColumn()
         if (open) {
             RememberConnection(true);
             RememberMatrix(true);
+            UseKnownSize();
         } else {
             ForgetConnectedMatrix(true);
         }

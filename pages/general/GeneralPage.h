@@ -35,7 +35,7 @@ public:
     QPushButton& TcpButton() const { return *tcpButton_; }
     LampLabel& ComLamp() const { return *comLamp_; }
     LampLabel& TcpLamp() const { return *tcpLamp_; }
-    QLabel& StatusLine(int line) const { return *statusLines_[std::size_t(line)]; }
+    QLabel& StatusLine(bool input, int port) const { return *statusLines_[LineOf(input, port)]; }
     QPushButton& StatusButton() const { return *statusButton_; }
     QPushButton& ClearButton() const { return *clearButton_; }
     QPushButton& FactoryResetButton() const { return *resetButton_; }
@@ -54,6 +54,9 @@ public:
     // Names the matrix connected now; false, with the reason shown, when the
     // name is refused.
     bool NameConnectedMatrix(const QString& name);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildConnectionColumn();
@@ -74,7 +77,13 @@ private:
     void ForgetConnectedMatrix(bool tcp);
     void BuildDeviceColumn();
     void ConnectDeviceColumn();
-    void ShowPortLine(int line, std::optional<bool> connected);
+    void ShowPortLine(bool input, int port, std::optional<bool> connected);
+    static std::size_t LineOf(bool input, int port)
+    {
+        return std::size_t((input ? 0 : GeneralEngine::kMostPorts) + port - 1);
+    }
+    // The status lines cover the ports of the matrix reached now.
+    void UseKnownSize();
     void AskFactoryReset();
 
     GeneralEngine engine_;
@@ -96,7 +105,7 @@ private:
     QPushButton* searchButton_ = nullptr;
     QPushButton* configButton_ = nullptr;
     NetConfigDialog* configDialog_ = nullptr;
-    std::array<QLabel*, GeneralEngine::kStatusLines> statusLines_{};
+    std::array<QLabel*, 2 * GeneralEngine::kMostPorts> statusLines_{};
     QPushButton* statusButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QPushButton* resetButton_ = nullptr;

@@ -1,5 +1,7 @@
 #include "MatrixPage.h"
 
+#include "StoreKey.h"
+
 #include <QAction>
 #include <QInputDialog>
 #include <QMenu>
@@ -102,8 +104,7 @@ MatrixPage::MatrixPage(EngineContext context, QWidget* parent)
 
 QString MatrixPage::MatrixLink() const
 {
-    const LinkState& state = link_.State();
-    return MatrixStore::LinkKey(state.IsTcp(), state.IsTcp() ? state.matrixIp : state.comPortName);
+    return StoreKeyOf(link_.State());
 }
 
 void MatrixPage::ShowStoredNames()

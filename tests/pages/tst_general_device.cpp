@@ -61,7 +61,7 @@ struct DeviceFixture : PageFixture {
     GeneralEngine& engine = page.Engine();
     QSignalSpy tabLocks{&engine, &GeneralEngine::busyChanged};
 
-    explicit DeviceFixture(Transport transport)
+    explicit DeviceFixture(Transport transport, const QString& ip = QStringLiteral("127.0.0.9"))
     {
         link.SetReceiver(&engine);
         if (transport == Transport::Serial) {
@@ -70,7 +70,7 @@ struct DeviceFixture : PageFixture {
             Click(page.ComButton());
         } else {
             Click(page.TcpModeRadio());
-            page.MatrixIpList().setEditText(QStringLiteral("127.0.0.9"));
+            page.MatrixIpList().setEditText(ip);
             Click(page.TcpButton());
             link.FinishConnect(true);
         }
@@ -93,11 +93,13 @@ struct DeviceFixture : PageFixture {
         Click(*answer);
         QVERIFY(!page.FactoryResetQuestion() || !page.FactoryResetQuestion()->isVisible());
     }
-    QString Line(int line) const { return page.StatusLine(line).text(); }
-    QColor LineColor(int line) const
+    // The lines of a 4x4 in the order shown: IN1..IN4, then OUTA..OUTD.
+    QLabel& StatusLine(int line) const
     {
-        return page.StatusLine(line).palette().color(QPalette::WindowText);
+        return line < 4 ? page.StatusLine(true, line + 1) : page.StatusLine(false, line - 3);
     }
+    QString Line(int line) const { return StatusLine(line).text(); }
+    QColor LineColor(int line) const { return StatusLine(line).palette().color(QPalette::WindowText); }
     // Presses Status and reaches the first query.
     void StartStatus()
     {
@@ -149,6 +151,28 @@ private slots:
         f.Click(f.page.ClearButton());
         for (int line = 0; line < 8; ++line)
             QVERIFY(f.Line(line).isEmpty());
+    }
+
+    // A matrix whose size was read as 8x8 has its sixteen ports read and
+    // shown; a 4x4 shows none beyond its four a side.
+    void anEightByEightShowsEveryPort()
+    {
+        QVERIFY(DeviceFixture(Transport::Tcp).page.StatusLine(true, 5).isHidden());
+        MatrixStore store(MatrixStore::DefaultPath());
+        QString problem;
+        QVERIFY(store.RememberSize(MatrixStore::LinkKey(true, QStringLiteral("127.0.0.8")),
+                                   MatrixSize{8, 8}, problem));
+        DeviceFixture f(Transport::Tcp, QStringLiteral("127.0.0.8"));
+        QVERIFY(!f.page.StatusLine(false, 8).isHidden());
+        f.StartStatus();
+        for (int step = 1; step <= 16; ++step) {
+            QCOMPARE(f.Sent().last(), StatusQuery(step));
+            f.Feed(StatusReply(step, step > 14 ? 0x01 : 0xFF));
+        }
+        QCOMPARE(f.Sent().size(), 16);
+        QCOMPARE(f.page.StatusLine(true, 8).text(), QStringLiteral("HDMI IN8: Connect"));
+        QCOMPARE(f.page.StatusLine(false, 8).text(), QStringLiteral("HDMI OUTH: Connect"));
+        QCOMPARE(f.page.StatusLine(false, 7).text(), QStringLiteral("HDMI OUTG: Disconnect"));
     }
 
     // A lost reply is asked for once more; a second loss ends the chain and
