@@ -1,12 +1,14 @@
 #pragma once
 
 #include "EdidEngine.h"
+#include "EdidStatusReader.h"
 #include "LinkPage.h"
 
 #include <array>
 
 class QComboBox;
 class QFileDialog;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,7 +39,12 @@ public:
     QLabel& FileDescription() const { return *fileDescription_; }
     QComboBox& DownloadInputList() const { return *downloadInputs_; }
     QPushButton& DownloadButton() const { return *downloadButton_; }
-    QLabel& InputStatus(int input) const { return *statusLabels_[std::size_t(input - 1)]; }
+    QLabel& InputStatus(int input) const { return *statusRows_[std::size_t(input - 1)].second; }
+    // The lists and rows cover the inputs and outputs of the matrix reached now.
+    void UseKnownSize();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Build();
@@ -57,6 +64,8 @@ private:
     QLabel* fileDescription_ = nullptr;
     QComboBox* downloadInputs_ = nullptr;
     QPushButton* downloadButton_ = nullptr;
-    std::array<QLabel*, 4> statusLabels_{};
+    QGroupBox* inputList_ = nullptr;
+    // Each input's caption and what it presents.
+    std::array<std::pair<QLabel*, QLabel*>, EdidStatusReader::kInputs> statusRows_{};
     QFileDialog* fileDialog_ = nullptr;
 };

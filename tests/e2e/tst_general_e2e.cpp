@@ -81,15 +81,15 @@ private slots:
         QCOMPARE(other.Ask(0x01, 0x0B, 0x00), 0xFF);
 
         QTest::mouseClick(&page.StatusButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(page.StatusLine(false, 4).text(), QStringLiteral("HDMI OUTD: Connect"),
-                                  kEventBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page.StatusLine(false, 4).text(),
+                                  QStringLiteral("HDMI OUTD: Connect"), kEventBoundMs);
         QCOMPARE(page.StatusLine(true, 2).text(), QStringLiteral("HDMI IN2: Disconnect"));
         QCOMPARE(page.StatusLine(true, 1).text(), QStringLiteral("HDMI IN1: Connect"));
         QVERIFY(sim.Control("input 2 on"));
         QVERIFY(sim.Control("output 3 off"));
         QTest::mouseClick(&page.StatusButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(page.StatusLine(false, 4).text(), QStringLiteral("HDMI OUTD: Connect"),
-                                  kEventBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page.StatusLine(false, 4).text(),
+                                  QStringLiteral("HDMI OUTD: Connect"), kEventBoundMs);
         QCOMPARE(page.StatusLine(true, 2).text(), QStringLiteral("HDMI IN2: Connect"));
         QCOMPARE(page.StatusLine(false, 3).text(), QStringLiteral("HDMI OUTC: Disconnect"));
 

@@ -5,6 +5,7 @@
 #include "EngineAccess.h"
 
 #include "EdidPage.h"
+#include "MatrixStore.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -60,6 +61,34 @@ struct EdidFixture : PageFixture {
 class TestEdidPage : public QObject {
     Q_OBJECT
 private slots:
+    // Once a matrix's size is known as 8x8, the lists offer its eight inputs
+    // and outputs (a choice of all inputs stays all), and the status read
+    // covers the eight; a 4x4 shows four.
+    void anEightByEightOffersEveryPort()
+    {
+        QVERIFY(EdidFixture().page.InputStatus(5).isHidden());
+        EdidFixture f(Transport::Serial);
+        f.page.SetInputList().setCurrentIndex(4);
+        MatrixStore store(MatrixStore::DefaultPath());
+        QString problem;
+        QVERIFY(store.RememberSize(MatrixStore::LinkKey(false, QStringLiteral("ttyUSB0")),
+                                   MatrixSize{8, 8}, problem));
+        f.page.UseKnownSize();
+        QCOMPARE(f.page.SetInputList().count(), 9);
+        QCOMPARE(f.page.SetInputList().currentText(), QStringLiteral("All Inputs"));
+        QCOMPARE(f.engine.Edid().setInput, 8);
+        QCOMPARE(f.page.DownloadInputList().itemText(7), QStringLiteral("IN8"));
+        QCOMPARE(f.page.CopyOutputList().itemText(7), QStringLiteral("HDMI OUT H"));
+        QVERIFY(!f.page.InputStatus(8).isHidden());
+        f.page.ActivatePage();
+        for (int input = 1; input <= 8; ++input) {
+            QCOMPARE(f.Sent().last(), StatusQuery(input));
+            f.Feed(Reply({0x01, 0x0C, input, 0x00, 0x00}));
+        }
+        QCOMPARE(f.Sent().size(), 8);
+        QCOMPARE(f.page.InputStatus(8).text(), QStringLiteral("1080i,Stereo Audio 2.0"));
+    }
+
     // Each way of setting an EDID: the preparation, the command, and what
     // its completion shows and reads again.
     void setEdidMode_data()

@@ -99,7 +99,10 @@ struct DeviceFixture : PageFixture {
         return line < 4 ? page.StatusLine(true, line + 1) : page.StatusLine(false, line - 3);
     }
     QString Line(int line) const { return StatusLine(line).text(); }
-    QColor LineColor(int line) const { return StatusLine(line).palette().color(QPalette::WindowText); }
+    QColor LineColor(int line) const
+    {
+        return StatusLine(line).palette().color(QPalette::WindowText);
+    }
     // Presses Status and reaches the first query.
     void StartStatus()
     {
