@@ -390,6 +390,33 @@ def main():
     watcher.wait_topic(f"{two.base}/availability", "offline")
     check(watcher.last[f"{base}/availability"] == b"online", "the other service went offline too")
 
+    # A rack: one service, each matrix under its own name, with its own
+    # discovery; a command for one reaches that matrix alone.
+    rack = {}
+    for name, size in (("bar", "4x4"), ("hall", "8x8")):
+        tty = tempfile.mktemp(prefix=f"tty-{name}-", dir=WORK)
+        sim, line = start([SIM, "--no-udp", "--size", size, "--tcp", loopback() + ":8000",
+                           "--pty-link", tty], "tcp ")
+        wait_for_line(sim, "ready")
+        rack[name] = (line.split()[1].split(":")[0], tty)
+    start([SERVICE, "--tcp", rack["bar"][0], "--name", "bar", "--tcp", rack["hall"][0], "--name",
+           "hall", "--listen", loopback() + ":0", "--mqtt", broker.url(), "--ha-discovery"],
+          "matrix-service: serving")
+    for name in rack:
+        watcher.wait_topic(f"matrix/{name}/availability", "online")
+    watcher.wait("the hall's eighth output discovered",
+                 lambda: "homeassistant/select/hall/output_H/config" in watcher.last)
+    check("homeassistant/select/bar/output_E/config" not in watcher.last, "the bar got a 5th output")
+    count = len(watcher.results)
+    watcher.publish("matrix/hall/output/H/set", "7")
+    check(watcher.result_after(count, "a switch in the rack")["ok"], "the hall's switch failed")
+    watcher.wait_topic("matrix/hall/output/H/state", "7")
+    at = lambda name: json.loads(subprocess.run(
+        [CTL, "--serial", rack[name][1], "--json", "routing"], check=True, capture_output=True,
+        text=True, timeout=BOUND).stdout)
+    check(at("hall")["H"] == 7, "the hall's matrix did not switch")
+    check(at("bar") == {"A": 1, "B": 2, "C": 3, "D": 4}, "the bar's matrix changed")
+
     # The matrix's link lost: the link topic says so.
     one.sim.terminate()
     one.sim.wait(BOUND)
