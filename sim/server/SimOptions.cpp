@@ -37,6 +37,8 @@ const OptionText kOptions[] = {
     {"count", "Serve N matrices (1..200).", "N", "1"},
     {"size", "Inputs x outputs, each 1..8 (default 4x4).", "IxO", "4x4"},
     {"pty-link", "Link PATH to matrix 1's pseudo-terminal.", "PATH", ""},
+    {"pty-each", "Give every matrix a pseudo-terminal, not only matrix 1 (a pty line each, in order).",
+     "", ""},
     {"line-rate", "Pace the pseudo-terminal at 19200 8N2.", "", ""},
     {"no-udp", "No discovery or configuration.", "", ""},
     {"udp-address", "Loopback address to receive discovery on (default 127.255.255.255).", "ADDR",
@@ -115,6 +117,7 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments, QString&
     }
     options.ptyLink = parser.value(QStringLiteral("pty-link"));
     options.lineRate = parser.isSet(QStringLiteral("line-rate"));
+    options.ptyEach = parser.isSet(QStringLiteral("pty-each"));
     options.faults = parser.values(QStringLiteral("fault"));
     options.firmwareDump = parser.value(QStringLiteral("dump-firmware"));
     options.verbose = parser.isSet(QStringLiteral("verbose"));

@@ -17,6 +17,7 @@ struct SimOptions {
     int outputs = 4;
     QString ptyLink;
     bool lineRate = false;
+    bool ptyEach = false;
     bool udp = true;
     QHostAddress udpListen;
     QStringList faults;

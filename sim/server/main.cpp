@@ -73,18 +73,22 @@ int main(int argc, char** argv)
     if (!options->firmwareDump.isEmpty())
         sims.front()->SetFirmwareDumpPath(options->firmwareDump);
 
-    auto* pty = new PtyPort(*sims.front(), options->ptyLink, options->lineRate, &app);
+    // Matrix 1 has a serial port; with --pty-each every matrix has one.
     QString error;
-    if (!pty->Open(&error))
-        return Fail(error);
-    QTextStream(stdout) << "pty " << pty->SlavePath() << "\n";
-    QObject::connect(sims.front(), &SimMatrix::closePtyRequested, pty, [pty] {
-        QString replugError;
-        if (pty->Replug(&replugError))
-            QTextStream(stdout) << "pty " << pty->SlavePath() << "\n";
-        else
-            QTextStream(stderr) << "matrix-sim: " << replugError << "\n";
-    });
+    for (std::size_t k = 0; k < (options->ptyEach ? sims.size() : 1); ++k) {
+        auto* pty = new PtyPort(*sims[k], k == 0 ? options->ptyLink : QString(), options->lineRate,
+                                &app);
+        if (!pty->Open(&error))
+            return Fail(error);
+        QTextStream(stdout) << "pty " << pty->SlavePath() << "\n";
+        QObject::connect(sims[k], &SimMatrix::closePtyRequested, pty, [pty] {
+            QString replugError;
+            if (pty->Replug(&replugError))
+                QTextStream(stdout) << "pty " << pty->SlavePath() << "\n";
+            else
+                QTextStream(stderr) << "matrix-sim: " << replugError << "\n";
+        });
+    }
 
     if (options->udp) {
         auto* udp = new UdpResponder(sims, options->udpListen, options->verbose, &app);

@@ -211,6 +211,30 @@ private slots:
         QCOMPARE(Body(serial.Read(13)), QByteArray("02 03 00 00 03 00 00 00 00 00"));
     }
 
+    // Each matrix of a simulator may have its own serial port: a switch on
+    // the second's reaches the second alone.
+    void everyMatrixHasItsOwnPseudoTerminal()
+    {
+        SimProcess sim({"--no-udp", "--count", "3", "--pty-each"});
+        QVERIFY(sim.Started());
+        QStringList ttys;
+        for (const QString& line : sim.Output()) {
+            if (line.startsWith(QStringLiteral("pty ")))
+                ttys << line.mid(4);
+        }
+        QCOMPARE(ttys.size(), 3);
+        RawSerial serial(ttys[1]);
+        QVERIFY(serial.fd >= 0);
+        QVERIFY(serial.Write(kSwitchTwoToC));
+        QCOMPARE(Body(serial.Read(13)), QByteArray("02 03 00 00 03 00 00 00 00 00"));
+        for (const int k : {1, 2, 3}) {
+            RawTcp tcp;
+            QVERIFY(tcp.Connect(sim.Address(k)));
+            QCOMPARE(Body(tcp.Exchange(Command("02 01 03"))).left(14),
+                     k == 2 ? QByteArray("02 01 03 00 02") : QByteArray("02 01 03 00 03"));
+        }
+    }
+
     void lineRatePacesTheSerialExchange()
     {
         QTemporaryDir dir;
