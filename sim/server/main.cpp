@@ -76,8 +76,8 @@ int main(int argc, char** argv)
     // Matrix 1 has a serial port; with --pty-each every matrix has one.
     QString error;
     for (std::size_t k = 0; k < (options->ptyEach ? sims.size() : 1); ++k) {
-        auto* pty = new PtyPort(*sims[k], k == 0 ? options->ptyLink : QString(), options->lineRate,
-                                &app);
+        auto* pty =
+            new PtyPort(*sims[k], k == 0 ? options->ptyLink : QString(), options->lineRate, &app);
         if (!pty->Open(&error))
             return Fail(error);
         QTextStream(stdout) << "pty " << pty->SlavePath() << "\n";

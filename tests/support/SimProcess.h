@@ -4,6 +4,7 @@
 #include "MacText.h"
 #include "ProcessMemory.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -68,6 +69,7 @@ public:
 
     bool Started() const { return started_; }
     bool Running() const { return process_.state() == QProcess::Running; }
+    qint64 Pid() const { return process_.processId(); }
     // Resident memory of the simulator in KiB; -1 if unknown.
     qint64 ResidentKib() const { return ResidentKibOf(process_.processId()); }
     QStringList Output() const { return lines_; }
@@ -95,7 +97,11 @@ public:
     // Waits for a line of standard output that starts with `prefix`.
     bool WaitForLine(const QString& prefix, int timeoutMs = 10000)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 100) {
+        // Timed on the clock: a simulator of many matrices prints many
+        // lines, each of which ends a wait for output early.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
             ReadLines();
             for (const QString& line : lines_) {
                 if (line.startsWith(prefix))
