@@ -101,13 +101,14 @@ public:
             write ? QStringLiteral("routing/%1").arg(QChar(u'A' + random->bounded(inputs_)))
                   : QStringLiteral("routing");
         QNetworkRequest request(QUrl(api_ + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json"));
         const qint64 sent = shared_.clock.nsecsElapsed();
-        QNetworkReply* reply =
-            write ? network_.put(request, QStringLiteral(R"({"input": %1})")
-                                              .arg(random->bounded(1, inputs_ + 1))
-                                              .toUtf8())
-                  : network_.get(request);
+        QNetworkReply* reply = write
+                                   ? network_.put(request, QStringLiteral(R"({"input": %1})")
+                                                               .arg(random->bounded(1, inputs_ + 1))
+                                                               .toUtf8())
+                                   : network_.get(request);
         QObject::connect(reply, &QNetworkReply::finished, [this, reply, sent] {
             const double now = double(shared_.clock.nsecsElapsed()) / 1e6;
             shared_.latencies.push_back(now - double(sent) / 1e6);
@@ -145,8 +146,9 @@ Rack StartRack(int count, int followMs)
     Rack rack;
     rack.sim = std::make_unique<SimProcess>(QStringList{
         "--no-udp", "--count", QString::number(count), "--pty-each", "--line-rate", "--verbose"});
-    QStringList arguments{"--rate",        "0", "--follow-ms", QString::number(followMs),
-                          "--connections-per-address", "128"};
+    QStringList arguments{
+        "--rate", "0", "--follow-ms", QString::number(followMs), "--connections-per-address",
+        "128"};
     int k = 0;
     for (const QString& line : rack.sim->Output()) {
         if (line.startsWith(QStringLiteral("pty ")))
@@ -159,9 +161,8 @@ Rack StartRack(int count, int followMs)
     // Every link up and every size read before anything is measured.
     const bool ready = WaitUntil(
         [&] {
-            const QJsonArray listed = Http(rack.api + QStringLiteral("matrices"), "GET")
-                                          .Json()
-                                          .toArray();
+            const QJsonArray listed =
+                Http(rack.api + QStringLiteral("matrices"), "GET").Json().toArray();
             return listed.size() == count &&
                    std::all_of(listed.begin(), listed.end(), [](const QJsonValue& each) {
                        return each.toObject().value("up").toBool() &&
@@ -204,8 +205,8 @@ bool Measure(int count)
         const int matrix = i % count + 1;
         const int ofMatrix = clients / count + (matrix <= clients % count ? 1 : 0);
         const int requests = (kRequestsPerMatrix + ofMatrix - 1) / ofMatrix;
-        all.push_back(std::make_unique<Client>(rack.api + QStringLiteral("matrices/m%1/").arg(matrix),
-                                               matrix, 4, requests, shared));
+        all.push_back(std::make_unique<Client>(
+            rack.api + QStringLiteral("matrices/m%1/").arg(matrix), matrix, 4, requests, shared));
     }
     const double cpuBefore = CpuSecondsOf(pid);
     const double simCpuBefore = CpuSecondsOf(rack.sim->Pid());
@@ -214,9 +215,7 @@ bool Measure(int count)
     for (auto& client : all)
         client->Next();
     const bool answered = WaitUntil(
-        [&] {
-            return std::all_of(all.begin(), all.end(), [](const auto& c) { return c->done; });
-        },
+        [&] { return std::all_of(all.begin(), all.end(), [](const auto& c) { return c->done; }); },
         30 * 60 * 1000);
     const double wallMs = double(shared.clock.elapsed());
     const double cpu = CpuSecondsOf(pid) - cpuBefore;
@@ -236,11 +235,10 @@ bool Measure(int count)
     std::printf("| %d | %d | %zu | %.1f | %.0f | %.0f | %.3f | %.3f | %.0f%% | %.0f%% | %.0f%% | "
                 "%.2f%% | %lld | %lld | %s |\n",
                 count, clients, shared.latencies.size(),
-                double(shared.latencies.size()) * 1000.0 / wallMs,
-                Quantile(shared.latencies, 0.5), Quantile(shared.latencies, 0.99),
-                Quantile(ratios, 0.5), Quantile(ratios, 1.0), cpu * 100000.0 / wallMs,
-                simCpu * 100000.0 / wallMs, ownCpu * 100000.0 / wallMs, idle * 100.0, static_cast<long long>(startKib),
-                static_cast<long long>(loadedKib),
+                double(shared.latencies.size()) * 1000.0 / wallMs, Quantile(shared.latencies, 0.5),
+                Quantile(shared.latencies, 0.99), Quantile(ratios, 0.5), Quantile(ratios, 1.0),
+                cpu * 100000.0 / wallMs, simCpu * 100000.0 / wallMs, ownCpu * 100000.0 / wallMs,
+                idle * 100.0, static_cast<long long>(startKib), static_cast<long long>(loadedKib),
                 sound ? "yes"
                       : qPrintable(shared.fault.isEmpty() ? QStringLiteral("not all answered")
                                                           : shared.fault));
@@ -280,10 +278,11 @@ int main(int argc, char** argv)
             counts << each.toInt();
     }
     std::printf("%ld cores\n\n", sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("| matrices | clients | requests | per second | median ms | p99 ms | time / line "
-                "time, median matrix | worst matrix | service CPU | simulator CPU | clients' CPU | idle "
-                "CPU | RSS at start KiB | RSS loaded KiB | all answered |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| matrices | clients | requests | per second | median ms | p99 ms | time / line "
+        "time, median matrix | worst matrix | service CPU | simulator CPU | clients' CPU | idle "
+        "CPU | RSS at start KiB | RSS loaded KiB | all answered |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool sound = true;
     for (const int count : counts)
         sound = Measure(count) && sound;
