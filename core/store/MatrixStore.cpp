@@ -219,16 +219,8 @@ std::optional<MatrixSize> MatrixStore::Size(const QString& link) const
 
 bool MatrixStore::RememberSize(const QString& link, MatrixSize size, QString& problem)
 {
-    if (Size(link) == size)
-        return true;
-    return Update(
-        link,
-        [size](QJsonObject& matrix) {
-            matrix.insert(QStringLiteral("size"),
-                          QJsonObject{{"inputs", size.inputs}, {"outputs", size.outputs}});
-            return true;
-        },
-        problem);
+    return RememberField(link, QStringLiteral("size"),
+                         QJsonObject{{"inputs", size.inputs}, {"outputs", size.outputs}}, problem);
 }
 
 QString MatrixStore::Model(const QString& link) const
@@ -239,12 +231,20 @@ QString MatrixStore::Model(const QString& link) const
 
 bool MatrixStore::RememberModel(const QString& link, const QString& model, QString& problem)
 {
-    if (Model(link) == model)
+    return RememberField(link, QStringLiteral("model"), model, problem);
+}
+
+bool MatrixStore::RememberField(const QString& link, const QString& key, const QJsonValue& value,
+                                QString& problem)
+{
+    // What the matrix said again is not written again.
+    QString unread;
+    if (Matrix(link, unread).value_or(QJsonObject{}).value(key) == value)
         return true;
     return Update(
         link,
-        [&model](QJsonObject& matrix) {
-            matrix.insert(QStringLiteral("model"), model);
+        [&key, &value](QJsonObject& matrix) {
+            matrix.insert(key, value);
             return true;
         },
         problem);

@@ -87,6 +87,9 @@ public:
                 QString& problem);
 
 private:
+    // Sets `key` of the matrix's entry to `value`, unless it holds it already.
+    bool RememberField(const QString& link, const QString& key, const QJsonValue& value,
+                       QString& problem);
     // The document as it is on disk: empty when there is no file yet.
     std::optional<QJsonObject> Read(QString& problem) const;
 
