@@ -42,6 +42,7 @@ try:
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     skip("python3-selenium is not installed")
@@ -137,7 +138,9 @@ def main():
                      "MAP * ~NOTFOUND, EXCLUDE 127.*"):
             options.add_argument(flag)
         driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
-        wait = WebDriverWait(driver, 20)
+        # The page draws its grid anew when the matrix's state comes: an
+        # element found just before is then stale, and is looked up again.
+        wait = WebDriverWait(driver, 20, ignored_exceptions=(StaleElementReferenceException,))
         # A phone's viewport: a desktop window cannot be made this narrow.
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 390, "height": 844, "deviceScaleFactor": 1,
@@ -148,6 +151,9 @@ def main():
             return driver.find_element(
                 By.CSS_SELECTOR, f'button.cross[data-output="{output}"][data-input="{number}"]')
 
+        def press(output, number):
+            wait.until(lambda _: crosspoint(output, number).click() or True)
+
         def shown(output, number):
             return lambda _: crosspoint(output, number).get_attribute("aria-pressed") == "true"
 
@@ -155,7 +161,7 @@ def main():
         wait.until(lambda d: "up" in d.find_element(By.ID, "link").get_attribute("class"))
         driver.execute_script("window.notReloaded = true;")
 
-        crosspoint("B", 3).click()
+        press("B", 3)
         wait.until(shown("B", 3))
         assert json.loads(ctl("routing", "--json"))["B"] == 3, "the simulator did not switch B"
 
@@ -283,7 +289,7 @@ def main():
         current = driver.find_element(By.CSS_SELECTOR, '#matrices a[aria-current="page"]')
         assert current.text == "hall", current.text
         wait.until(lambda d: crosspoint("H", 7).is_enabled())
-        crosspoint("H", 7).click()
+        press("H", 7)
         wait.until(shown("H", 7))
         assert routing_at(hall_tty)["H"] == 7, "the hall's simulator did not switch H"
         assert routing_at(bar_tty) == {"A": 1, "B": 2, "C": 3, "D": 4}, "the bar's changed"
@@ -291,7 +297,7 @@ def main():
         wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "button.cross")) == 16)
         assert driver.current_url.endswith("#/bar"), driver.current_url
         wait.until(lambda d: crosspoint("C", 1).is_enabled())
-        crosspoint("C", 1).click()
+        press("C", 1)
         wait.until(shown("C", 1))
         assert routing_at(bar_tty)["C"] == 1, "the bar's simulator did not switch C"
         assert driver.execute_script(CONTRAST) == [], driver.execute_script(CONTRAST)
