@@ -62,12 +62,26 @@ QList<std::pair<int, int>> RoutingChanges(const QJsonValue& body, const PortName
         problem = QStringLiteral("no output is given");
         return {};
     }
+    // A matrix has one switch per output: a longer batch would only hold
+    // the matrix for the others, and which of two switches of one output
+    // should stand is not for the service to guess.
+    if (asked.size() > size.outputs) {
+        problem = QStringLiteral("a batch sets each output once, %1 at most").arg(size.outputs);
+        return {};
+    }
     QList<std::pair<int, int>> changes;
     for (const auto& [outputWord, inputValue] : asked) {
         const int output = ResolvePort(outputWord, false, names, size, problem);
         const int input = output ? ResolvePort(WordOf(inputValue), true, names, size, problem) : 0;
         if (!output || !input)
             return {};
+        for (const auto& [earlier, ignored] : changes) {
+            if (earlier == output) {
+                problem = QStringLiteral("output %1 is named twice; a batch sets each output once")
+                              .arg(outputWord);
+                return {};
+            }
+        }
         changes.append({output, input});
     }
     return changes;

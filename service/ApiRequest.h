@@ -27,7 +27,7 @@ std::optional<ApiRequest> ParseApiRequest(const QByteArray& method, const QStrin
 
 // The (output, input) pairs a routing body asks for, in its order:
 // [{"output": "A", "input": 2}, ...], or {"A": 2, ...} by letter; ports by
-// letter, number or name among those of `size`. Empty, with `problem`
-// said, when one cannot be.
+// letter, number or name among those of `size`, each output once. Empty,
+// with `problem` said, when one cannot be.
 QList<std::pair<int, int>> RoutingChanges(const QJsonValue& body, const PortNames& names,
                                           const MatrixSize& size, QString& problem);

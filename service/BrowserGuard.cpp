@@ -53,3 +53,11 @@ BrowserGuard::Verdict BrowserGuard::Check(const QByteArray& method, const QByteA
                 {}};
     return {};
 }
+
+QList<std::pair<QByteArray, QByteArray>> BrowserGuard::FramingHeaders() const
+{
+    if (allowedOrigins_.isEmpty())
+        return {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}};
+    return {{"Content-Security-Policy",
+             "frame-ancestors " + allowedOrigins_.join(QLatin1Char(' ')).toLatin1()}};
+}

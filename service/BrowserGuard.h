@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,8 @@
 //   other than the service's own is refused, unless that origin was allowed
 //   with --allow-origin; requests without one (curl, scripts, matrixctl)
 //   are served;
-// - an allowed origin gets CORS answers, preflights included.
+// - an allowed origin gets CORS answers, preflights included;
+// - the page may be framed by allowed origins alone.
 class BrowserGuard {
 public:
     BrowserGuard(QStringList hostNames, QStringList allowedOrigins)
@@ -36,6 +38,9 @@ public:
     // `method` as sent ("GET", "OPTIONS", ...), the Host and Origin headers
     // (empty when absent).
     Verdict Check(const QByteArray& method, const QByteArray& host, const QByteArray& origin) const;
+    // What the page's answers carry so that no page elsewhere can frame it
+    // and lure a click onto it: only the allowed origins may.
+    QList<std::pair<QByteArray, QByteArray>> FramingHeaders() const;
 
 private:
     bool HostIsOurs(const QByteArray& host) const;

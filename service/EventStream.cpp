@@ -1,10 +1,19 @@
 #include "EventStream.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
+
+namespace {
+// Ids go on from the stream's start in milliseconds, times this: a stream
+// of a later start, or of the next run of the service, never gives an id
+// an earlier one gave, and tells an id of an earlier one from its own.
+constexpr quint64 kIdsPerMs = 1024;
+} // namespace
 
 EventStream::EventStream(MatrixService& service, TimerHostFactory& timers, QString matrix,
                          QObject* parent)
     : QObject(parent), service_(service), matrix_(std::move(matrix)),
+      firstId_(quint64(QDateTime::currentMSecsSinceEpoch()) * kIdsPerMs), lastId_(firstId_),
       timers_(timers.CreateTimerHost()), keepAlive_(
                                              *timers_,
                                              [this] {
@@ -30,9 +39,10 @@ EventStream::EventStream(MatrixService& service, TimerHostFactory& timers, QStri
 
 EventStream::~EventStream() = default;
 
-QByteArray EventStream::Message(quint64 id, const QByteArray& event, const QJsonObject& data)
+QByteArray EventStream::Message(std::optional<quint64> id, const QByteArray& event,
+                                const QJsonObject& data)
 {
-    return "id: " + QByteArray::number(id) + "\nevent: " + event +
+    return (id ? "id: " + QByteArray::number(*id) + "\n" : QByteArray()) + "event: " + event +
            "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
@@ -58,8 +68,9 @@ QJsonObject EventStream::State() const
 int EventStream::Add(Writer writer, std::optional<quint64> lastSeen)
 {
     const int client = next_++;
-    // What was missed is all here when the event after the last seen is.
-    const bool missedKept = lastSeen && *lastSeen <= lastId_ &&
+    // What was missed is all here when the event after the last seen is;
+    // an id this stream never gave is answered with the state.
+    const bool missedKept = lastSeen && *lastSeen >= firstId_ && *lastSeen <= lastId_ &&
                             (*lastSeen == lastId_ || kept_.front().first <= *lastSeen + 1);
     bool taken = true;
     if (missedKept) {

@@ -39,8 +39,10 @@ public:
     void Remove(int client);
     qsizetype Clients() const { return qsizetype(clients_.size()); }
 
-    // "id: N\nevent: NAME\ndata: {...}\n\n".
-    static QByteArray Message(quint64 id, const QByteArray& event, const QJsonObject& data);
+    // "id: N\nevent: NAME\ndata: {...}\n\n"; without an id, one that is not
+    // this stream's to resume from.
+    static QByteArray Message(std::optional<quint64> id, const QByteArray& event,
+                              const QJsonObject& data);
 
 private:
     // Numbers the event, keeps it and sends it to every client.
@@ -53,7 +55,8 @@ private:
     QString matrix_;
     std::map<int, Writer> clients_;
     int next_ = 1;
-    quint64 lastId_ = 0;
+    quint64 firstId_;
+    quint64 lastId_;
     std::deque<std::pair<quint64, QByteArray>> kept_;
     std::unique_ptr<TimerHost> timers_;
     Timer keepAlive_;

@@ -1,11 +1,9 @@
 #include "HttpConnection.h"
 
-#include <QHostAddress>
+#include "ClientSocket.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
-
-#include <sys/socket.h>
 
 QByteArray HttpConnection::Reason(int status)
 {
@@ -47,131 +45,135 @@ QByteArray HttpConnection::Wire(const HttpAnswer& answer, int minorVersion, bool
     return wire;
 }
 
-HttpConnection::HttpConnection(QTcpSocket* socket, TimerHost& timers, Handler handler,
-                               Numbering numbering)
+HttpConnection::HttpConnection(ClientSocket* socket, TimerHost& timers, Handler handler,
+                               Numbering numbering, bool onTrial)
     : QObject(socket), socket_(socket), handler_(std::move(handler)),
       numbering_(std::move(numbering)), idle_(
-                                            timers, [this] { Idle(); }, Timer::Standby::Survives)
+                                            timers, [this] { Idle(); }, Timer::Standby::Survives),
+      onTrial_(onTrial)
 {
     idle_.Start(kIdleMs);
-    connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::OnReadyRead);
-    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
-        if (refused_)
-            HalfCloseWhenSent();
-    });
+    connect(socket_, &ClientSocket::readyRead, this, &HttpConnection::OnReadyRead);
+    connect(socket_, &ClientSocket::readEnded, this, &HttpConnection::ReadRequests);
+}
+
+void HttpConnection::Prove()
+{
+    if (std::exchange(proven_, true))
+        return;
+    emit proven();
 }
 
 void HttpConnection::Idle()
 {
-    socket_->abort();
+    // Ended and still not closed by the client: cut.
+    if (closing_) {
+        socket_->Abort();
+        return;
+    }
+    End();
+}
+
+void HttpConnection::End()
+{
+    closing_ = true;
+    socket_->Finish();
+    idle_.Start(kLingerMs);
 }
 
 void HttpConnection::OnReadyRead()
 {
     // What a client sends once it is not read on is read and dropped.
-    if (closing_ || streaming_) {
-        socket_->readAll();
+    const QByteArray bytes = socket_->ReadAll();
+    if (closing_ || streaming_)
         return;
-    }
-    parser_.Feed(socket_->readAll());
+    parser_.Feed(bytes);
     ReadRequests();
 }
 
 void HttpConnection::ReadRequests()
 {
-    for (;;) {
+    // An answer made at once comes back here; the loop below goes on.
+    if (reading_)
+        return;
+    reading_ = true;
+    QPointer<HttpConnection> alive(this);
+    while (alive && !current_ && !closing_ && !streaming_) {
         const HttpRequestParser::Step step = parser_.Next();
         if (step == HttpRequestParser::Step::NeedMore) {
             if (parser_.TakeContinue())
-                socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
-            return;
+                socket_->Write("HTTP/1.1 100 Continue\r\n\r\n");
+            // All it sent is answered, and nothing more comes.
+            if (socket_->ReadEnded())
+                End();
+            break;
         }
         if (step == HttpRequestParser::Step::Refused) {
             const HttpRefusal& refusal = parser_.Refusal();
-            closing_ = refused_ = true;
             const QByteArray json =
                 QJsonDocument(QJsonObject{{"error", refusal.word}, {"message", refusal.message}})
                     .toJson(QJsonDocument::Compact);
-            HttpAnswer answer{refusal.status,
-                              {{"Content-Type", "application/json"},
-                               {"X-Answer-Number", QByteArray::number(numbering_())}},
-                              json};
-            slots_.push_back(
-                {std::make_shared<std::optional<HttpAnswer>>(std::move(answer)), 1, true, false});
-            WriteReady();
-            return;
+            socket_->Write(Wire(HttpAnswer{refusal.status,
+                                           {{"Content-Type", "application/json"},
+                                            {"X-Answer-Number", QByteArray::number(numbering_())}},
+                                           json},
+                                1, true, false));
+            End();
+            break;
         }
         HttpRequest request = parser_.Request();
-        request.client = socket_->peerAddress().toString();
-        closing_ = !request.KeepsAlive();
+        request.client = socket_->PeerAddress();
         // The client waits on us now, it is not idle.
         idle_.Stop();
-        auto cell = std::make_shared<std::optional<HttpAnswer>>();
-        slots_.push_back({cell, request.minorVersion, closing_, request.method == "HEAD"});
-        QPointer<HttpConnection> alive(this);
-        handler_(request, *this, [alive, cell](HttpAnswer made) {
-            if (!alive || cell->has_value())
-                return;
-            *cell = std::move(made);
-            alive->WriteReady();
+        const quint64 serial = ++serial_;
+        current_ =
+            Slot{serial, request.minorVersion, !request.KeepsAlive(), request.method == "HEAD"};
+        handler_(request, *this, [alive, serial](HttpAnswer made) {
+            if (alive)
+                alive->Answer(serial, std::move(made));
         });
-        if (!alive || closing_ || streaming_)
-            return;
     }
+    if (alive)
+        reading_ = false;
 }
 
-void HttpConnection::WriteReady()
+void HttpConnection::Answer(quint64 serial, HttpAnswer answer)
 {
-    while (!slots_.empty() && slots_.front().answer->has_value()) {
-        const Slot slot = slots_.front();
-        slots_.pop_front();
-        const HttpAnswer& answer = **slot.answer;
-        socket_->write(Wire(answer, slot.minorVersion, slot.close, slot.head));
-        if (answer.stream && !slot.head) {
-            streaming_ = true;
-            socket_->write(std::exchange(backlog_, {}));
-            return;
-        }
-        if (slot.close && refused_) {
-            HalfCloseWhenSent();
-            idle_.Start(kIdleMs);
-            return;
-        }
-        if (slot.close) {
-            socket_->disconnectFromHost();
-            return;
-        }
-    }
-    if (socket_->bytesToWrite() > kMostUnsentBytes) {
-        socket_->abort();
+    // Answered once: a later answer, or one for a request gone, is dropped.
+    if (!current_ || current_->serial != serial)
+        return;
+    const Slot slot = *std::exchange(current_, std::nullopt);
+    const bool ends = slot.close || answer.closes || (onTrial_ && !proven_);
+    socket_->Write(Wire(answer, slot.minorVersion, ends, slot.head));
+    if (answer.stream && !slot.head) {
+        streaming_ = true;
+        socket_->Write(std::exchange(backlog_, {}));
         return;
     }
-    if (slots_.empty() && !closing_)
-        idle_.Start(kIdleMs);
+    if (ends) {
+        End();
+        return;
+    }
+    if (socket_->BytesToWrite() > kMostUnsentBytes) {
+        socket_->Abort();
+        return;
+    }
+    idle_.Start(kIdleMs);
+    ReadRequests();
 }
 
 bool HttpConnection::Stream(const QByteArray& bytes)
 {
-    if (socket_->state() != QAbstractSocket::ConnectedState)
+    if (!socket_->IsOpen())
         return false;
     if (!streaming_) {
         backlog_ += bytes;
         return backlog_.size() <= kMostUnsentBytes;
     }
-    if (socket_->bytesToWrite() > kMostUnsentBytes) {
-        socket_->abort();
+    if (socket_->BytesToWrite() > kMostUnsentBytes) {
+        socket_->Abort();
         return false;
     }
-    socket_->write(bytes);
+    socket_->Write(bytes);
     return true;
-}
-
-void HttpConnection::HalfCloseWhenSent()
-{
-    // Closed at once, the connection would be reset by what the client is
-    // still sending, and the client could lose the answer: the answer ends
-    // with a half-close, what the client still sends is dropped, and the
-    // client closes, or the idle time lets it go.
-    if (slots_.empty() && socket_->bytesToWrite() == 0)
-        ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
 }

@@ -1,15 +1,16 @@
 #include "HttpFrontDoor.h"
 
+#include "ClientSocket.h"
 #include "TokenFile.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 
-#include <sys/stat.h>
+#include <QtDebug>
+#include <algorithm>
 
 namespace {
 QByteArray JsonBytes(const QJsonValue& value)
@@ -39,12 +40,6 @@ struct Destination {
     QString path;
 };
 
-bool IsCharacterDevice(const QString& path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISCHR(status.st_mode);
-}
-
 Destination DestinationOf(const QString& path)
 {
     if (path == kRackPath || path == kRackPath + QLatin1Char('/'))
@@ -58,11 +53,23 @@ Destination DestinationOf(const QString& path)
     return {false, {}, rest.left(slash), QStringLiteral("/api/v1") + rest.mid(slash)};
 }
 
+const QStringList kPagePaths{QStringLiteral("/"), QStringLiteral("/index.html"),
+                             QStringLiteral("/app.js"), QStringLiteral("/style.css"),
+                             QStringLiteral("/favicon.ico")};
+
+// The methods taken at a path of the page's; empty for none there.
+QByteArray PageAllows(const QString& path)
+{
+    return kPagePaths.contains(path) ? QByteArray("GET, HEAD, OPTIONS") : QByteArray();
+}
+
 QByteArray AllowedAt(const QString& path)
 {
     const Destination to = DestinationOf(path);
     if (to.rack)
         return to.rackName.isEmpty() ? "GET, HEAD, POST, OPTIONS" : "GET, HEAD, DELETE, OPTIONS";
+    if (to.path == kEventsPath)
+        return "GET, HEAD, OPTIONS";
     return ServiceApi::AllowedMethods(to.path);
 }
 } // namespace
@@ -77,10 +84,12 @@ HttpFrontDoor::HttpFrontDoor(MatrixRack& rack, TimerHostFactory& timers, QByteAr
                  HttpConnection::Respond respond) {
               Handle(request, connection, std::move(respond));
           },
-          connectionsPerAddress, this)),
+          connectionsPerAddress, !token.isEmpty(), this)),
       token_(std::move(token)), limiter_(ratePerSecond), guard_(std::move(guard))
 {
     clock_.start();
+    connect(&rack_, &MatrixRack::added, this, &HttpFrontDoor::OnAdded);
+    connect(&rack_, &MatrixRack::removing, this, &HttpFrontDoor::OnRemoving);
 }
 
 quint16 HttpFrontDoor::Listen(const QHostAddress& address, quint16 port)
@@ -139,7 +148,14 @@ void HttpFrontDoor::Handle(const HttpRequest& request, HttpConnection& connectio
     const HttpHeaders cors = CorsHeaders(browser.allowOrigin);
     const bool api = path.startsWith(QStringLiteral("/api/"));
     if (method == "OPTIONS") {
-        const QByteArray allow = api ? AllowedAt(path) : QByteArray("GET, HEAD");
+        const QByteArray allow = api ? AllowedAt(path) : PageAllows(path);
+        if (allow.isEmpty()) {
+            respond(Json(
+                404,
+                ErrorJson(QStringLiteral("not-found"), QStringLiteral("no such path: ") + path),
+                cors));
+            return;
+        }
         HttpHeaders headers{{"Allow", allow}};
         if (!browser.allowOrigin.isEmpty())
             headers += HttpHeaders{{"Access-Control-Allow-Methods", allow},
@@ -156,40 +172,53 @@ void HttpFrontDoor::Handle(const HttpRequest& request, HttpConnection& connectio
     const QString client = request.client;
     // Every request counts against its address's allowance, a failed
     // authentication most.
+    // A refused client's connection ends with its answer: it holds no
+    // place by asking again and again.
     if (!limiter_.Allow(client, clock_.elapsed())) {
-        respond(Json(429,
-                     ErrorJson(QStringLiteral("too-many-requests"),
-                               QStringLiteral("too many requests from %1; slow down").arg(client)),
-                     HttpHeaders{{"Retry-After", "1"}} + cors));
+        HttpAnswer answer =
+            Json(429,
+                 ErrorJson(QStringLiteral("too-many-requests"),
+                           QStringLiteral("too many requests from %1; slow down").arg(client)),
+                 HttpHeaders{{"Retry-After", "1"}} + cors);
+        answer.closes = true;
+        respond(std::move(answer));
         return;
     }
     const Destination to = DestinationOf(path);
     const bool eventStream = !to.rack && to.path == kEventsPath;
     if (!Authorized(request, eventStream)) {
         limiter_.Charge(client, clock_.elapsed(), kFailedAuthCost - 1);
-        respond(Json(401,
-                     ErrorJson(QStringLiteral("unauthorized"),
-                               QStringLiteral("send Authorization: Bearer TOKEN")),
-                     HttpHeaders{{"WWW-Authenticate", "Bearer realm=\"matrix-service\""}} + cors));
+        HttpAnswer answer =
+            Json(401,
+                 ErrorJson(QStringLiteral("unauthorized"),
+                           QStringLiteral("send Authorization: Bearer TOKEN")),
+                 HttpHeaders{{"WWW-Authenticate", "Bearer realm=\"matrix-service\""}} + cors);
+        answer.closes = true;
+        respond(std::move(answer));
         return;
     }
+    if (!token_.isEmpty())
+        connection.Prove();
     if (to.rack) {
         respond(RackAnswer(method, to.rackName, request.body, cors));
         return;
     }
     const MatrixRack::Member* member = to.matrix.isEmpty() ? rack_.First() : rack_.Find(to.matrix);
-    if (!member) {
+    // Every matrix's events are there while the rack holds none.
+    const bool all = eventStream && to.matrix.isEmpty() && IsForAll(request);
+    if (!member && !all) {
         respond(Json(404,
                      ErrorJson(QStringLiteral("not-found"),
                                to.matrix.isEmpty()
-                                   ? QStringLiteral("this service holds no matrix now")
+                                   ? QStringLiteral("the first matrix of this service is gone; "
+                                                    "name a matrix: /api/v1/matrices/NAME/...")
                                    : QStringLiteral("no matrix called '%1'").arg(to.matrix)),
                      cors));
         return;
     }
     if (eventStream) {
         if (method == "GET")
-            FollowEvents(StreamsFor(request, *member), request, connection, respond, cors);
+            FollowEvents(StreamsFor(request, member), request, connection, respond, cors);
         else
             respond(Json(
                 405,
@@ -235,19 +264,22 @@ HttpAnswer HttpFrontDoor::RackAnswer(const QByteArray& method, const QString& na
         const auto refuse = [&](int status, const QString& word, const QString& problem) {
             return Json(status, ErrorJson(word, problem), cors);
         };
-        // A client names a serial port, not any file the service may open.
-        if (serial.isEmpty() == tcp.isEmpty() || (!tcp.isEmpty() && !IsDottedIpv4(tcp)) ||
-            (!serial.isEmpty() && !IsCharacterDevice(serial)))
+        // A client names a serial port, not any file or terminal the
+        // service may open.
+        if (serial.isEmpty() == tcp.isEmpty() || (!tcp.isEmpty() && !IsDottedIpv4(tcp)))
             return refuse(400, QStringLiteral("bad-input"),
                           QStringLiteral("give {\"name\": NAME} with \"serial\": the path of "
                                          "a serial port or \"tcp\": a dotted IPv4 address"));
-        if (rack_.Find(matrix.name))
-            return refuse(409, QStringLiteral("exists"),
-                          QStringLiteral("there is a matrix called '%1' already").arg(matrix.name));
+        if (!serial.isEmpty() && !serials_.Allows(serial))
+            return refuse(400, QStringLiteral("bad-input"),
+                          QStringLiteral("'%1' is not a serial port of this system's, nor one "
+                                         "named with --allow-serial")
+                              .arg(serial));
         QString problem;
-        if (!rack_.Add(matrix, problem))
-            return refuse(400, QStringLiteral("bad-input"), problem);
-        return Json(201, MatrixRack::Describe(*rack_.Find(matrix.name)), cors);
+        const MatrixRack::Change change = rack_.Add(matrix, problem);
+        if (change == MatrixRack::Change::Done)
+            return Json(201, MatrixRack::Describe(*rack_.Find(matrix.name)), cors);
+        return RackRefusal(change, problem, cors);
     }
     const MatrixRack::Member* member = rack_.Find(name);
     if (!member)
@@ -260,17 +292,47 @@ HttpAnswer HttpFrontDoor::RackAnswer(const QByteArray& method, const QString& na
     if (method != "DELETE")
         return wrong();
     QString problem;
-    if (!rack_.Remove(name, problem))
-        return Json(409, ErrorJson(QStringLiteral("busy"), problem), cors);
-    return Json(200, QJsonObject{{"deleted", name}}, cors);
+    const MatrixRack::Change change = rack_.Remove(name, problem);
+    if (change == MatrixRack::Change::Done)
+        return Json(200, QJsonObject{{"deleted", name}}, cors);
+    return RackRefusal(change, problem, cors);
+}
+
+HttpAnswer HttpFrontDoor::RackRefusal(MatrixRack::Change change, const QString& problem,
+                                      const HttpHeaders& cors)
+{
+    switch (change) {
+    case MatrixRack::Change::Conflict:
+        return Json(409, ErrorJson(QStringLiteral("exists"), problem), cors);
+    case MatrixRack::Change::Missing:
+        return Json(404, ErrorJson(QStringLiteral("not-found"), problem), cors);
+    case MatrixRack::Change::NotKept:
+        // The file's path and fault are for the service's log.
+        qWarning().noquote() << "matrix-service:" << problem;
+        return Json(500,
+                    ErrorJson(QStringLiteral("store"),
+                              QStringLiteral("the rack's file cannot be written, so nothing "
+                                             "changed; the service's log says why")),
+                    cors);
+    case MatrixRack::Change::Done:
+    case MatrixRack::Change::Invalid:
+        break;
+    }
+    return Json(400, ErrorJson(QStringLiteral("bad-input"), problem), cors);
+}
+
+bool HttpFrontDoor::IsForAll(const HttpRequest& request)
+{
+    return QUrlQuery(request.url).queryItemValue(QStringLiteral("matrix")) == QStringLiteral("all");
 }
 
 QList<EventStream*> HttpFrontDoor::StreamsFor(const HttpRequest& request,
-                                              const MatrixRack::Member& member) const
+                                              const MatrixRack::Member* member) const
 {
-    // /api/v1/events?matrix=all follows every matrix of the rack.
-    if (QUrlQuery(request.url).queryItemValue(QStringLiteral("matrix")) != QStringLiteral("all"))
-        return {member.events};
+    // /api/v1/events?matrix=all follows every matrix of the rack, those
+    // added later too.
+    if (!IsForAll(request))
+        return {member->events};
     QList<EventStream*> streams;
     for (const MatrixRack::Member* each : rack_.Members())
         streams << each->events;
@@ -288,22 +350,62 @@ void HttpFrontDoor::FollowEvents(const QList<EventStream*>& streams, const HttpR
         true});
     if (request.method == "HEAD")
         return;
-    QPointer<HttpConnection> alive(&connection);
     bool known = false;
     const quint64 lastSeen = request.Header("last-event-id").toULongLong(&known);
+    const bool all = IsForAll(request);
     // Each matrix numbers its own events: only a client of one matrix comes
     // back where it left off; a client of all is sent every state afresh.
-    const bool resumes = known && streams.size() == 1;
-    for (EventStream* events : streams) {
-        const int client = events->Add(
-            [alive](const QByteArray& message) { return alive && alive->Stream(message); },
-            resumes ? std::optional<quint64>(lastSeen) : std::nullopt);
-        // The matrix may leave the rack before its client does.
-        QPointer<EventStream> stream(events);
-        connect(&connection.Socket(), &QTcpSocket::disconnected, this, [stream, client] {
+    const bool resumes = known && !all;
+    followers_.push_back(Follower{&connection, all, {}});
+    const auto follower = std::prev(followers_.end());
+    for (EventStream* events : streams)
+        Follow(*follower, *events, resumes ? std::optional<quint64>(lastSeen) : std::nullopt);
+    connect(&connection.Socket(), &ClientSocket::disconnected, this, [this, follower] {
+        for (const auto& [stream, client] : follower->clients) {
+            // The matrix may leave the rack before its client does.
             if (stream)
                 stream->Remove(client);
-        });
+        }
+        followers_.erase(follower);
+    });
+}
+
+void HttpFrontDoor::Follow(Follower& follower, EventStream& events, std::optional<quint64> lastSeen)
+{
+    QPointer<HttpConnection> alive(follower.connection);
+    const int client = events.Add(
+        [alive](const QByteArray& message) { return alive && alive->Stream(message); }, lastSeen);
+    follower.clients.emplace_back(&events, client);
+}
+
+void HttpFrontDoor::OnAdded(const MatrixRack::Member& member)
+{
+    const QByteArray told =
+        EventStream::Message(std::nullopt, "matrix-added", MatrixRack::Describe(member));
+    for (Follower& follower : followers_) {
+        if (!follower.all || !follower.connection)
+            continue;
+        follower.connection->Stream(told);
+        Follow(follower, *member.events, std::nullopt);
+    }
+}
+
+void HttpFrontDoor::OnRemoving(const MatrixRack::Member& member)
+{
+    const QByteArray told =
+        EventStream::Message(std::nullopt, "matrix-removed", QJsonObject{{"matrix", member.name}});
+    for (Follower& follower : followers_) {
+        const auto held =
+            std::find_if(follower.clients.begin(), follower.clients.end(),
+                         [&](const auto& each) { return each.first == member.events; });
+        if (held == follower.clients.end() || !follower.connection)
+            continue;
+        member.events->Remove(held->second);
+        follower.clients.erase(held);
+        follower.connection->Stream(told);
+        // A client of that matrix alone has nothing more to follow.
+        if (!follower.all)
+            follower.connection->End();
     }
 }
 
@@ -330,8 +432,10 @@ HttpAnswer HttpFrontDoor::Page(const QString& requested, const QByteArray& metho
                 HttpHeaders{{"Allow", "GET, HEAD, OPTIONS"}});
         QFile file(QStringLiteral(":/web") + name);
         file.open(QIODevice::ReadOnly);
-        return HttpAnswer{
-            200, {{"Content-Type", type}, {"Cache-Control", "no-cache"}}, file.readAll()};
+        return HttpAnswer{200,
+                          HttpHeaders{{"Content-Type", type}, {"Cache-Control", "no-cache"}} +
+                              guard_.FramingHeaders(),
+                          file.readAll()};
     }
     return Json(404,
                 ErrorJson(QStringLiteral("not-found"), QStringLiteral("no such path: ") + path));

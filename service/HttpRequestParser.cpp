@@ -1,5 +1,7 @@
 #include "HttpRequestParser.h"
 
+#include <algorithm>
+
 namespace {
 bool IsToken(const QByteArray& text)
 {
@@ -93,11 +95,15 @@ HttpRequestParser::Step HttpRequestParser::ReadHead()
     while (start < buffer_.size() && (buffer_[start] == '\r' || buffer_[start] == '\n'))
         ++start;
     buffer_.remove(0, start);
-    qsizetype end = buffer_.indexOf("\r\n\r\n");
-    qsizetype after = end + 4;
-    if (const qsizetype bare = buffer_.indexOf("\n\n"); bare >= 0 && (end < 0 || bare < end)) {
-        end = bare;
-        after = bare + 2;
+    const qsizetype end = buffer_.indexOf("\r\n\r\n");
+    const qsizetype after = end + 4;
+    // A line ended by a bare LF is read as a line by some servers and not
+    // by others: where a request ends must not be in doubt.
+    for (qsizetype at = buffer_.indexOf('\n'); at >= 0 && (end < 0 || at < end);
+         at = buffer_.indexOf('\n', at + 1)) {
+        if (at == 0 || buffer_[at - 1] != '\r')
+            return Refuse(400, QStringLiteral("bad-request"),
+                          QStringLiteral("every line of a request's head ends with CR LF"));
     }
     if (end < 0) {
         return buffer_.size() > kMostHeadBytes ? Refuse(413, QStringLiteral("too-large"), kTooLarge)
@@ -149,6 +155,12 @@ HttpRequestParser::Step HttpRequestParser::ReadHead()
         }
         request.headers.append({name, value});
     }
+    // The Host header names the service a request is for (421 when it is
+    // not this one): one, and for HTTP/1.1 always.
+    const auto hosts = std::count_if(request.headers.begin(), request.headers.end(),
+                                     [](const auto& header) { return header.first == "host"; });
+    if (hosts > 1 || (hosts == 0 && request.minorVersion == 1))
+        return Refuse(400, bad, QStringLiteral("a request names one Host (HTTP/1.1 always)"));
     if (length > kMostRequestBytes - after)
         return Refuse(413, QStringLiteral("too-large"), kTooLarge);
     buffer_.remove(0, after);

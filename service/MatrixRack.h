@@ -33,17 +33,33 @@ public:
 
     // A matrix made and started elsewhere (a test's bench), kept as it is.
     void Adopt(const QString& name, MatrixService& service, ServiceApi& api, EventStream& events);
-    // Makes, starts and takes in a matrix; false with `problem` said when
-    // the name is taken or invalid, or it cannot start.
-    bool Add(const NamedTarget& matrix, QString& problem);
+    // How a change to the rack ended.
+    enum class Change {
+        Done,
+        Invalid,  // the name or the target cannot be taken
+        Conflict, // the name or the link is another matrix's
+        Missing,  // no matrix of that name
+        NotKept,  // the keeper could not keep it: nothing changed
+    };
+    // Keeps the rack as it will be after a change, before the change is
+    // made; false with `problem` said when it cannot.
+    using Keeper = std::function<bool(const QList<NamedTarget>& rack, QString& problem)>;
+    void KeepWith(Keeper keeper) { keeper_ = std::move(keeper); }
+
+    // Makes, starts and takes in a matrix; `problem` says why not.
+    Change Add(const NamedTarget& matrix, QString& problem);
     // Lets the matrix's request under way end, answers those waiting that
     // they were not sent, then lets it go; its name is free at once.
-    bool Remove(const QString& name, QString& problem);
+    Change Remove(const QString& name, QString& problem);
     bool TakesNew() const { return bool(maker_); }
 
     const Member* Find(const QString& name) const;
+    // The matrix on the link `target`; none when no matrix is.
+    const Member* OnLink(const ServiceTarget& target) const;
     QList<const Member*> Members() const;
-    const Member* First() const { return members_.empty() ? nullptr : &members_.front().member; }
+    // The matrix the paths without a name reach: the first the rack took,
+    // while it is there. Once it is gone they reach no other.
+    const Member* First() const { return Find(firstName_); }
     // {"name", "link", "up", "inputs", "outputs", "waiting"} of each.
     QJsonArray List() const;
     static QJsonObject Describe(const Member& member);
@@ -51,8 +67,9 @@ public:
     void Finish(std::function<void()> done);
 
 signals:
-    void added(const QString& name);
-    void removed(const QString& name);
+    void added(const Member& member);
+    // Just before the matrix goes: it is still whole.
+    void removing(const Member& member);
 
 private:
     struct Entry {
@@ -60,8 +77,12 @@ private:
         std::unique_ptr<RackMatrix> owned;
     };
 
+    QList<NamedTarget> Targets() const;
+
     Maker maker_;
+    Keeper keeper_;
     std::list<Entry> members_;
+    QString firstName_;
     // Removed, waiting for their last request to end.
     std::list<std::unique_ptr<RackMatrix>> leaving_;
 };

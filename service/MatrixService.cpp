@@ -141,17 +141,20 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
     waiting->bound->Start(kMostQueueWaitMs);
     queue_.Enqueue(
         [this, waiting, operation = std::move(operation)](RequestQueue::Done ended) {
-            waiting->bound->Stop();
-            // Answered already, or the link went while it waited: not sent.
-            if (!waiting->answer || !link_.IsUp() || finishing_) {
-                ended(Outcome{OutcomeKind::LinkDown, DownReason()});
-                return;
-            }
-            auto start = [this, operation, ended] {
+            // The wait's bound holds until the request is sent: past it, the
+            // request was answered and is never sent.
+            auto start = [this, waiting, operation, ended] {
+                waiting->bound->Stop();
+                // Answered already, or the link went while it waited: not sent.
+                if (!waiting->answer || !link_.IsUp() || finishing_) {
+                    ended(Outcome{OutcomeKind::LinkDown, DownReason()});
+                    return;
+                }
                 retired_ = {};
                 request_ = std::make_unique<QObject>();
                 read_.clear();
                 ended_ = ended;
+                sentBefore_ = context_.link.BlocksSent();
                 operation(ended);
             };
             if (settle_.IsRunning())
@@ -177,10 +180,20 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
                 settle_.Start(Notices::kMessageMs + 1);
             if (outcome.Succeeded() && !told.isEmpty())
                 emit changed(told, value->toObject());
+            const auto sentBefore = std::exchange(sentBefore_, std::nullopt);
             if (waiting->answer) {
                 Outcome answered = outcome;
+                // A link lost once the request had left may have carried it:
+                // the matrix was not heard, which is not "nothing was sent".
+                if (answered.kind == OutcomeKind::LinkDown && sentBefore &&
+                    context_.link.BlocksSent() > *sentBefore)
+                    answered = Outcome{OutcomeKind::TimedOut,
+                                       QStringLiteral("the link to %1 went down after the "
+                                                      "request was sent; the matrix may have "
+                                                      "carried it out")
+                                           .arg(Target().Text())};
                 // The engines word a lost link for the controller's operator.
-                if (answered.kind == OutcomeKind::LinkDown)
+                else if (answered.kind == OutcomeKind::LinkDown)
                     answered.reason = DownReason();
                 std::exchange(waiting->answer, nullptr)(answered, *value);
             }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One matrix served to many clients: every operation is a request on one
 // queue, run by the controller's own engines on the one link, and answered
@@ -131,6 +132,8 @@ private:
     std::function<void()> afterSettle_;
     int followMs_;
     RequestQueue::Done ended_;
+    // What the link had sent when the request under way started.
+    std::optional<quint64> sentBefore_;
     // The routing as last known, what the request under way read of it, and
     // what changed in it during that request.
     QMap<int, int> routing_;

@@ -3,6 +3,8 @@
 #include "Ipv4Text.h"
 #include "RegularFile.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,15 +51,26 @@ std::optional<QList<NamedTarget>> ParseRackConfig(const QByteArray& json, QStrin
     return matrices;
 }
 
-QByteArray RackConfigJson(const QList<NamedTarget>& matrices)
+QByteArray RackConfigJson(const QList<NamedTarget>& matrices, const QByteArray& earlier)
 {
+    // What the file held that this service does not know is kept: the
+    // whole file's other keys, and each matrix's by its name.
+    QJsonObject file = QJsonDocument::fromJson(earlier).object();
+    QHash<QString, QJsonObject> before;
+    for (const QJsonValue& each : file.value("matrices").toArray())
+        before.insert(each.toObject().value("name").toString(), each.toObject());
     QJsonArray list;
     for (const NamedTarget& matrix : matrices) {
-        list.append(QJsonObject{
-            {"name", matrix.name},
-            {matrix.target.transport == Transport::Tcp ? "tcp" : "serial", matrix.target.where}});
+        QJsonObject entry = before.value(matrix.name);
+        entry.remove("serial");
+        entry.remove("tcp");
+        entry.insert("name", matrix.name);
+        entry.insert(matrix.target.transport == Transport::Tcp ? "tcp" : "serial",
+                     matrix.target.where);
+        list.append(entry);
     }
-    return QJsonDocument(QJsonObject{{"matrices", list}}).toJson();
+    file.insert("matrices", list);
+    return QJsonDocument(file).toJson();
 }
 
 std::optional<QList<NamedTarget>> ReadRackConfig(const QString& path, QString& problem)
@@ -77,9 +90,17 @@ std::optional<QList<NamedTarget>> ReadRackConfig(const QString& path, QString& p
 
 bool WriteRackConfig(const QString& path, const QList<NamedTarget>& matrices, QString& problem)
 {
+    // A link planted where the file is would have it written elsewhere.
+    if (QFileInfo(path).isSymLink()) {
+        problem =
+            QStringLiteral("%1 is a symbolic link; the rack's file is not written through one")
+                .arg(path);
+        return false;
+    }
+    const RegularFile earlier = ReadRegularFile(path, kMostConfigBytes);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(RackConfigJson(matrices)) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(RackConfigJson(matrices, earlier.bytes)) < 0 || !file.commit()) {
         problem = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }

@@ -88,20 +88,31 @@ QByteArray ServiceApi::AllowedMethods(const QString& path)
         path.mid(kApiPrefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QString subject = parts.value(0);
     const qsizetype depth = parts.size();
+    const bool side =
+        parts.value(1) == QStringLiteral("inputs") || parts.value(1) == QStringLiteral("outputs");
     QByteArray allowed;
     if ((subject == QStringLiteral("routing") || subject == QStringLiteral("beep")) && depth == 1)
         allowed = "GET, HEAD, PUT";
+    else if (subject == QStringLiteral("edid") && depth == 2 &&
+             parts[1] == QStringLiteral("presets"))
+        allowed = "GET, HEAD";
     else if ((subject == QStringLiteral("routing") || subject == QStringLiteral("edid")) &&
-             depth == 2 && parts[1] != QStringLiteral("presets"))
+             depth == 2)
         allowed = "PUT";
-    else if (subject == QStringLiteral("names") && depth == 3)
+    else if (subject == QStringLiteral("names") && depth == 3 && side)
         allowed = "PUT";
     else if (subject == QStringLiteral("scenes") && depth == 2)
         allowed = "PUT, DELETE";
-    else if (subject == QStringLiteral("scenes") && depth == 3)
+    else if (subject == QStringLiteral("scenes") && depth == 3 &&
+             parts[2] == QStringLiteral("recall"))
         allowed = "POST";
-    else
+    else if (depth == 1 &&
+             QStringList{QStringLiteral("edid"), QStringLiteral("status"), QStringLiteral("info"),
+                         QStringLiteral("link"), QStringLiteral("names"), QStringLiteral("scenes")}
+                 .contains(subject))
         allowed = "GET, HEAD";
+    else
+        return {};
     return allowed + ", OPTIONS";
 }
 
@@ -213,7 +224,7 @@ void ServiceApi::Edid(Call& call)
         call.Fail(kNotFound, QStringLiteral("not-found"), QStringLiteral("no such path"));
         return;
     }
-    if (call.method != "PUT") {
+    if (call.method != "PUT" || call.parts[1] == QStringLiteral("presets")) {
         call.WrongMethod();
         return;
     }

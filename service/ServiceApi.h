@@ -19,7 +19,8 @@ public:
 
     using Reply = std::function<void(int status, const QJsonValue& body)>;
     void Handle(const QByteArray& method, const QString& path, const QByteArray& body, Reply reply);
-    // The methods taken at `path`, as an Allow header lists them.
+    // The methods taken at `path`, as an Allow header lists them; empty
+    // where there is nothing.
     static QByteArray AllowedMethods(const QString& path);
 
 private:

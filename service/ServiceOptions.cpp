@@ -13,7 +13,7 @@
 namespace {
 const char kUsage[] =
     "usage: matrix-service (--serial PATH | --tcp ADDR | --matrix NAME) [--name NAME]...\n"
-    "                      [--config FILE] [--listen ADDR:PORT]\n"
+    "                      [--config FILE] [--allow-serial PATH]... [--listen ADDR:PORT]\n"
     "                      [--token-file FILE] [--host NAME]... [--allow-origin ORIGIN]...\n"
     "                      [--follow-ms MS] [--rate N] [--connections-per-address N]\n"
     "                      [--trace]\n"
@@ -26,7 +26,9 @@ const char kUsage[] =
     "/api/v1/events and a web page at /. It listens on 127.0.0.1:8080 unless told;\n"
     "any other address needs --token-file. Requests must name it by an address,\n"
     "localhost or a --host NAME; pages of other origins may change the matrix only\n"
-    "when allowed with --allow-origin. With --mqtt it also publishes the matrix on\n"
+    "when allowed with --allow-origin. Clients may add matrices on the serial\n"
+    "ports the system lists and those named with --allow-serial. With --mqtt it also publishes the "
+    "matrix on\n"
     "an MQTT broker (mqtt://HOST[:PORT] or mqtts://) and takes commands there;\n"
     "--ha-discovery announces it to Home Assistant.\n";
 
@@ -44,6 +46,8 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
     const QCommandLineOption matrix(QStringLiteral("matrix"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption allowSerial(QStringLiteral("allow-serial"), QString(),
+                                         QStringLiteral("PATH"));
     const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("ADDR"));
     const QCommandLineOption tokenFile(QStringLiteral("token-file"), QString(),
                                        QStringLiteral("FILE"));
@@ -57,9 +61,9 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
                                          QStringLiteral("ORIGIN"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    const QList<QCommandLineOption> known{serial, tcp,       matrix,      name, config,
-                                          listen, tokenFile, followMs,    rate, perAddress,
-                                          trace,  host,      allowOrigin, help, version};
+    const QList<QCommandLineOption> known{
+        serial,   tcp,  matrix,     name,  config, allowSerial, listen, tokenFile,
+        followMs, rate, perAddress, trace, host,   allowOrigin, help,   version};
     parser.addOptions(known + MqttCommandLineOptions());
     if (!parser.parse(arguments))
         return Refuse(parser.errorText());
@@ -108,6 +112,12 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
                               .arg(each.target.where));
     }
     options.matrices = *matrices;
+    // A serial port the operator named is one clients may add again.
+    options.allowedSerial = parser.values(allowSerial);
+    for (const NamedTarget& each : options.fromConfig + options.matrices) {
+        if (each.target.transport == Transport::Serial)
+            options.allowedSerial << each.target.where;
+    }
 
     if (parser.isSet(listen)) {
         const QString text = parser.value(listen);

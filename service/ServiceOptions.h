@@ -22,6 +22,9 @@ struct ServiceOptions {
     // matrices added or removed while the service runs are written to it.
     QString configFile;
     QList<NamedTarget> fromConfig;
+    // Serial ports clients may add matrices on besides those the system
+    // lists: --allow-serial, and every --serial given at the start.
+    QStringList allowedSerial;
     QHostAddress listenAddress{QHostAddress::LocalHost};
     quint16 listenPort = 8080;
     // The bearer token clients must send; empty for none (loopback only).

@@ -3,13 +3,13 @@
 #include "MatrixStore.h"
 #include "QtTimerHost.h"
 #include "RackConfig.h"
+#include "SerialPortPolicy.h"
 #include "ServiceOptions.h"
 #include "StopSignals.h"
 #include "SystemTransports.h"
 #include "Trace.h"
 
 #include <QCoreApplication>
-#include <QJsonObject>
 #include <QTextStream>
 
 #include <algorithm>
@@ -55,34 +55,31 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
     for (const NamedTarget& matrix : options.fromConfig + options.matrices) {
         QString problem;
-        if (!rack.Add(matrix, problem)) {
+        if (rack.Add(matrix, problem) != MatrixRack::Change::Done) {
             err << "matrix-service: " << matrix.name << ": " << problem << "\n";
             return 1;
         }
     }
     if (!options.configFile.isEmpty()) {
-        // The file keeps the rack as it is now, apart from the matrices of
-        // the command line, which the next start gives again.
-        const auto keep = [&rack, &options] {
+        // The file keeps the rack as it will be, apart from the matrices of
+        // the command line, which the next start gives again; a change it
+        // cannot keep is not made.
+        rack.KeepWith([&options](const QList<NamedTarget>& matrices, QString& problem) {
             QList<NamedTarget> kept;
-            for (const QJsonValue& each : rack.List()) {
-                const QString name = each.toObject().value("name").toString();
+            for (const NamedTarget& matrix : matrices) {
                 const bool given =
                     std::any_of(options.matrices.begin(), options.matrices.end(),
-                                [&](const NamedTarget& matrix) { return matrix.name == name; });
+                                [&](const NamedTarget& each) { return each.name == matrix.name; });
                 if (!given)
-                    kept.append({name, rack.Find(name)->service->Target()});
+                    kept.append(matrix);
             }
-            QString problem;
-            if (!WriteRackConfig(options.configFile, kept, problem))
-                QTextStream(stderr) << "matrix-service: " << problem << "\n";
-        };
-        QObject::connect(&rack, &MatrixRack::added, &rack, keep);
-        QObject::connect(&rack, &MatrixRack::removed, &rack, keep);
+            return WriteRackConfig(options.configFile, kept, problem);
+        });
     }
     HttpFrontDoor door(rack, timers, options.token, options.ratePerSecond,
                        BrowserGuard(options.hostNames, options.allowedOrigins),
                        options.connectionsPerAddress);
+    door.SetSerialPolicy(SerialPortPolicy(options.allowedSerial));
 
     const quint16 port = door.Listen(options.listenAddress, options.listenPort);
     if (port == 0) {

@@ -111,16 +111,21 @@ void Link::SendBlock(QByteArrayView bytes)
     if (!system_)
         return;
     if (state_.IsTcp()) {
+        const bool open = state_.sockConnected;
         if (const QString problem = system_->WriteTcp(bytes); !problem.isEmpty()) {
             TraceLink(Transport::Tcp, QStringLiteral("lost: ") + problem);
             CloseTcp();
             // The reason first: what waits on the link ends with it.
             emit linkLost(Transport::Tcp, problem);
             emit tcpClosed();
+        } else if (open) {
+            ++blocksSent_;
         }
     } else if (const QString problem = system_->WriteSerial(bytes); !problem.isEmpty()) {
         CloseSerial();
         NoteSerialLost(problem);
+    } else if (IsSerialOpen()) {
+        ++blocksSent_;
     }
 }
 

@@ -54,6 +54,9 @@ public:
     // that refuses a write is lost at once, as if unplugged.
     void SendFrame(const CommandFrame& frame);
     void SendBlock(QByteArrayView bytes);
+    // Blocks handed to an open port or socket so far: once one has left, the
+    // matrix may have acted on it, whatever comes back.
+    quint64 BlocksSent() const { return blocksSent_; }
 
     // Drops any connection and starts a new one to ip:8000, which becomes the
     // matrix's address; sockConnected is
@@ -123,4 +126,5 @@ private:
     mutable QString problem_;
     QStringList extraPortPaths_;
     QString broadcastAddress_;
+    quint64 blocksSent_ = 0;
 };

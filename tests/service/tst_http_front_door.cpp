@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <functional>
+
+#include <sys/socket.h>
 
 namespace {
 // One HTTP/1.1 connection, written by hand so that a test can also send
@@ -40,6 +43,8 @@ public:
               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
     void Close() { socket_.disconnectFromHost(); }
+    // Shuts this side's sending, as `shutdown(SHUT_WR)`: it still reads.
+    void ShutSending() { ::shutdown(int(socket_.socketDescriptor()), SHUT_WR); }
 
     bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     bool HeadersIn() const { return received_.contains("\r\n\r\n"); }
@@ -316,7 +321,8 @@ private slots:
     {
         DoorBench bench;
         RawClient half(bench.port);
-        half.Write("PUT /api/v1/routing/A HTTP/1.1\r\nContent-Length: 40\r\n\r\n{\"in");
+        half.Write(
+            "PUT /api/v1/routing/A HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 40\r\n\r\n{\"in");
         const QByteArray trickle = "GET /api/v1/routing HTTP/1.1\r\nHost: x\r\n";
         RawClient trickler(bench.port);
         RawClient busy(bench.port);
@@ -365,12 +371,19 @@ private slots:
         };
         for (int i = 0; i < GuardedServer::kMostPerAddress; ++i)
             QVERIFY(connect(QHostAddress::LocalHost));
-        RawClient over(bench.port);
-        QVERIFY(DoorBench::Talk([&] { return over.Answered(); }));
-        QCOMPARE(over.Status(), 503);
-        QVERIFY(over.Body().contains("too-many-connections"));
-        QVERIFY(!over.Header("Retry-After").isEmpty());
-        QVERIFY(DoorBench::Talk([&] { return !over.Connected(); }));
+        // Refused clients that sent their request at once read the whole
+        // answer: the refusal ends without a reset.
+        std::vector<std::unique_ptr<RawClient>> refused;
+        for (int i = 0; i < 30; ++i) {
+            refused.push_back(std::make_unique<RawClient>(bench.port));
+            refused.back()->Send("PUT", QStringLiteral("/api/v1/routing/A"), R"({"input": 2})");
+        }
+        for (const auto& over : refused) {
+            QVERIFY(DoorBench::Talk([&] { return over->Answered() && !over->Connected(); }));
+            QCOMPARE(over->Status(), 503);
+            QVERIFY(over->Body().contains("too-many-connections"));
+            QVERIFY(!over->Header("Retry-After").isEmpty());
+        }
         QVERIFY(connect(QHostAddress(QStringLiteral("127.0.0.2"))));
 
         for (int address = 3; int(clients.size()) < GuardedServer::kMostConnections; ++address) {
@@ -397,8 +410,8 @@ private slots:
         }));
     }
 
-    // Requests sent together on one connection are answered in the order
-    // they were sent, whatever each waits for.
+    // Requests sent together on one connection are carried out and
+    // answered in the order they were sent, whatever each waits for.
     void pipelinedRequestsAreAnsweredInOrder()
     {
         DoorBench bench;
@@ -421,6 +434,14 @@ private slots:
         QCOMPARE(answers[3].first, QByteArray("HTTP/1.1 404 Not Found"));
         QVERIFY(answers[4].second.contains("\"inputs\""));
         QVERIFY(client.Connected());
+
+        // Carried out in order too: the recall finds the scene saved just
+        // before it.
+        client.Write(request("PUT", "/api/v1/scenes/P1") +
+                     request("POST", "/api/v1/scenes/P1/recall"));
+        QVERIFY(bench.Serve([&] { return client.Answers().size() == 7; }));
+        QCOMPARE(client.Answers()[5].first, QByteArray("HTTP/1.1 200 OK"));
+        QVERIFY2(client.Answers()[6].first == "HTTP/1.1 200 OK", client.Answers()[6].second);
     }
 
     // How a request is framed and what it asks of the connection: a client
@@ -461,6 +482,18 @@ private slots:
             << QByteArray("OPTIONS /api/v1/routing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
             << QByteArray("HTTP/1.1 204 No Content") << false
             << QByteArray("Allow: GET, HEAD, PUT, OPTIONS");
+        QTest::newRow("OPTIONS where there is nothing")
+            << QByteArray("OPTIONS /api/v1/nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            << QByteArray("HTTP/1.1 404 Not Found") << false << QByteArray();
+        QTest::newRow("a bare LF")
+            << QByteArray("GET /api/v1/link HTTP/1.1\nHost: 127.0.0.1\n\n")
+            << QByteArray("HTTP/1.1 400 Bad Request") << true << QByteArray();
+        QTest::newRow("two Hosts")
+            << QByteArray("GET /api/v1/link HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: "
+                          "matrix.example\r\n\r\n")
+            << QByteArray("HTTP/1.1 400 Bad Request") << true << QByteArray();
+        QTest::newRow("no Host") << QByteArray("GET /api/v1/link HTTP/1.1\r\n\r\n")
+                                 << QByteArray("HTTP/1.1 400 Bad Request") << true << QByteArray();
         QTest::newRow("a method not taken")
             << QByteArray("DELETE /api/v1/routing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
             << QByteArray("HTTP/1.1 405 Method Not Allowed") << false
@@ -494,23 +527,116 @@ private slots:
         QCOMPARE(bench.ModelRouting(), (QList<int>{1, 2, 3, 4}));
     }
 
+    // The page tells browsers who may frame it: no one, unless an origin
+    // was allowed, so that a page elsewhere cannot lure a click onto it.
+    void thePageCannotBeFramedElsewhere()
+    {
+        DoorBench bench;
+        RawClient client(bench.port);
+        client.Send("GET", QStringLiteral("/"));
+        QVERIFY(DoorBench::Talk([&] { return client.Answered(); }));
+        QCOMPARE(client.Status(), 200);
+        QCOMPARE(client.Header("Content-Security-Policy"),
+                 QByteArray("frame-ancestors http://panel.example:8000"));
+        const auto alone = BrowserGuard({}, {}).FramingHeaders();
+        QVERIFY(alone.contains(std::pair<QByteArray, QByteArray>("X-Frame-Options", "DENY")));
+        QVERIFY(alone.contains(std::pair<QByteArray, QByteArray>("Content-Security-Policy",
+                                                                 "frame-ancestors 'none'")));
+    }
+
+    // A client that shuts its sending side after its request can still
+    // read: it is answered, once, and then closed.
+    void aHalfClosedClientIsAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("PUT") << QByteArray("PUT") << QStringLiteral("/api/v1/routing/B");
+        QTest::newRow("GET") << QByteArray("GET") << QStringLiteral("/api/v1/routing");
+    }
+    void aHalfClosedClientIsAnswered()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        DoorBench bench;
+        RawClient client(bench.port);
+        client.Send(method, path, method == "PUT" ? QByteArray(R"({"input": 3})") : QByteArray());
+        client.ShutSending();
+        QVERIFY(bench.Serve([&] { return client.Answered() && !client.Connected(); }));
+        QCOMPARE(client.Status(), 200);
+        QCOMPARE(client.Answers().size(), 1);
+        QCOMPARE(bench.ModelRouting().value(1), method == "PUT" ? 3 : 2);
+    }
+
+    // With a token, clients that do not carry it cannot hold every place:
+    // each refusal ends its connection, and places are kept for the token.
+    void clientsWithoutTheTokenLeaveRoomForThoseWithIt()
+    {
+        DoorBench bench(QByteArray("right-token"));
+        const QByteArray withToken = "Host: 127.0.0.1\r\nAuthorization: Bearer right-token\r\n";
+        std::vector<std::unique_ptr<RawClient>> held;
+        // Every place any client may have, from 8 addresses, each asking
+        // without the token: refused and closed, they hold nothing.
+        for (int address = 2; address < 10; ++address) {
+            for (int i = 0; i < GuardedServer::kMostPerAddress; ++i) {
+                held.push_back(std::make_unique<RawClient>(
+                    bench.port, QHostAddress(QStringLiteral("127.0.0.%1").arg(address))));
+                held.back()->Send("GET", QStringLiteral("/api/v1/link"));
+                // The service takes the connection before the next comes.
+                QCoreApplication::processEvents();
+            }
+        }
+        for (const auto& client : held) {
+            QVERIFY(DoorBench::Talk([&] { return client->Answered() && !client->Connected(); }));
+            QCOMPARE(client->Status(), 401);
+        }
+        held.clear();
+        // Silent ones hold what they may, and no more.
+        const int open = GuardedServer::kMostConnections - GuardedServer::kKeptForToken;
+        for (int i = 0; held.size() < std::size_t(open); ++i) {
+            held.push_back(std::make_unique<RawClient>(
+                bench.port,
+                QHostAddress(
+                    QStringLiteral("127.0.1.%1").arg(1 + i / GuardedServer::kMostPerAddress))));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(DoorBench::Talk([&] {
+            return std::all_of(held.begin(), held.end(),
+                               [](const auto& client) { return client->Connected(); });
+        }));
+        RawClient stranger(bench.port, QHostAddress(QStringLiteral("127.0.2.1")));
+        stranger.Send("GET", QStringLiteral("/"));
+        QVERIFY(DoorBench::Talk([&] { return stranger.Answered() && !stranger.Connected(); }));
+        QCOMPARE(stranger.Status(), 200);
+        RawClient owner(bench.port, QHostAddress(QStringLiteral("127.0.2.2")));
+        for (int i = 0; i < 2; ++i) {
+            owner.Send("GET", QStringLiteral("/api/v1/link"), {}, withToken);
+            QVERIFY(DoorBench::Talk([&] { return owner.Answered(); }));
+            QCOMPARE(owner.Status(), 200);
+        }
+        QVERIFY(owner.Connected());
+    }
+
     // A wrong token costs more than a request: guessing is slowed to a few
     // tries a second, and answered 429 with when to try again.
     void wrongTokensAreRateLimited()
     {
         DoorBench bench(QByteArray("right-token"), 20);
-        RawClient client(bench.port);
         QList<int> statuses;
+        QByteArray retryAfter;
         for (int i = 0; i < 10; ++i) {
+            // Each refusal ends its connection.
+            RawClient client(bench.port);
             client.Send("GET", QStringLiteral("/api/v1/link"), {},
                         "Host: 127.0.0.1\r\nAuthorization: Bearer wrong\r\n");
-            QVERIFY(DoorBench::Talk([&] { return client.Answered(); }));
+            QVERIFY(DoorBench::Talk([&] { return client.Answered() && !client.Connected(); }));
+            QCOMPARE(client.Header("Connection"), QByteArray("close"));
             statuses << client.Status();
+            retryAfter = client.Header("Retry-After");
         }
         QCOMPARE(statuses.first(), 401);
         QCOMPARE(statuses.last(), 429);
         QVERIFY(statuses.count(401) <= 5);
-        QVERIFY(!client.Header("Retry-After").isEmpty());
+        QVERIFY(!retryAfter.isEmpty());
     }
 
     // The idle cut is for clients that send nothing: one whose request is

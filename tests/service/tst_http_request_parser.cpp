@@ -11,7 +11,7 @@ private slots:
     {
         const QByteArray two = "\r\nPUT /api/v1/routing/A?x=1 HTTP/1.1\r\nHost: h\r\n"
                                "Content-Length: 5, 5\r\n\r\nhello"
-                               "GET /b%20c HTTP/1.0\nConnection: keep-alive\n\n";
+                               "GET /b%20c HTTP/1.0\r\nConnection: keep-alive\r\n\r\n";
         for (const int piece : {1, 7, int(two.size())}) {
             HttpRequestParser parser;
             QList<HttpRequest> read;
@@ -37,7 +37,8 @@ private slots:
     void aWaitingBodyIsAskedFor()
     {
         HttpRequestParser parser;
-        parser.Feed("PUT / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+        parser.Feed(
+            "PUT / HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
         QCOMPARE(parser.Next(), HttpRequestParser::Step::NeedMore);
         QVERIFY(parser.TakeContinue());
         QVERIFY(!parser.TakeContinue());
@@ -62,6 +63,11 @@ private slots:
         QTest::newRow("gzip, chunked") << head + "Transfer-Encoding: gzip, chunked\r\n\r\n" << 501;
         QTest::newRow("space before the colon") << head + "Content-Length : 1\r\n\r\nx" << 400;
         QTest::newRow("a folded line") << head + "X-A: 1\r\n  2\r\n\r\n" << 400;
+        QTest::newRow("a bare LF") << QByteArray("GET / HTTP/1.1\nHost: h\r\n\r\n") << 400;
+        QTest::newRow("a bare LF ending the head")
+            << QByteArray("GET / HTTP/1.0\r\nHost: h\n\n") << 400;
+        QTest::newRow("two Hosts") << head + "Host: other\r\n\r\n" << 400;
+        QTest::newRow("HTTP/1.1 without a Host") << QByteArray("GET / HTTP/1.1\r\n\r\n") << 400;
         QTest::newRow("no version") << QByteArray("GET /\r\n\r\n") << 400;
         QTest::newRow("a target that is not a path")
             << QByteArray("GET http://x/ HTTP/1.1\r\n\r\n") << 400;

@@ -1,5 +1,6 @@
 #include "../support/ServiceBench.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,6 +94,19 @@ private slots:
         QTest::newRow("a scene saved with a routing it would not save")
             << QByteArray("PUT") << "/api/v1/scenes/Film" << QByteArray(R"({"A": 2})") << 400
             << "no body";
+        QTest::newRow("an output twice in a batch")
+            << QByteArray("PUT") << "/api/v1/routing"
+            << QByteArray(R"([{"output": "A", "input": 2}, {"output": "A", "input": 1}])") << 400
+            << "named twice";
+        QByteArray longBatch = "[";
+        for (int i = 0; i < 2400; ++i)
+            longBatch += R"({"output": "B", "input": 3},)";
+        longBatch.back() = ']';
+        QTest::newRow("more switches than outputs")
+            << QByteArray("PUT") << "/api/v1/routing" << longBatch << 400 << "4 at most";
+        QTest::newRow("presets are read only")
+            << QByteArray("PUT") << "/api/v1/edid/presets" << QByteArray(R"({"preset": "x"})")
+            << 405 << "not taken";
         QTest::newRow("firmware is not offered")
             << QByteArray("POST") << "/api/v1/upgrade" << QByteArray() << 404 << "";
     }
@@ -195,8 +209,9 @@ private slots:
             << LineFault::NoReply << "/api/v1/routing/A" << 504 << "" << false;
         QTest::newRow("no answer to an EDID read")
             << LineFault::NoReply << "/api/v1/edid" << 504 << "" << false;
+        // The switch had left: the matrix may have taken it.
         QTest::newRow("link lost mid-request")
-            << LineFault::LinkLost << "/api/v1/routing/A" << 503 << "link" << true;
+            << LineFault::LinkLost << "/api/v1/routing/A" << 504 << "link" << true;
         QTest::newRow("standby") << LineFault::StandbyDuringWait << "/api/v1/routing/A" << 503
                                  << "standby" << true;
         QTest::newRow("writes refused")
@@ -254,14 +269,19 @@ private slots:
         QCOMPARE(bench.TakeEvents(), QStringList{"routing"});
     }
 
-    // Every request is answered with what happened to it: a link that is
-    // down is said at once, with nothing sent; a request that waited its
+    // Every request is answered with what happened to it: a link lost
+    // after the request left is no answer; a link that is down is said at
+    // once, with nothing sent; a request that waited its
     // turn too long is answered so, and never sent afterwards; the one
     // behind a request that got no answer is sent in its turn.
     void everyRequestIsAnsweredTruly()
     {
         ServiceBench lost(Transport::Tcp, LineFault::LinkLost);
-        QCOMPARE(lost.Call("PUT", "/api/v1/routing/A", R"({"input": 2})").status, 503);
+        // The switch left before the link went: not "nothing was sent".
+        const Reply cut = lost.Call("PUT", "/api/v1/routing/A", R"({"input": 2})");
+        QCOMPARE(cut.status, 504);
+        QCOMPARE(cut.body.toObject().value("error").toString(), QStringLiteral("no-answer"));
+        QVERIFY(cut.body.toObject().value("message").toString().contains("may have carried"));
         lost.Run(10);
         const qsizetype sentWhileDown = lost.link.sent.size();
         for (const char* path : {"/api/v1/routing", "/api/v1/status", "/api/v1/beep"}) {
@@ -332,31 +352,42 @@ private slots:
         bench.Call("PUT", "/api/v1/beep", R"({"on": false})");
         bench.Call("PUT", "/api/v1/edid/1", R"({"preset": "1080p-hd"})");
         bench.Call("PUT", "/api/v1/routing/A", R"({"input": 2})");
+        QList<quint64> ids;
+        for (const QByteArray& message : bench.messages)
+            ids << message.mid(4, message.indexOf('\n') - 4).toULongLong();
         QCOMPARE(bench.TakeEvents(),
                  (QStringList{"names", "routing", "scene-saved", "scene-deleted", "status", "beep",
                               "edid", "routing"}));
+        // One after another, and never those of an earlier start.
+        for (qsizetype at = 1; at < ids.size(); ++at)
+            QCOMPARE(ids[at], ids[at - 1] + 1);
+        QVERIFY(ids.first() > quint64(QDateTime::currentMSecsSinceEpoch() - 60000) * 1000);
 
-        QList<QByteArray> missed;
-        bench.events.Add(
-            [&missed](const QByteArray& message) {
-                missed << message;
-                return true;
-            },
-            3);
+        const auto follow = [&bench](quint64 lastSeen) {
+            QList<QByteArray> got;
+            bench.events.Add(
+                [&got](const QByteArray& message) {
+                    got << message;
+                    return true;
+                },
+                lastSeen);
+            return got;
+        };
+        const QList<QByteArray> missed = follow(ids[1]);
         QCOMPARE(missed.size(), 6);
-        QVERIFY(missed.first().startsWith("id: 4\nevent: scene-saved\n"));
+        QVERIFY(missed.first().startsWith("id: " + QByteArray::number(ids[2]) +
+                                          "\nevent: scene-saved\n"));
         QVERIFY(missed.last().contains("\"names\":{\"inputs\":{\"2\":\"Blu-ray\"}"));
 
-        QList<QByteArray> afresh;
-        bench.events.Add(
-            [&afresh](const QByteArray& message) {
-                afresh << message;
-                return true;
-            },
-            9999);
-        QCOMPARE(afresh.size(), 1);
-        QVERIFY(afresh.first().startsWith("id: 9\nevent: state\n"));
-        QVERIFY(afresh.first().contains("\"routing\":{\"A\":2"));
+        // An id this run never gave: one yet to come, or one of an earlier
+        // run of the service, numbered from 1.
+        for (const quint64 foreign : {ids.last() + 1000, quint64(4)}) {
+            const QList<QByteArray> afresh = follow(foreign);
+            QCOMPARE(afresh.size(), 1);
+            QVERIFY(afresh.first().startsWith("id: " + QByteArray::number(ids.last()) +
+                                              "\nevent: state\n"));
+            QVERIFY(afresh.first().contains("\"routing\":{\"A\":2"));
+        }
     }
 
     // A queue grown past its bound tells the newest request the matrix is
