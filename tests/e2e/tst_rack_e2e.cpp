@@ -4,6 +4,7 @@
 #include "CtlProcess.h"
 #include "RackConfig.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -144,6 +145,89 @@ private slots:
         // The first matrix's client was never disturbed.
         QCOMPARE(Http(api + "routing/B", "PUT", R"({"input": 4})").status, 200);
         QVERIFY2(events.WaitFor(QStringLiteral(R"("B":4,"C":3)")), qPrintable(events.Text()));
+    }
+
+    // A client reaches what the operator set up and no more: serial ports
+    // only, one matrix a link; the paths without a name stay with the
+    // first matrix; clients of every matrix follow the rack as it changes;
+    // the rack's file keeps what the service does not know, and a change
+    // it cannot keep is not made.
+    void theRackKeepsToWhatTheOperatorSetUp()
+    {
+        PtySim first({});
+        PtySim stranger({});
+        PtySim allowed({});
+        QVERIFY(first.sim.Started() && stranger.sim.Started() && allowed.sim.Started());
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("etc")));
+        const QString config = dir.filePath(QStringLiteral("etc/rack.json"));
+        {
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral(R"({"site": "north", "matrices": [{"name": "first",
+                "tcp": "%1", "note": "rack 2"}]})")
+                           .arg(first.sim.Address())
+                           .toUtf8());
+        }
+        ServiceProcess service(
+            {"--config", config, "--allow-serial", allowed.tty, "--follow-ms", "0"});
+        QVERIFY2(!service.Url().isEmpty(), service.Process().readAllStandardError().constData());
+        const QString api = service.Url() + QStringLiteral("api/v1/");
+        EventClient all(api + QStringLiteral("events?matrix=all"));
+        EventClient firstOnly(api + QStringLiteral("matrices/first/events"));
+        QVERIFY(all.WaitFor(QStringLiteral("event: state")));
+        QVERIFY(firstOnly.WaitFor(QStringLiteral("event: state")));
+
+        const auto add = [&api](const QString& name, const QString& kind, const QString& where) {
+            return Http(
+                api + "matrices", "POST",
+                QStringLiteral(R"({"name": "%1", "%2": "%3"})").arg(name, kind, where).toUtf8());
+        };
+        for (const QString& notAPort :
+             {stranger.tty, QStringLiteral("/dev/ptmx"), QStringLiteral("/dev/zero"),
+              QStringLiteral("/dev/tty"), config})
+            QCOMPARE(add(QStringLiteral("odd"), QStringLiteral("serial"), notAPort).status, 400);
+        const HttpResult again =
+            add(QStringLiteral("again"), QStringLiteral("tcp"), first.sim.Address());
+        QCOMPARE(again.status, 409);
+        QVERIFY(again.body.contains("'first'"));
+
+        QCOMPARE(add(QStringLiteral("lobby"), QStringLiteral("serial"), allowed.tty).status, 201);
+        QVERIFY(all.WaitFor(QStringLiteral("event: matrix-added")));
+        QTRY_VERIFY_WITH_TIMEOUT(Listed(api).value("lobby").value("up").toBool(), kEventBoundMs);
+        QCOMPARE(Http(api + "matrices/lobby/routing/A", "PUT", R"({"input": 2})").status, 200);
+        QVERIFY(all.WaitFor(QStringLiteral(R"("matrix":"lobby")")));
+        const QJsonObject kept = Object(ReadAll(config));
+        QCOMPARE(kept.value("site").toString(), QStringLiteral("north"));
+        QCOMPARE(kept.value("matrices").toArray().at(0).toObject().value("note").toString(),
+                 QStringLiteral("rack 2"));
+        QCOMPARE(kept.value("matrices").toArray().at(1).toObject().value("serial").toString(),
+                 allowed.tty);
+
+        QCOMPARE(Http(api + "routing", "GET").status, 200);
+        QCOMPARE(Http(api + "matrices/first", "DELETE").status, 200);
+        QVERIFY(firstOnly.WaitFor(QStringLiteral("event: matrix-removed")));
+        QVERIFY(firstOnly.WaitForEnd());
+        QVERIFY(all.WaitFor(QStringLiteral("event: matrix-removed")));
+        // Gone, the first matrix is not stood in for by the next.
+        QCOMPARE(Http(api + "routing", "GET").status, 404);
+        QCOMPARE(Http(api + "matrices/lobby/routing", "GET").status, 200);
+
+        // A link planted where the file is is not written through, and a
+        // folder gone takes nothing: either way nothing changes.
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.json"));
+        QVERIFY(QFile::remove(config));
+        QVERIFY(QFile::link(elsewhere, config));
+        const HttpResult planted =
+            add(QStringLiteral("third"), QStringLiteral("tcp"), stranger.sim.Address());
+        QCOMPARE(planted.status, 500);
+        QVERIFY(!planted.body.contains(dir.path().toUtf8()));
+        QVERIFY(!QFile::exists(elsewhere));
+        QVERIFY(QDir(dir.filePath(QStringLiteral("etc"))).removeRecursively());
+        QCOMPARE(add(QStringLiteral("third"), QStringLiteral("tcp"), stranger.sim.Address()).status,
+                 500);
+        QCOMPARE(Http(api + "matrices/lobby", "DELETE").status, 500);
+        QCOMPARE(Listed(api).keys(), QStringList{"lobby"});
     }
 };
 

@@ -112,6 +112,12 @@ public:
     {
         QObject::connect(reply_.get(), &QNetworkReply::readyRead,
                          [this] { text_ += QString::fromUtf8(reply_->readAll()); });
+        QObject::connect(reply_.get(), &QNetworkReply::finished, [this] { ended_ = true; });
+    }
+    // The service ended the stream.
+    bool WaitForEnd(int timeoutMs = 15000)
+    {
+        return QTest::qWaitFor([&] { return ended_; }, timeoutMs);
     }
     // Everything received so far.
     const QString& Text() const { return text_; }
@@ -126,4 +132,5 @@ private:
     QNetworkAccessManager network_;
     std::unique_ptr<QNetworkReply> reply_;
     QString text_;
+    bool ended_ = false;
 };
