@@ -99,6 +99,7 @@ MatrixRack::Change MatrixRack::Remove(const QString& name, QString& problem)
             return Change::NotKept;
     }
     emit removing(it->member);
+    it->owned->Retire();
     RackMatrix* leaving = it->owned.get();
     leaving_.push_back(std::move(it->owned));
     members_.erase(it);

@@ -13,7 +13,7 @@ RackMatrix::RackMatrix(const NamedTarget& matrix, RackContext& context)
         // A matrix's topics go by its name unless one id was given for it.
         if (options.id.isEmpty())
             options.id = name_;
-        mqtt_ = std::make_unique<MqttBridge>(service_, options);
+        mqtt_ = std::make_unique<MqttBridge>(service_, options, context.timers);
     }
 }
 
@@ -22,6 +22,12 @@ RackMatrix::~RackMatrix()
     // A matrix the service lets go of says so on its broker.
     if (mqtt_)
         mqtt_->Stop();
+}
+
+void RackMatrix::Retire()
+{
+    if (mqtt_)
+        mqtt_->Forget();
 }
 
 bool RackMatrix::Start(QString& problem)

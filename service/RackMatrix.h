@@ -34,6 +34,8 @@ public:
 
     // Opens the link, and connects to the broker when there is one.
     bool Start(QString& problem);
+    // The matrix leaves the service for good: what it left on the broker goes.
+    void Retire();
 
     const QString& Name() const { return name_; }
     MatrixService& Service() { return service_; }

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QSet>
+#include <QSysInfo>
 #include <QUrl>
 
 namespace {
@@ -187,5 +188,10 @@ ServiceParse ParseServiceArguments(const QStringList& arguments)
         (options.matrices.size() + options.fromConfig.size() > 1 || !options.configFile.isEmpty()))
         return Refuse(QStringLiteral("--mqtt-id names one matrix; in a rack each matrix's "
                                      "topics go by its --name"));
+    if (options.mqtt)
+        options.mqtt->instance =
+            QStringLiteral("%1:%2:%3")
+                .arg(QSysInfo::machineHostName(), options.listenAddress.toString())
+                .arg(options.listenPort);
     return ServiceParse{options, {}, 0};
 }

@@ -13,10 +13,14 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <csignal>
 
 int main(int argc, char** argv)
 {
     StopSignals::Block();
+    // A peer gone mid-write (a broker behind TLS among them) is an error to
+    // handle, not a reason to end the service.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("matrix-service"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MATRIX_VERSION));

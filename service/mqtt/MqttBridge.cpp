@@ -5,8 +5,13 @@
 #include "PortLetters.h"
 #include "SceneBook.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 const QByteArray kOnline = QByteArrayLiteral("online");
@@ -20,14 +25,32 @@ QByteArray Compact(const QJsonValue& value)
 
 } // namespace
 
-MqttBridge::MqttBridge(MatrixService& service, MqttOptions options, QObject* parent)
+MqttBridge::MqttBridge(MatrixService& service, MqttOptions options, TimerHostFactory& timers,
+                       QObject* parent)
     : QObject(parent), service_(service), options_(std::move(options)),
       base_(options_.prefix + QLatin1Char('/') + options_.id),
-      client_(options_, QStringLiteral("matrix-service-") + options_.id,
-              base_ + QStringLiteral("/availability"), kOffline)
+      // Each service its own: two services on one broker never knock each
+      // other off, and one keeps its session from one start to the next.
+      clientId_(QStringLiteral("matrix-service-%1-%2")
+                    .arg(options_.id,
+                         QString::fromLatin1(QCryptographicHash::hash(options_.instance.toUtf8(),
+                                                                      QCryptographicHash::Sha1)
+                                                 .toHex()
+                                                 .left(8)))),
+      client_(options_, clientId_, base_ + QStringLiteral("/availability"), kOffline),
+      timers_(timers.CreateTimerHost()), claim_(
+                                             *timers_, [this] { Own(); }, Timer::Standby::Survives),
+      since_(QDateTime::currentMSecsSinceEpoch())
 {
     connect(&client_, &MqttClient::connected, this, &MqttBridge::OnConnected);
     connect(&client_, &MqttClient::messageReceived, this, &MqttBridge::OnMessage);
+    connect(&client_, &MqttClient::troubled, this, [this](const QString& reason) {
+        qWarning().noquote() << QStringLiteral("matrix-service: MQTT %1 at %2:%3: %4")
+                                    .arg(base_, options_.host)
+                                    .arg(options_.port)
+                                    .arg(reason.isEmpty() ? QStringLiteral("connected again")
+                                                          : reason);
+    });
     connect(&service_, &MatrixService::linkChanged, this, [this](bool up) {
         PublishLink(up);
         if (up) {
@@ -46,13 +69,15 @@ MqttBridge::MqttBridge(MatrixService& service, MqttOptions options, QObject* par
                 Publish(QStringLiteral("events"),
                         Compact(QJsonObject{{"event", QString::fromLatin1(event)}, {"data", data}}),
                         false);
+                // The config that lists a name goes before the state that
+                // carries it.
                 if (event == "names") {
+                    PublishDiscovery();
                     PublishNames();
                     PublishRouting();
-                    PublishDiscovery();
                 } else if (event == "scene-saved" || event == "scene-deleted") {
-                    PublishScenes();
                     PublishDiscovery();
+                    PublishScenes();
                 }
             });
 }
@@ -64,14 +89,57 @@ bool MqttBridge::Start(QString& problem)
 
 void MqttBridge::Stop()
 {
-    client_.Stop(base_ + QStringLiteral("/availability"), kOffline);
+    client_.Stop(owner_ && !forgotten_ ? base_ + QStringLiteral("/availability") : QString(),
+                 kOffline);
+}
+
+void MqttBridge::Forget()
+{
+    forgotten_ = true;
+    if (owner_) {
+        for (const QString& topic : QSet<QString>(retained_))
+            Retain(topic, QByteArray());
+    }
+    client_.Stop({}, {});
 }
 
 void MqttBridge::OnConnected()
 {
+    if (yielded_)
+        return;
+    client_.Subscribe(base_ + QStringLiteral("/owner"));
+    if (options_.homeAssistant) {
+        // Home Assistant's birth message asks for the configs again; what is
+        // kept under this matrix's id is checked for leftovers.
+        client_.Subscribe(options_.discoveryPrefix + QStringLiteral("/status"));
+        client_.Subscribe(
+            QStringLiteral("%1/+/%2/+/config").arg(options_.discoveryPrefix, options_.id));
+    }
+    Claim();
+    // Topics held before the broker went are still this service's.
+    if (owner_)
+        Own();
+    else
+        claim_.Start(kClaimMs);
+}
+
+void MqttBridge::Claim()
+{
+    client_.Publish(base_ + QStringLiteral("/owner"),
+                    Compact(QJsonObject{{"instance", clientId_}, {"since", since_}}), false);
+}
+
+void MqttBridge::Own()
+{
+    owner_ = true;
     // Only this matrix's own commands: nothing else on the broker reaches it.
     client_.Subscribe(base_ + QStringLiteral("/output/+/set"));
     client_.Subscribe(base_ + QStringLiteral("/scene/set"));
+    PublishAll();
+}
+
+void MqttBridge::PublishAll()
+{
     Publish(QStringLiteral("availability"), kOnline, true);
     PublishLink(service_.LinkUp());
     PublishStandby(standby_);
@@ -81,9 +149,81 @@ void MqttBridge::OnConnected()
     PublishDiscovery();
 }
 
-void MqttBridge::OnMessage(const QString& topic, const QByteArray& payload)
+void MqttBridge::OnOwnerClaim(const QByteArray& payload)
 {
-    if (!topic.startsWith(base_ + QLatin1Char('/')))
+    const QJsonObject claim = QJsonDocument::fromJson(payload).object();
+    const QString instance = claim.value("instance").toString();
+    const qint64 since = qint64(claim.value("since").toDouble());
+    if (instance.isEmpty() || instance == clientId_)
+        return;
+    if (since < since_ || (since == since_ && instance < clientId_)) {
+        Yield(instance);
+        return;
+    }
+    // The other yields on hearing this; what it may have published is put
+    // right.
+    Claim();
+    if (owner_)
+        PublishAll();
+}
+
+void MqttBridge::Yield(const QString& owner)
+{
+    yielded_ = true;
+    owner_ = false;
+    claim_.Stop();
+    qWarning().noquote()
+        << QStringLiteral("matrix-service: another service (%1) publishes %2 on the broker "
+                          "already; this one leaves it. Give this matrix another name: --name "
+                          "NAME after its link, or --mqtt-id ID for a service of one matrix")
+               .arg(owner, base_);
+    client_.Stop({}, {});
+}
+
+void MqttBridge::OnMessage(const QString& topic, const QByteArray& payload, bool retained)
+{
+    if (yielded_)
+        return;
+    if (topic == base_ + QStringLiteral("/owner")) {
+        OnOwnerClaim(payload);
+        return;
+    }
+    if (options_.homeAssistant && topic == options_.discoveryPrefix + QStringLiteral("/status")) {
+        if (payload == kOnline && owner_)
+            PublishDiscovery();
+        return;
+    }
+    if (options_.homeAssistant && topic.startsWith(options_.discoveryPrefix + QLatin1Char('/'))) {
+        // Announced once and no longer there (a scene deleted while the
+        // service was away, a broker restored from an older file): taken away.
+        if (!retained || payload.isEmpty())
+            return;
+        if (owner_ && !announced_.isEmpty()) {
+            if (!announced_.contains(topic))
+                client_.Publish(topic, QByteArray(), true);
+        } else {
+            // Judged once this service announces what is there now.
+            foundRetained_.insert(topic);
+        }
+        return;
+    }
+    if (!owner_ || !topic.startsWith(base_ + QLatin1Char('/')))
+        return;
+    // A command kept by the broker was meant for its moment, not for every
+    // start and reconnect since.
+    if (retained) {
+        if (!std::exchange(retainedCommandNoted_, true))
+            Note(QStringLiteral("a retained command on %1 is not carried out; publish commands "
+                                "without the retain flag")
+                     .arg(topic));
+        return;
+    }
+    OnCommand(topic, payload);
+}
+
+void MqttBridge::OnCommand(const QString& topic, const QByteArray& payload)
+{
+    if (payload.size() > kMostCommandBytes)
         return;
     MqttCommand command =
         ReadMqttCommand(topic.mid(base_.size() + 1), payload, Names().value_or(PortNames{}),
@@ -95,7 +235,27 @@ void MqttBridge::OnMessage(const QString& topic, const QByteArray& payload)
              QStringLiteral("%1 commands are waiting already").arg(kMostPending));
         return;
     }
-    pending_.push_back({std::move(command), payload});
+    const quint64 serial = ++received_;
+    pending_.push_back(Pending{serial, std::move(command), payload, nullptr});
+    Pending& waiting = pending_.back();
+    // As long as an HTTP request may wait for its turn, and no longer.
+    waiting.bound = std::make_unique<Timer>(
+        *timers_,
+        [this, serial] {
+            const auto it =
+                std::find_if(pending_.begin(), pending_.end(),
+                             [serial](const Pending& each) { return each.serial == serial; });
+            if (it == pending_.end())
+                return;
+            const QString command = it->command.command;
+            const QByteArray payload = it->payload;
+            pending_.erase(it);
+            Tell(command, payload, false, OutcomeWord(OutcomeKind::QueueTimedOut),
+                 QStringLiteral("the matrix had not got to it after %1 s")
+                     .arg(MatrixService::kMostQueueWaitMs / 1000));
+        },
+        Timer::Standby::Survives);
+    waiting.bound->Start(MatrixService::kMostQueueWaitMs);
     if (!running_)
         RunNext();
 }
@@ -108,8 +268,8 @@ void MqttBridge::RunNext()
         return;
     draining_ = true;
     while (!running_ && !pending_.empty()) {
-        const MqttCommand command = std::move(pending_.front().first);
-        const QByteArray payload = std::move(pending_.front().second);
+        const MqttCommand command = std::move(pending_.front().command);
+        const QByteArray payload = std::move(pending_.front().payload);
         pending_.pop_front();
         if (command.kind != MqttCommand::Kind::Switch && command.kind != MqttCommand::Kind::Scene) {
             Tell(command.command, payload, false, QStringLiteral("bad-input"), command.problem);
@@ -130,6 +290,11 @@ void MqttBridge::RunNext()
             service_.RecallScene(command.scene, told);
     }
     draining_ = false;
+}
+
+void MqttBridge::Note(const QString& text)
+{
+    qWarning().noquote() << QStringLiteral("matrix-service: MQTT %1: %2").arg(base_, text);
 }
 
 void MqttBridge::Tell(const QString& command, const QByteArray& payload, bool ok,
@@ -226,7 +391,7 @@ void MqttBridge::PublishDiscovery()
     // A store that cannot be read now removes no button: what it held is
     // still what the hub knows.
     const auto scenes = SceneNames();
-    if (!options_.homeAssistant || !scenes)
+    if (!options_.homeAssistant || !scenes || !owner_)
         return;
     DiscoveredMatrix matrix{base_, options_.id, model_, firmware_, service_.Size().outputs,
                             {},    {},          *scenes};
@@ -235,17 +400,34 @@ void MqttBridge::PublishDiscovery()
         matrix.inputOptions << InputText(input);
     for (int output = 1; output <= matrix.outputs; ++output)
         matrix.outputLabels << names.outputs.value(output, QString(OutputLetter(output)));
-    QSet<QString> buttons;
-    for (const QString& scene : matrix.scenes)
-        buttons.insert(SceneButtonTopic(options_.discoveryPrefix, matrix.id, scene));
-    for (const QString& gone : sceneButtons_ - buttons)
-        client_.Publish(gone, QByteArray(), true);
-    sceneButtons_ = buttons;
+    QSet<QString> now;
     for (const DiscoveryMessage& message : DiscoveryMessages(options_.discoveryPrefix, matrix))
-        client_.Publish(message.topic, message.payload, true);
+        now.insert(message.topic);
+    // A scene deleted, or an output the matrix no longer has: its config goes.
+    for (const QString& gone : (announced_ | std::exchange(foundRetained_, {})) - now)
+        Retain(gone, QByteArray());
+    announced_ = now;
+    for (const DiscoveryMessage& message : DiscoveryMessages(options_.discoveryPrefix, matrix))
+        Retain(message.topic, message.payload);
 }
 
 void MqttBridge::Publish(const QString& subtopic, const QByteArray& payload, bool retained)
 {
-    client_.Publish(base_ + QLatin1Char('/') + subtopic, payload, retained);
+    // Only the topics' owner speaks on them.
+    if (!owner_)
+        return;
+    const QString topic = base_ + QLatin1Char('/') + subtopic;
+    if (retained)
+        Retain(topic, payload);
+    else
+        client_.Publish(topic, payload, false);
+}
+
+void MqttBridge::Retain(const QString& topic, const QByteArray& payload)
+{
+    if (payload.isEmpty())
+        retained_.remove(topic);
+    else
+        retained_.insert(topic);
+    client_.Publish(topic, payload, true);
 }

@@ -3,6 +3,7 @@
 #include "TokenFile.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -62,6 +63,11 @@ std::optional<MqttOptions> ReadMqttOptions(const QCommandLineParser& parser, QSt
     options.host = url.host();
     options.port = url.port(options.tls ? 8883 : 1883);
     options.user = parser.value(kUser);
+    if (parser.isSet(kPasswordFile) && options.user.isEmpty()) {
+        problem = QStringLiteral("--mqtt-password-file needs --mqtt-user: a password alone is "
+                                 "never sent");
+        return std::nullopt;
+    }
     if (parser.isSet(kPasswordFile)) {
         const auto password =
             ReadSecretFile(parser.value(kPasswordFile), QStringLiteral("MQTT password"), problem);
@@ -75,6 +81,12 @@ std::optional<MqttOptions> ReadMqttOptions(const QCommandLineParser& parser, QSt
             return std::nullopt;
         }
         options.caFile = parser.value(kCa);
+        QFile ca(options.caFile);
+        if (!ca.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("--mqtt-ca: cannot read %1: %2")
+                          .arg(options.caFile, ca.errorString());
+            return std::nullopt;
+        }
     }
     for (const auto& [name, field] :
          {std::pair{kPrefix, &options.prefix}, std::pair{kId, &options.id},

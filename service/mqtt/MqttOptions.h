@@ -19,6 +19,9 @@ struct MqttOptions {
     QString prefix = QStringLiteral("matrix");
     // This matrix's part of every topic; empty until the link names it.
     QString id;
+    // Which service this is among those on one broker (its host and port):
+    // its client ids are its own, the same from one start to the next.
+    QString instance;
     bool homeAssistant = false;
     QString discoveryPrefix = QStringLiteral("homeassistant");
 };

@@ -6,35 +6,17 @@ that watches every topic.
 usage: mqtt_bridge.py MATRIX_SIM MATRIX_SERVICE MATRIXCTL
 
 Exits 77 (skipped) when mosquitto or python3-paho-mqtt is missing."""
-import http.client
 import json
 import os
-import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from loopback_processes import loopback, wait_for_line  # noqa: E402
-
-SKIP = 77
-BOUND = 30  # seconds any one expected message may take
-MOSQUITTO = shutil.which("mosquitto") or "/usr/sbin/mosquitto"
-try:
-    import paho.mqtt.client as paho
-except ImportError:
-    print("skipped: python3-paho-mqtt is not installed")
-    sys.exit(SKIP)
-if not os.access(MOSQUITTO, os.X_OK):
-    print("skipped: mosquitto is not installed")
-    sys.exit(SKIP)
-
-SIM, SERVICE, CTL = sys.argv[1:4]
-WORK = tempfile.mkdtemp(prefix="mqtt-test-")
-PROCESSES = []
+from mqtt_fixture import (BOUND, CTL, SERVICE, SIM, WORK, Broker, Matrix, TlsBroker,  # noqa: E402
+                          Watcher, check, cleanup, start)
 
 # Home Assistant's MQTT discovery: the keys each platform requires, and the
 # keys it allows (the common ones, then the platform's own).
@@ -55,171 +37,6 @@ PLATFORMS = {
 DEVICE_KEYS = {"configuration_url", "connections", "hw_version", "identifiers", "manufacturer",
                "model", "model_id", "name", "serial_number", "suggested_area", "sw_version",
                "via_device"}
-
-
-def start(args, ready=None, **kw):
-    process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, **kw)
-    PROCESSES.append(process)
-    return process, (wait_for_line(process, ready) if ready else None)
-
-
-class Broker:
-    def __init__(self):
-        self.address = loopback()
-        probe = socket.socket()
-        probe.bind((self.address, 0))
-        self.port = probe.getsockname()[1]
-        probe.close()
-        self.process = None
-        self.start()
-
-    def start(self):
-        config = os.path.join(WORK, "broker.conf")
-        with open(config, "w") as f:
-            f.write(f"listener {self.port} {self.address}\nallow_anonymous true\n"
-                    "persistence false\nmessage_size_limit 2000000\n")
-        self.run(config)
-
-    def run(self, config):
-        """Starts the broker and waits, within the bound, for it to say it runs:
-        it listens by then. Its log is read to the end, so that it never
-        blocks on a full pipe."""
-        self.process = subprocess.Popen([MOSQUITTO, "-c", config], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
-        PROCESSES.append(self.process)
-        running = threading.Event()
-
-        def read_log(log):
-            for line in log:
-                if line.rstrip().endswith(" running"):
-                    running.set()
-
-        threading.Thread(target=read_log, args=(self.process.stderr,), daemon=True).start()
-        if not running.wait(BOUND):
-            raise RuntimeError("the broker did not start")
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(BOUND)
-
-    def url(self):
-        return f"mqtt://{self.address}:{self.port}"
-
-
-class TlsBroker(Broker):
-    """The same broker behind TLS, with a certificate for its address signed
-    by a CA of the test's own."""
-
-    def start(self):
-        os.chmod(WORK, 0o755)  # a broker started as root reads them as its own user
-        self.ca = os.path.join(WORK, "ca.pem")
-        key, cert, request = (os.path.join(WORK, name) for name in ("broker.key", "broker.pem", "broker.csr"))
-        ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-        run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True)
-        run("req", "-x509", *ec, "-keyout", os.path.join(WORK, "ca.key"), "-out", self.ca,
-            "-days", "2", "-subj", "/CN=matrix test CA")
-        run("req", *ec, "-keyout", key, "-out", request, "-subj", "/CN=broker")
-        with open(os.path.join(WORK, "san"), "w") as f:
-            f.write(f"subjectAltName=IP:{self.address}\n")
-        run("x509", "-req", "-in", request, "-CA", self.ca, "-CAkey", os.path.join(WORK, "ca.key"),
-            "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", os.path.join(WORK, "san"))
-        for name in (key, cert, self.ca):
-            os.chmod(name, 0o644)
-        config = os.path.join(WORK, "tls-broker.conf")
-        with open(config, "w") as f:
-            f.write(f"listener {self.port} {self.address}\nallow_anonymous true\npersistence false\n"
-                    f"cafile {self.ca}\ncertfile {cert}\nkeyfile {key}\n")
-        self.run(config)
-
-    def url(self):
-        return f"mqtts://{self.address}:{self.port}"
-
-
-class Watcher:
-    """Every topic's last message, and the `result` messages in order."""
-
-    def __init__(self, broker, pattern="#"):
-        self.lock = threading.Condition()
-        self.last = {}
-        self.results = []
-        self.client = paho.Client()
-        self.client.on_message = self.on_message
-        self.client.on_connect = lambda c, u, f, rc: c.subscribe(pattern, qos=1)
-        if isinstance(broker, TlsBroker):
-            self.client.tls_set(ca_certs=broker.ca)
-        self.client.connect(broker.address, broker.port)
-        self.client.loop_start()
-
-    def on_message(self, client, userdata, message):
-        with self.lock:
-            self.last[message.topic] = message.payload
-            if message.topic.endswith("/result"):
-                self.results.append(json.loads(message.payload))
-            self.lock.notify_all()
-
-    def wait(self, what, predicate):
-        with self.lock:
-            if not self.lock.wait_for(predicate, BOUND):
-                raise AssertionError(f"not seen within {BOUND} s: {what}")
-
-    def wait_topic(self, topic, payload):
-        want = payload.encode() if isinstance(payload, str) else payload
-        self.wait(f"{topic} = {payload!r}", lambda: self.last.get(topic) == want)
-
-    def publish(self, topic, payload, retain=False):
-        self.client.publish(topic, payload, qos=1, retain=retain).wait_for_publish()
-
-    def result_after(self, count, what):
-        self.wait(f"a result for {what}", lambda: len(self.results) > count)
-        return self.results[count]
-
-    def stop(self):
-        self.client.loop_stop()
-        self.client.disconnect()
-
-
-class Matrix:
-    """A simulated matrix and a service publishing it on the broker."""
-
-    def __init__(self, broker, *extra):
-        # The matrix takes one TCP client: the test reads it on its serial port.
-        self.tty = tempfile.mktemp(prefix="tty-", dir=WORK)
-        self.sim, line = start([SIM, "--no-udp", "--tcp", loopback() + ":8000",
-                                "--pty-link", self.tty], "tcp ")
-        wait_for_line(self.sim, "ready")
-        self.address = line.split()[1].split(":")[0]
-        self.broker = broker
-        self.extra = list(extra)
-        self.start_service()
-        self.base = "matrix/" + "tcp-" + self.address.replace(".", "-")
-
-    def start_service(self):
-        self.service, line = start([SERVICE, "--tcp", self.address, "--listen", loopback() + ":0",
-                                    "--mqtt", self.broker.url(), "--ha-discovery"] + self.extra,
-                                   "matrix-service: serving")
-        url = line.split(" on ")[1].rstrip("/")
-        self.http = url.split("//")[1]
-
-    def request(self, method, path, body=None):
-        host, port = self.http.split(":")
-        connection = http.client.HTTPConnection(host, int(port), timeout=BOUND)
-        headers = {"Content-Type": "application/json"} if body is not None else {}
-        connection.request(method, "/api/v1" + path,
-                           json.dumps(body) if body is not None else None, headers)
-        answer = connection.getresponse()
-        data = answer.read()
-        connection.close()
-        return answer.status, json.loads(data) if data else None
-
-    def routing_at_matrix(self):
-        out = subprocess.run([CTL, "--serial", self.tty, "--json", "routing"], check=True,
-                             capture_output=True, text=True, timeout=BOUND).stdout
-        return json.loads(out)
-
-
-def check(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 def check_discovery(watcher, prefix, matrix_id, names, scenes):
@@ -308,9 +125,7 @@ def main():
 
     # Standby: the command is answered so, the topic says so until the matrix
     # answers again.
-    one.sim.stdin.write("standby-on 02 03\n")
-    one.sim.stdin.flush()
-    wait_for_line(one.sim, "ok")
+    one.control("standby-on 02 03")
     count = len(watcher.results)
     watcher.publish(f"{base}/output/A/set", "1")
     result = watcher.result_after(count, "a switch in standby")
@@ -357,8 +172,7 @@ def main():
                                  for t, p in watcher.last.items()))
 
     # Unique ids stay the same when the service starts again.
-    one.service.terminate()
-    check(one.service.wait(BOUND) == 0, "the service did not stop cleanly")
+    one.stop_service()
     watcher.wait_topic(f"{base}/availability", "offline")
     one.start_service()
     watcher.wait_topic(f"{base}/availability", "online")
@@ -438,8 +252,4 @@ def main():
 try:
     main()
 finally:
-    for process in reversed(PROCESSES):
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-    shutil.rmtree(WORK, ignore_errors=True)
+    cleanup()

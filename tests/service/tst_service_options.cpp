@@ -91,8 +91,15 @@ private slots:
         const QStringList tcp{"--tcp", "127.0.0.9"};
         QTest::newRow("a broker") << tcp + QStringList{"--mqtt", "mqtt://broker.local"} << "";
         QTest::newRow("a broker over TLS with its CA")
-            << tcp + QStringList{"--mqtt", "mqtts://broker.local", "--mqtt-ca", "/etc/ca.pem"}
+            << tcp + QStringList{"--mqtt", "mqtts://broker.local", "--mqtt-ca", "/etc/passwd"}
             << "";
+        QTest::newRow("a CA file not there")
+            << tcp + QStringList{"--mqtt", "mqtts://broker.local", "--mqtt-ca", "/nowhere/ca.pem"}
+            << "cannot read /nowhere/ca.pem";
+        QTest::newRow("a password without a user")
+            << tcp + QStringList{"--mqtt", "mqtt://broker.local", "--mqtt-password-file",
+                                 "/nowhere/password"}
+            << "--mqtt-password-file needs --mqtt-user";
         QTest::newRow("credentials in the address")
             << tcp + QStringList{"--mqtt", "mqtt://hub:secret@broker.local"} << "--mqtt-user";
         QTest::newRow("not an MQTT address")
