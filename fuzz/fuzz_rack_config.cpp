@@ -1,6 +1,6 @@
 // Any file given as a rack's matrices is read whole or refused with a
 // reason; what is read has valid, distinct names and one link each, and
-// reads back the same once written.
+// reads back the same once written, whatever else the file held and kept.
 #include "FuzzCheck.h"
 #include "RackConfig.h"
 
@@ -19,5 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto again = ParseRackConfig(RackConfigJson(*matrices), problem);
     Check(again && RackConfigJson(*again) == RackConfigJson(*matrices));
+    // Written over itself: the keys kept change none of the matrices.
+    const auto kept = ParseRackConfig(RackConfigJson(*matrices, json), problem);
+    Check(kept && RackConfigJson(*kept) == RackConfigJson(*matrices));
     return 0;
 }

@@ -380,8 +380,9 @@ void HttpFrontDoor::Follow(Follower& follower, EventStream& events, std::optiona
 
 void HttpFrontDoor::OnAdded(const MatrixRack::Member& member)
 {
-    const QByteArray told =
-        EventStream::Message(std::nullopt, "matrix-added", MatrixRack::Describe(member));
+    QJsonObject added = MatrixRack::Describe(member);
+    added.insert("matrix", member.name);
+    const QByteArray told = EventStream::Message(std::nullopt, "matrix-added", added);
     for (Follower& follower : followers_) {
         if (!follower.all || !follower.connection)
             continue;

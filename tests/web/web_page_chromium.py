@@ -237,6 +237,18 @@ def main():
             ".then(answer => answer.status);")
         assert status == 421, f"a rebound name was answered {status}"
         assert ctl("routing", "--json") == before, "a page of another site changed the routing"
+        # A page of another site frames the service's page, to lure a click
+        # onto it: the browser shows it no page to click.
+        with open(os.path.join(site, "framed.html"), "w") as page:
+            page.write(f'<iframe id="framed" src="{url}" width="900" height="700"></iframe>')
+        driver.get(site_url + "framed.html")
+        driver.switch_to.frame(wait.until(lambda d: d.find_element(By.ID, "framed")))
+        wait.until(lambda d: d.execute_script("return location.href") not in ("", "about:blank"))
+        framed = driver.execute_script("return [location.href, "
+                                       "document.querySelectorAll('button.cross').length];")
+        driver.switch_to.default_content()
+        assert framed[1] == 0 and not framed[0].startswith(url), \
+            f"a page of another site framed the service's page: {framed}"
 
         # An 8x8 matrix on a phone: every crosspoint, no sideways scrolling.
         _, big = start_sim(loopback(), "--size", "8x8")
