@@ -383,11 +383,13 @@ void HttpFrontDoor::OnAdded(const MatrixRack::Member& member)
     QJsonObject added = MatrixRack::Describe(member);
     added.insert("matrix", member.name);
     const QByteArray told = EventStream::Message(std::nullopt, "matrix-added", added);
-    for (Follower& follower : followers_) {
+    // A client let go while it is told leaves the list: the loop is past it.
+    for (auto it = followers_.begin(); it != followers_.end();) {
+        Follower& follower = *it++;
         if (!follower.all || !follower.connection)
             continue;
-        follower.connection->Stream(told);
-        Follow(follower, *member.events, std::nullopt);
+        if (follower.connection->Stream(told))
+            Follow(follower, *member.events, std::nullopt);
     }
 }
 
@@ -395,7 +397,8 @@ void HttpFrontDoor::OnRemoving(const MatrixRack::Member& member)
 {
     const QByteArray told =
         EventStream::Message(std::nullopt, "matrix-removed", QJsonObject{{"matrix", member.name}});
-    for (Follower& follower : followers_) {
+    for (auto it = followers_.begin(); it != followers_.end();) {
+        Follower& follower = *it++;
         const auto held =
             std::find_if(follower.clients.begin(), follower.clients.end(),
                          [&](const auto& each) { return each.first == member.events; });
@@ -403,9 +406,8 @@ void HttpFrontDoor::OnRemoving(const MatrixRack::Member& member)
             continue;
         member.events->Remove(held->second);
         follower.clients.erase(held);
-        follower.connection->Stream(told);
         // A client of that matrix alone has nothing more to follow.
-        if (!follower.all)
+        if (follower.connection->Stream(told) && !follower.all)
             follower.connection->End();
     }
 }

@@ -135,6 +135,9 @@ void MqttBridge::Own()
     // Only this matrix's own commands: nothing else on the broker reaches it.
     client_.Subscribe(base_ + QStringLiteral("/output/+/set"));
     client_.Subscribe(base_ + QStringLiteral("/scene/set"));
+    // A service that left these topics may still have its last will said
+    // for it: this one, alive, says otherwise.
+    client_.Subscribe(base_ + QStringLiteral("/availability"));
     PublishAll();
 }
 
@@ -209,6 +212,11 @@ void MqttBridge::OnMessage(const QString& topic, const QByteArray& payload, bool
     }
     if (!owner_ || !topic.startsWith(base_ + QLatin1Char('/')))
         return;
+    if (topic == base_ + QStringLiteral("/availability")) {
+        if (payload == kOffline)
+            Publish(QStringLiteral("availability"), kOnline, true);
+        return;
+    }
     // A command kept by the broker was meant for its moment, not for every
     // start and reconnect since.
     if (retained) {

@@ -86,16 +86,21 @@ bool MqttClient::Start(QString& problem)
         }
     }
     const QByteArray host = options_.host.toUtf8();
-    // A broker away at the start is tried again like one that went away.
+    // A broker away, refusing or failing its TLS at the start is tried
+    // again like one that went away; only options the library cannot take
+    // end the start.
     const int result =
         mosquitto_connect_async(handle_, host.constData(), options_.port, kKeepAliveSeconds);
-    if (result != MOSQ_ERR_SUCCESS && result != MOSQ_ERR_ERRNO && result != MOSQ_ERR_NO_CONN) {
+    if (result == MOSQ_ERR_INVAL || result == MOSQ_ERR_NOMEM) {
         problem = QStringLiteral("MQTT broker %1:%2: %3")
                       .arg(options_.host)
                       .arg(options_.port)
                       .arg(mosquitto_strerror(result));
         return false;
     }
+    if (result != MOSQ_ERR_SUCCESS)
+        Trouble(lastError_.isEmpty() ? QString::fromUtf8(mosquitto_strerror(result))
+                                     : std::exchange(lastError_, {}));
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -149,12 +154,6 @@ void MqttClient::Subscribe(const QString& pattern)
 {
     const QByteArray name = pattern.toUtf8();
     mosquitto_subscribe(handle_, nullptr, name.constData(), kQos);
-}
-
-void MqttClient::Unsubscribe(const QString& pattern)
-{
-    const QByteArray name = pattern.toUtf8();
-    mosquitto_unsubscribe(handle_, nullptr, name.constData());
 }
 
 void MqttClient::Stop(const QString& topic, const QByteArray& payload)

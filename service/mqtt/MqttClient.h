@@ -40,7 +40,6 @@ public:
     bool Start(QString& problem);
     void Publish(const QString& topic, const QByteArray& payload, bool retained);
     void Subscribe(const QString& pattern);
-    void Unsubscribe(const QString& pattern);
     // Publishes `payload` to `topic` (the will's, to say goodbye) unless
     // `topic` is empty, then disconnects and waits for the thread to end.
     void Stop(const QString& topic, const QByteArray& payload);

@@ -79,6 +79,10 @@ def retained_commands_and_two_owners(broker):
     two = Matrix(broker, name="bar")
     two.log.wait_for("another service")
     two.log.wait_for("--name")
+    # The one that left may have its last will said for it once; the first
+    # says otherwise, and then nothing changes.
+    watcher.wait_topic("matrix/bar/availability", "online")
+    time.sleep(1)
     flips = [m for m in watcher.seen if m[0] == "matrix/bar/availability"]
     time.sleep(3)
     later = [m for m in watcher.seen if m[0] == "matrix/bar/availability"]
@@ -96,32 +100,41 @@ def retained_commands_and_two_owners(broker):
 
 
 def commands_across_a_broker_restart(persistent):
-    """Commands published while the broker restarts reach the service when
-    the broker keeps its sessions; returns how many of them were lost."""
+    """Commands published while the service connects again after a broker
+    restart reach it when the broker keeps its sessions; returns how many
+    were sent and how many of them were lost."""
     broker = Broker(persistence=persistent)
-    watcher = Watcher(broker)
-    # The same service each start: its session is its own from one start to
-    # the next.
-    one = Matrix(broker, name="kept", listen=loopback() + ":0")
+    watcher = Watcher(broker, client_id=f"watcher-{persistent}")
+    one = Matrix(broker, name="kept")
     watcher.wait_topic("matrix/kept/availability", "online")
-    sender = paho.Client(client_id=f"sender-{persistent}", clean_session=False)
-    sender.max_queued_messages_set(0)
+    broker.stop()
+    broker.start()
+    # Sent at once, while the service is still waiting to connect again.
+    sender = paho.Client()
     sender.connect(broker.address, broker.port)
     sender.loop_start()
-    watcher.stop()
-    broker.stop()
     sent = 40
     for i in range(sent):
-        sender.publish("matrix/kept/output/A/set", str(i % 4 + 1), qos=1)
-    broker.start()
-    watcher = Watcher(broker)
+        sender.publish("matrix/kept/output/A/set", str(i % 4 + 1), qos=1).wait_for_publish()
+    # The service is back once what it publishes arrives: a rename tells it
+    # on `events` while it is connected.
     deadline = time.monotonic() + 2 * BOUND
-    while time.monotonic() < deadline and len(watcher.results) < sent:
-        time.sleep(0.2)
-    time.sleep(2)
+    name = 0
+    while "matrix/kept/events" not in watcher.last and time.monotonic() < deadline:
+        name += 1
+        one.request("PUT", "/names/outputs/B", {"name": f"Screen {name}"})
+        time.sleep(0.5)
+    check("matrix/kept/events" in watcher.last, "the service did not come back")
+    # After the commands, on the same topic from the same client: once it is
+    # answered, every command that reached the service is.
+    sender.publish("matrix/kept/output/A/set", "probe", qos=1)
+    watcher.wait("the probe's result", lambda: any(r.get("payload") == "probe"
+                                                   for r in watcher.results))
     sender.loop_stop()
     sender.disconnect()
-    lost = sent - len(watcher.results)
+    answered = [r for r in watcher.results
+                if r.get("command") == "output/A/set" and r.get("payload") != "probe"]
+    lost = sent - len(answered)
     watcher.stop()
     one.stop_service()
     broker.stop()

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 from loopback_processes import loopback, wait_for_line
 
@@ -100,8 +101,16 @@ class Broker:
             raise RuntimeError("the broker did not start")
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait(BOUND)
+        # A stop asked just as the broker says it runs can be lost in its
+        # start: asked again each second, within the bound.
+        for _ in range(BOUND):
+            self.process.terminate()
+            try:
+                self.process.wait(1)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+        raise AssertionError("the broker did not stop")
 
     def url(self):
         return f"mqtt://{self.address}:{self.port}"
@@ -156,13 +165,15 @@ class Watcher:
     """Every topic's last message, every message in order, and the `result`
     messages in order."""
 
-    def __init__(self, broker, pattern="#"):
+    def __init__(self, broker, pattern="#", client_id=None):
         self.lock = threading.Condition()
         self.last = {}
         # Every message, in the order it came.
         self.seen = []
         self.results = []
-        self.client = paho.Client()
+        # With an id of its own, on a persistent session: it reconnects by
+        # itself, and a broker that keeps sessions keeps what it missed.
+        self.client = paho.Client(client_id=client_id or "", clean_session=client_id is None)
         self.client.on_message = self.on_message
         self.client.on_connect = lambda c, u, f, rc: c.subscribe(pattern, qos=1)
         if isinstance(broker, TlsBroker):
@@ -228,7 +239,7 @@ class Matrix:
     read as it comes. `name` names the matrix (its topics' level), else the
     service names it by its link."""
 
-    def __init__(self, broker, *extra, name=None, listen=None):
+    def __init__(self, broker, *extra, name=None):
         # The matrix takes one TCP client: the test reads it on its serial port.
         self.tty = tempfile.mktemp(prefix="tty-", dir=WORK)
         self.sim, line = start([SIM, "--no-udp", "--tcp", loopback() + ":8000",
@@ -237,17 +248,19 @@ class Matrix:
         self.address = line.split()[1].split(":")[0]
         self.broker = broker
         self.extra = (["--name", name] if name else []) + list(extra)
-        self.listen = listen
         self.start_service()
         self.base = "matrix/" + (name or "tcp-" + self.address.replace(".", "-"))
 
     def start_service(self):
-        listen = self.listen or loopback() + ":0"
-        self.service, line = start([SERVICE, "--tcp", self.address] + self.extra +
-                                   ["--listen", listen, "--mqtt", self.broker.url(),
-                                    "--ha-discovery"],
-                                   "matrix-service: serving", stderr=subprocess.PIPE)
+        self.service, _ = start([SERVICE, "--tcp", self.address] + self.extra +
+                                ["--listen", loopback() + ":0", "--mqtt", self.broker.url(),
+                                 "--ha-discovery"], stderr=subprocess.PIPE)
         self.log = Log(self.service.stderr)
+        try:
+            line = wait_for_line(self.service, "matrix-service: serving")
+        except RuntimeError:
+            time.sleep(1)
+            raise AssertionError(f"the service did not start: {self.log.lines}")
         url = line.split(" on ")[1].rstrip("/")
         self.http = url.split("//")[1]
 
