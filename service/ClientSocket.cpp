@@ -70,6 +70,12 @@ void ClientSocket::OnReadable()
         emit readEnded();
 }
 
+void ClientSocket::PauseReading(bool paused)
+{
+    if (IsOpen() && !readEnded_)
+        reader_->setEnabled(!paused);
+}
+
 void ClientSocket::Write(const QByteArray& bytes)
 {
     if (!IsOpen() || shut_ || bytes.isEmpty())

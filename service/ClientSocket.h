@@ -24,6 +24,9 @@ public:
     // The client has shut its sending side: nothing more will come.
     bool ReadEnded() const { return readEnded_; }
     QByteArray ReadAll() { return std::exchange(received_, {}); }
+    // Reads nothing more while paused: a client that sends faster than it
+    // is served waits in its own buffers, not in the service's memory.
+    void PauseReading(bool paused);
     // Queues `bytes`; they go as the client takes them.
     void Write(const QByteArray& bytes);
     qint64 BytesToWrite() const { return unsent_.size(); }

@@ -91,6 +91,13 @@ void HttpConnection::OnReadyRead()
     ReadRequests();
 }
 
+void HttpConnection::PaceReading()
+{
+    // Requests sent ahead wait while the one before runs; no more than a
+    // request's worth is taken meanwhile.
+    socket_->PauseReading(parser_.Buffered() > HttpRequestParser::kMostRequestBytes);
+}
+
 void HttpConnection::ReadRequests()
 {
     // An answer made at once comes back here; the loop below goes on.
@@ -133,8 +140,10 @@ void HttpConnection::ReadRequests()
                 alive->Answer(serial, std::move(made));
         });
     }
-    if (alive)
-        reading_ = false;
+    if (!alive)
+        return;
+    reading_ = false;
+    PaceReading();
 }
 
 void HttpConnection::Answer(quint64 serial, HttpAnswer answer)

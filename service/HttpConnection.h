@@ -85,6 +85,7 @@ private:
     };
     void OnReadyRead();
     void ReadRequests();
+    void PaceReading();
     void Answer(quint64 serial, HttpAnswer answer);
     void Idle();
 

@@ -53,6 +53,8 @@ public:
     // True once for a request whose body the client waits to be asked for
     // (Expect: 100-continue), while that body is still to come.
     bool TakeContinue() { return std::exchange(continueDue_, false); }
+    // Bytes fed and not yet read as a request.
+    qsizetype Buffered() const { return buffer_.size(); }
 
 private:
     Step ReadHead();
