@@ -28,7 +28,8 @@ def untrusted_tls_then_trusted():
     broker.switch("stranger")
     one = Matrix(broker, "--mqtt-ca", trusted, name="secure")
     one.log.wait_for("MQTT matrix/secure")
-    time.sleep(4)  # tried again meanwhile, and refused each time
+    # Tried again, and failed each time.
+    broker.log.wait_for("New connection from", times=3)
     check(one.service.poll() is None, "the service ended over the broker's certificate")
     broker.switch("main")
     watcher = Watcher(broker)
@@ -51,7 +52,7 @@ def refused_password():
     os.chmod(secret, 0o600)
     one = Matrix(broker, "--mqtt-user", "hub", "--mqtt-password-file", secret, name="guarded")
     one.log.wait_for("refused the connection")
-    time.sleep(3)  # a few more tries, each refused
+    broker.log.wait_for("not authorised", times=3)
     check(one.log.count("refused the connection") == 1,
           f"the refusal was said more than once: {one.log.lines}")
     check(one.service.poll() is None, "the service ended over the refusal")
@@ -70,24 +71,35 @@ def retained_commands_and_two_owners(broker):
     one.stop_service()
     one.start_service()
     watcher.wait_topic("matrix/bar/output/D/state", "4")
-    time.sleep(1)  # long enough for a command to have been carried out
+    # Commands are carried out in the order they come, and the retained one
+    # came at the subscription: once a later one is answered, it was judged.
+    count = len(watcher.results)
+    watcher.publish("matrix/bar/output/C/set", "3")
+    check(watcher.result_after(count, "a command after the retained one")["ok"], "switch failed")
     check(one.routing_at_matrix()["D"] == 4, "a retained command was carried out")
     check(not any(r.get("command") == "output/D/set" for r in watcher.results),
           "a retained command was answered")
     watcher.publish("matrix/bar/output/D/set", "", retain=True)
 
+    left = broker.log.count(("disconnected", "closed its connection"))
+    mark = len(watcher.seen)
     two = Matrix(broker, name="bar")
     two.log.wait_for("another service")
     two.log.wait_for("--name")
-    # The one that left may have its last will said for it once; the first
-    # says otherwise, and then nothing changes.
-    watcher.wait_topic("matrix/bar/availability", "online")
-    time.sleep(1)
-    flips = [m for m in watcher.seen if m[0] == "matrix/bar/availability"]
-    time.sleep(3)
-    later = [m for m in watcher.seen if m[0] == "matrix/bar/availability"]
-    check(later == flips and watcher.last["matrix/bar/availability"] == b"online",
-          f"availability changed while two services share a name: {later[len(flips):]}")
+    # The broker has seen it go, and said its last will if it was to.
+    broker.log.wait_for(("disconnected", "closed its connection"), times=left + 1)
+    # The first service answers a last will said for the other: a command
+    # through it afterwards finds everything it had to say said.
+    count = len(watcher.results)
+    watcher.publish("matrix/bar/output/B/set", "2")
+    check(watcher.result_after(count, "a command after the second service left")["ok"],
+          "switch failed")
+    flips = [p for t, p in watcher.seen[mark:] if t == "matrix/bar/availability"]
+    # The first says it is online again when the second claims; at most one
+    # last will comes between.
+    check(flips.count(b"offline") <= 1 and flips[-1:] in ([], [b"online"]) and
+          watcher.last["matrix/bar/availability"] == b"online",
+          f"availability changed while two services share a name: {flips}")
     count = len(watcher.results)
     watcher.publish("matrix/bar/output/A/set", "3")
     check(watcher.result_after(count, "a switch on the first service")["ok"], "switch failed")
@@ -116,15 +128,11 @@ def commands_across_a_broker_restart(persistent):
     sent = 40
     for i in range(sent):
         sender.publish("matrix/kept/output/A/set", str(i % 4 + 1), qos=1).wait_for_publish()
-    # The service is back once what it publishes arrives: a rename tells it
-    # on `events` while it is connected.
-    deadline = time.monotonic() + 2 * BOUND
-    name = 0
-    while "matrix/kept/events" not in watcher.last and time.monotonic() < deadline:
-        name += 1
-        one.request("PUT", "/names/outputs/B", {"name": f"Screen {name}"})
-        time.sleep(0.5)
-    check("matrix/kept/events" in watcher.last, "the service did not come back")
+    # The service is back once the broker took it in again; a rename it
+    # then tells on `events` comes after its subscriptions.
+    broker.log.wait_for("as matrix-service-kept-", bound=2 * BOUND)
+    one.request("PUT", "/names/outputs/B", {"name": "Screen"})
+    watcher.wait("the rename told", lambda: "matrix/kept/events" in watcher.last)
     # After the commands, on the same topic from the same client: once it is
     # answered, every command that reached the service is.
     sender.publish("matrix/kept/output/A/set", "probe", qos=1)
@@ -154,9 +162,8 @@ def a_slow_matrix_behind_many_commands(broker):
     started = time.monotonic()
     for i in range(30):
         watcher.client.publish("matrix/slow/output/A/set", str(i % 4 + 1), qos=1)
-    deadline = started + 2 * BOUND
-    while time.monotonic() < deadline and len(watcher.results) < 30:
-        time.sleep(0.1)
+    with watcher.lock:
+        watcher.lock.wait_for(lambda: len(watcher.results) >= 30, 2 * BOUND)
     took = time.monotonic() - started
     check(len(watcher.results) == 30, f"{len(watcher.results)} of 30 commands answered")
     timed_out = [r for r in watcher.results if r.get("error") == "queue-timeout"]
@@ -230,7 +237,10 @@ def a_removed_matrix_leaves_nothing(broker):
     # A client that comes now is sent what the broker kept: nothing of it.
     fresh = Watcher(broker)
     fresh.wait_topic("matrix/stays/availability", "online")
-    time.sleep(1)
+    # What the broker kept comes before anything published after the
+    # subscription.
+    fresh.publish("probe/fresh", "in")
+    fresh.wait_topic("probe/fresh", "in")
     kept = [t for t, p in fresh.last.items() if p and "goes" in t]
     check(not kept, f"left behind: {kept}")
     fresh.stop()

@@ -14,7 +14,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 from loopback_processes import loopback, wait_for_line
 
@@ -84,21 +83,13 @@ class Broker:
 
     def run(self, config):
         """Starts the broker and waits, within the bound, for it to say it runs:
-        it listens by then. Its log is read to the end, so that it never
-        blocks on a full pipe."""
+        it listens by then. Its log is read as it comes (`self.log`), so that
+        it never blocks on a full pipe."""
         self.process = subprocess.Popen([MOSQUITTO, "-c", config], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
         PROCESSES.append(self.process)
-        running = threading.Event()
-
-        def read_log(log):
-            for line in log:
-                if line.rstrip().endswith(" running"):
-                    running.set()
-
-        threading.Thread(target=read_log, args=(self.process.stderr,), daemon=True).start()
-        if not running.wait(BOUND):
-            raise RuntimeError("the broker did not start")
+        self.log = Log(self.process.stderr)
+        self.log.wait_for(" running")
 
     def stop(self):
         # A stop asked just as the broker says it runs can be lost in its
@@ -215,8 +206,9 @@ class Log:
 
     def __init__(self, stream):
         self.lines = []
-        self.lock = threading.Condition()
-        threading.Thread(target=self.read, args=(stream,), daemon=True).start()
+        self.lock = threading.Condition(threading.RLock())
+        self.thread = threading.Thread(target=self.read, args=(stream,), daemon=True)
+        self.thread.start()
 
     def read(self, stream):
         for line in stream:
@@ -224,14 +216,18 @@ class Log:
                 self.lines.append(line.rstrip())
                 self.lock.notify_all()
 
-    def count(self, text):
+    def count(self, texts):
+        """Lines that hold `texts` (one text, or any of a tuple of them)."""
+        texts = (texts,) if isinstance(texts, str) else texts
         with self.lock:
-            return sum(text in line for line in self.lines)
+            return sum(any(text in line for text in texts) for line in self.lines)
 
-    def wait_for(self, text):
+    def wait_for(self, texts, times=1, bound=BOUND):
+        """Waits, within `bound` seconds, until `texts` were logged `times` times."""
         with self.lock:
-            if not self.lock.wait_for(lambda: any(text in line for line in self.lines), BOUND):
-                raise AssertionError(f"not logged within {BOUND} s: {text!r}; log: {self.lines}")
+            if not self.lock.wait_for(lambda: self.count(texts) >= times, bound):
+                raise AssertionError(f"not logged {times} times within {bound} s: {texts!r}; "
+                                     f"log: {self.lines}")
 
 
 class Matrix:
@@ -259,7 +255,9 @@ class Matrix:
         try:
             line = wait_for_line(self.service, "matrix-service: serving")
         except RuntimeError:
-            time.sleep(1)
+            # Gone, its log is read to its end.
+            self.service.wait(BOUND)
+            self.log.thread.join(BOUND)
             raise AssertionError(f"the service did not start: {self.log.lines}")
         url = line.split(" on ")[1].rstrip("/")
         self.http = url.split("//")[1]
