@@ -275,8 +275,7 @@ LinkPage* MainWindow::BuildPage(PageId id)
     page->setGeometry(1, kPageTop, width() - 2, height() - kPageTop - 1);
     if (border_)
         page->stackUnder(border_);
-    connect(&page->Engine(), &LinkEngine::busyChanged, this, &MainWindow::OnTabLock,
-            Qt::QueuedConnection);
+    connect(page, &LinkPage::tabLockChanged, this, &MainWindow::OnTabLock, Qt::QueuedConnection);
     pages_[IndexOf(id)] = page;
     return page;
 }

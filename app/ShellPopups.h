@@ -2,6 +2,7 @@
 
 #include "ConfigProgressDialog.h"
 #include "MessagePopup.h"
+#include "MessageTimes.h"
 #include "Notices.h"
 #include "PopupState.h"
 #include "WaitPopup.h"
@@ -32,6 +33,7 @@ public:
     const QStringList& RecentMessages() const { return recentMessages_; }
 
 protected:
+    int MessageMs(MessageLength length) const override { return MessageTimes::Of(length); }
     void PresentMessage(const Notice& notice) override;
     void WithdrawMessage() override;
     void PresentWait(WaitFamily family) override;

@@ -34,8 +34,12 @@ QString ProblemOf(const Outcome& outcome, const QString& peer)
         // Broadcasts have no peer: the engine says what did not answer.
         if (peer.isEmpty())
             return outcome.reason;
-        return outcome.resent ? QStringLiteral("no reply from %1 after 2 tries").arg(peer)
-                              : QStringLiteral("no reply from %1").arg(peer);
+        if (outcome.resent)
+            return QStringLiteral("no reply from %1 after 2 tries").arg(peer);
+        // Asked once, what went unanswered is named.
+        return outcome.what.isEmpty()
+                   ? QStringLiteral("no reply from %1").arg(peer)
+                   : QStringLiteral("no reply from %1 to %2").arg(peer, outcome.what);
     case OutcomeKind::Standby:
         return QStringLiteral("the matrix at %1 is in standby").arg(peer);
     default:

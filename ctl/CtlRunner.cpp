@@ -29,7 +29,6 @@
 
 namespace {
 // Chains the matrix answers without time-outs of their own end here.
-constexpr int kAnswerWaitMs = 5000;
 constexpr int kConfigureWaitMs = 10000;
 
 // A dotted address as it is; a host name looked up, its first IPv4 address.
@@ -174,12 +173,10 @@ void CtlRunner::OnOutcome(const Outcome& outcome)
         done();
 }
 
-void CtlRunner::BoundWait(int ms)
+void CtlRunner::UseKnownSize(EdidEngine& edid)
 {
-    QTimer::singleShot(ms, this, [this] {
-        Finish(kRefusedOrTimedOut, QStringLiteral("no reply from %1").arg(Peer()),
-               OutcomeWord(OutcomeKind::TimedOut));
-    });
+    if (const auto size = store_.Size(MatrixKey(request_)))
+        edid.UseInputCount(size->inputs);
 }
 
 void CtlRunner::Finish(int exitCode, const QString& problem, const QString& word)
@@ -386,32 +383,26 @@ void CtlRunner::Status()
         Print(QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);
         Finish(kDone);
     });
+    if (const auto size = store_.Size(MatrixKey(request_)))
+        general->UsePortCounts(size->inputs, size->outputs);
     general->StartStatusSequence(request_.serialPath, request_.tcpAddress);
 }
 
 void CtlRunner::Edid()
 {
     auto* edid = new EdidEngine(context_);
+    UseKnownSize(*edid);
     // After the change the matrix is asked what the inputs present; the
-    // command ends with that answer (the last input's), or without it.
-    const int lastInput = request_.input == 0 ? EdidState{}.inputCount : request_.input;
+    // command ends with that read, whatever it got.
     auto presents = std::make_shared<QJsonObject>();
-    auto printDone = [this, presents] {
-        if (finished_)
-            return;
-        PrintEdidDone(*presents);
-        Finish(kDone);
-    };
-    Drive(edid, [this, edid, presents, lastInput, printDone] {
-        onDone_ = printDone;
-        connect(edid, &EdidEngine::statusShown, this,
-                [edid, presents, lastInput, printDone](int input, const QString& text) {
-                    presents->insert(QString::number(input),
-                                     EdidStatusJson(edid->StatusSetting(input), text));
-                    if (input == lastInput)
-                        printDone();
-                });
-        QTimer::singleShot(kAnswerWaitMs, this, printDone);
+    connect(edid, &EdidEngine::statusShown, this, [edid, presents](int input, const QString& text) {
+        presents->insert(QString::number(input), EdidStatusJson(edid->StatusSetting(input), text));
+    });
+    Drive(edid, [this, edid, presents] {
+        connect(edid, &EdidEngine::statusReadEnded, this, [this, presents] {
+            PrintEdidDone(*presents);
+            Finish(kDone);
+        });
     });
     if (request_.command == QStringLiteral("edid set"))
         edid->ApplyPreset(request_.preset, request_.input);
@@ -461,8 +452,7 @@ void CtlRunner::EdidStatus()
             shown->insert(QString::number(input), EdidStatusJson(edid->StatusSetting(input), text));
             lines->insert(input, text);
         });
-    // The status chain sets no time-outs of its own.
-    BoundWait(kAnswerWaitMs);
+    UseKnownSize(*edid);
     edid->ReadStatus();
 }
 
@@ -479,7 +469,6 @@ void CtlRunner::Beep()
               request_.beepOn ? QStringLiteral("beep on\n") : QStringLiteral("beep off\n"));
         Finish(kDone);
     });
-    BoundWait(kAnswerWaitMs);
     general->ReadSettings();
 }
 
@@ -512,7 +501,6 @@ void CtlRunner::Info()
         if (const MatrixSize size{inputs, outputs}; size.IsValid())
             store_.RememberSize(MatrixKey(request_), size, ignored);
     });
-    BoundWait(kAnswerWaitMs);
     upgrade->ReadDeviceInfo();
 }
 

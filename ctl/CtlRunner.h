@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+class EdidEngine;
+
 // Runs one matrixctl request through the controller's own engines, on real
 // time, and says how it went.
 class CtlRunner : public QObject {
@@ -46,8 +48,8 @@ private:
     // ends the request.
     template <typename Engine> Engine* Drive(Engine* engine, std::function<void()> done);
     void OnOutcome(const Outcome& outcome);
-    // Ends the request unless it is done by then.
-    void BoundWait(int ms);
+    // An EDID read covers the inputs of the size the store remembers.
+    void UseKnownSize(EdidEngine& edid);
     QString Peer() const;
 
     // Runs `then` with the matrix's size in use: as the store remembers it,

@@ -37,24 +37,8 @@ MatrixService::MatrixService(EngineContext context, ServiceTarget target, Matrix
     : QObject(parent), context_(context), store_(store),
       link_(context.link, context.timers, std::move(target)),
       matrix_(std::make_unique<MatrixEngine>(context)), timers_(context.timers.CreateTimerHost()),
-      bound_(
-          *timers_,
-          [this] {
-              // A copy: ending the request lets go of the one held.
-              if (const auto ended = ended_)
-                  ended(Outcome{OutcomeKind::TimedOut,
-                                QStringLiteral("no answer from %1").arg(Target().Text())});
-          },
-          Timer::Standby::Survives),
       follow_(
           *timers_, [this] { Follow(); }, Timer::Standby::Survives),
-      settle_(
-          *timers_,
-          [this] {
-              if (const auto start = std::exchange(afterSettle_, nullptr))
-                  start();
-          },
-          Timer::Standby::Survives),
       followMs_(followMs)
 {
     connect(matrix_.get(), &MatrixEngine::inputReported, this, &MatrixService::OnInputReported);
@@ -141,30 +125,19 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
     waiting->bound->Start(kMostQueueWaitMs);
     queue_.Enqueue(
         [this, waiting, operation = std::move(operation)](RequestQueue::Done ended) {
-            // The wait's bound holds until the request is sent: past it, the
-            // request was answered and is never sent.
-            auto start = [this, waiting, operation, ended] {
-                waiting->bound->Stop();
-                // Answered already, or the link went while it waited: not sent.
-                if (!waiting->answer || !link_.IsUp() || finishing_) {
-                    ended(Outcome{OutcomeKind::LinkDown, DownReason()});
-                    return;
-                }
-                retired_ = {};
-                request_ = std::make_unique<QObject>();
-                read_.clear();
-                ended_ = ended;
-                sentBefore_ = context_.link.BlocksSent();
-                operation(ended);
-            };
-            if (settle_.IsRunning())
-                afterSettle_ = std::move(start);
-            else
-                start();
+            waiting->bound->Stop();
+            // Answered already, or the link went while it waited: not sent.
+            if (!waiting->answer || !link_.IsUp() || finishing_) {
+                ended(Outcome{OutcomeKind::LinkDown, DownReason()});
+                return;
+            }
+            retired_ = {};
+            request_ = std::make_unique<QObject>();
+            read_.clear();
+            sentBefore_ = context_.link.BlocksSent();
+            operation(ended);
         },
         [this, waiting, value, told](const Outcome& outcome) {
-            bound_.Stop();
-            ended_ = nullptr;
             // Handlers of the engine's own signal may still be on the stack:
             // they go when the next request starts.
             if (current_)
@@ -176,8 +149,6 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
                 const QJsonObject changes = std::exchange(changes_, QJsonObject());
                 emit routingChanged(changes, RoutingJson(routing_));
             }
-            if (outcome.kind == OutcomeKind::TimedOut)
-                settle_.Start(Notices::kMessageMs + 1);
             if (outcome.Succeeded() && !told.isEmpty())
                 emit changed(told, value->toObject());
             const auto sentBefore = std::exchange(sentBefore_, std::nullopt);
@@ -323,7 +294,6 @@ void MatrixService::ReadEdidStatus(Answer answer)
                         *value = inputs;
                     });
             connect(&edid, &LinkEngine::operationEnded, &Request(), ended);
-            Bound(kAnswerWaitMs);
             edid.ReadStatus();
         },
         std::move(answer), value, "edid");
@@ -339,30 +309,24 @@ void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
             const QString target = input == 0 ? QStringLiteral("all") : QString::number(input);
             *value = QJsonObject{{"target", target}, {"preset", EdidPresetNames().value(preset)}};
             // Written, the matrix is asked what the inputs present; the request
-            // ends with the last input's answer, or without it.
+            // ends with that read, whatever it got.
             auto presents = std::make_shared<QJsonObject>();
-            const int lastInput = input == 0 ? Size().inputs : input;
             connect(&edid, &EdidEngine::statusShown, &Request(),
-                    [&edid, value, presents, lastInput, ended](int shown, const QString& text) {
+                    [&edid, value, presents](int shown, const QString& text) {
                         presents->insert(QString::number(shown),
                                          EdidStatusJson(edid.StatusSetting(shown), text));
                         QJsonObject json = value->toObject();
                         json.insert(QStringLiteral("presents"), *presents);
                         *value = json;
-                        if (shown == lastInput)
-                            ended(Outcome{});
                     });
             connect(&edid, &LinkEngine::operationEnded, &Request(),
-                    [this, ended](const Outcome& outcome) {
+                    [&edid, ended](const Outcome& outcome) {
                         if (!outcome.Succeeded()) {
                             ended(outcome);
                             return;
                         }
-                        // The write is confirmed; the status read after it is
-                        // waited for a while, no longer.
-                        bound_.Stop();
-                        ended_ = [ended](const Outcome&) { ended(Outcome{}); };
-                        Bound(kAnswerWaitMs);
+                        connect(&edid, &EdidEngine::statusReadEnded, &edid,
+                                [ended] { ended(Outcome{}); });
                     });
             edid.ApplyPreset(preset, input);
         },
@@ -378,7 +342,6 @@ void MatrixService::ReadBeep(Answer answer)
             EndWith(general, &LinkEngine::operationEnded, value, std::move(ended), [&general] {
                 return QJsonObject{{"beep", general.BeepOn()}};
             });
-            Bound(kAnswerWaitMs);
             general.ReadSettings();
         },
         std::move(answer), value, "beep");
@@ -396,14 +359,12 @@ void MatrixService::SetBeep(bool on, Answer answer)
                     [this, &general, on, toggled, value, ended](const Outcome& outcome) {
                         if (outcome.Succeeded() && !*toggled && general.BeepOn() != on) {
                             *toggled = true;
-                            bound_.Stop();
                             general.ToggleBeep();
                             return;
                         }
                         *value = QJsonObject{{"beep", general.BeepOn()}};
                         ended(outcome);
                     });
-            Bound(kAnswerWaitMs);
             general.ReadSettings();
         },
         std::move(answer), value, "beep");
@@ -433,7 +394,6 @@ void MatrixService::ReadInfo(Answer answer)
                         }
                     });
             connect(&upgrade, &LinkEngine::operationEnded, &Request(), ended);
-            Bound(kAnswerWaitMs);
             upgrade.ReadDeviceInfo();
         },
         std::move(answer), value);

@@ -24,8 +24,6 @@
 class MatrixService : public QObject {
     Q_OBJECT
 public:
-    // An operation gives up waiting for an answer its engine does not bound.
-    static constexpr int kAnswerWaitMs = 5000;
     // More waiting than this, and a request is told the matrix is busy.
     static constexpr int kMostWaiting = 256;
     // A request not begun after this long is answered so, and never sent.
@@ -91,9 +89,6 @@ private:
     // `told`: the event its success is told as, with its value; empty for none.
     void Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value,
                 const QByteArray& told = {});
-    // Ends the request under way after `ms` unless it has ended by then: for
-    // the engines' chains that have no time-out of their own.
-    void Bound(int ms) { bound_.Start(ms); }
     // What lives as long as the request under way: its connections go with it.
     QObject& Request() { return *request_; }
     // The Matrix engine takes the matrix's bytes for the request under way.
@@ -124,14 +119,8 @@ private:
     // The last request's, kept until the next starts.
     std::pair<std::unique_ptr<QObject>, std::unique_ptr<LinkEngine>> retired_;
     std::unique_ptr<TimerHost> timers_;
-    Timer bound_;
     Timer follow_;
-    // After a time-out the engines tell it for a while before they take
-    // the next operation: the next request starts when they do.
-    Timer settle_;
-    std::function<void()> afterSettle_;
     int followMs_;
-    RequestQueue::Done ended_;
     // What the link had sent when the request under way started.
     std::optional<quint64> sentBefore_;
     // The routing as last known, what the request under way read of it, and

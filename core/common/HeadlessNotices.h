@@ -12,6 +12,7 @@ public:
     using Notices::Notices;
 
 protected:
+    int MessageMs(MessageLength) const override { return 0; }
     void PresentMessage(const Notice& notice) override;
     void WithdrawMessage() override {}
     void PresentWait(WaitFamily) override {}

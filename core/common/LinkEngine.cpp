@@ -106,7 +106,7 @@ void LinkEngine::ConcludeNoAnswer(const QString& what, bool resent)
     const QString reason =
         (resent ? FailureReasons::kNoAnswer : FailureReasons::kNoAnswerOnce).arg(what);
     Explain(reason);
-    emit operationEnded(Outcome{OutcomeKind::TimedOut, reason, resent});
+    emit operationEnded(Outcome{OutcomeKind::TimedOut, reason, resent, what});
 }
 
 void LinkEngine::FinishLinkWait(bool connected)
@@ -154,9 +154,10 @@ void LinkEngine::Send(const CommandFrame& frame)
     link_.SendFrame(frame);
 }
 
-void LinkEngine::ShowMessage(const Notice& notice, int ms, std::function<void()> afterClose)
+void LinkEngine::ShowMessage(const Notice& notice, MessageLength length,
+                             std::function<void()> afterClose)
 {
-    notices_.ShowMessage(notice, ms, std::move(afterClose));
+    notices_.ShowMessage(notice, length, std::move(afterClose));
 }
 
 void LinkEngine::ShowStandby()
@@ -165,7 +166,7 @@ void LinkEngine::ShowStandby()
     CloseWait();
     if (notices_.MessageShown())
         notices_.CloseMessage();
-    ShowMessage(NoticeKind::Standby, kStandbyMessageMs);
+    ShowMessage(NoticeKind::Standby, MessageLength::Long);
     Explain(FailureReasons::kStandby);
     // An exchange made to survive standby carries its operation on.
     const bool goesOn = std::any_of(exchanges_.begin(), exchanges_.end(),

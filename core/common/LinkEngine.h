@@ -28,8 +28,6 @@ struct EngineContext {
 class LinkEngine : public QObject, public LinkReceiver {
     Q_OBJECT
 public:
-    static constexpr int kStandbyMessageMs = 2500;
-
     explicit LinkEngine(EngineContext context, QObject* parent = nullptr);
     ~LinkEngine() override;
 
@@ -63,7 +61,7 @@ protected:
     // Sends on the selected link.
     void Send(const CommandFrame& frame);
 
-    void ShowMessage(const Notice& notice, int ms = Notices::kMessageMs,
+    void ShowMessage(const Notice& notice, MessageLength length = MessageLength::Usual,
                      std::function<void()> afterClose = {});
     void Explain(const QString& reason) { notices_.Explain(reason); }
     // Ends the operation: tells whoever drives the engine how it went.

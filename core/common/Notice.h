@@ -26,6 +26,14 @@ enum class NoticeKind {
     NotFirmware,
 };
 
+// How long the operator should have to read a message; each front end
+// decides what that comes to, and a program without a display shows none.
+enum class MessageLength {
+    Usual,
+    Brief, // a failure the operator can try again at once
+    Long,  // a message that stands for a state (standby, the EDID warning)
+};
+
 struct Notice {
     Notice(NoticeKind kind = NoticeKind::TimeOut, QString subject = {})
         : kind(kind), subject(std::move(subject))

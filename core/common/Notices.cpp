@@ -7,11 +7,12 @@ Notices::Notices(TimerHostFactory& timers)
 
 Notices::~Notices() = default;
 
-void Notices::ShowMessage(const Notice& notice, int ms, std::function<void()> afterClose)
+void Notices::ShowMessage(const Notice& notice, MessageLength length,
+                          std::function<void()> afterClose)
 {
     if (afterClose)
         afterMessage_.push_back(std::move(afterClose));
-    messageClose_.Start(ms);
+    messageClose_.Start(MessageMs(length));
     notice_ = notice;
     messageShown_ = true;
     PresentMessage(notice);

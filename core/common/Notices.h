@@ -15,8 +15,6 @@
 // its close run then; how a front end shows either (or does not) is its own.
 class Notices {
 public:
-    static constexpr int kMessageMs = 1500;
-
     explicit Notices(TimerHostFactory& timers);
     virtual ~Notices();
 
@@ -25,14 +23,20 @@ public:
     const Notice& ShownNotice() const { return notice_; }
     bool WaitShown() const { return waitShown_; }
 
-    // Shows the message and closes it `ms` later; a message already shown
-    // keeps the notice it opened with and closes `ms` after this call.
-    // `afterClose` joins the actions that run, in order, once the message
-    // has closed.
-    void ShowMessage(const Notice& notice, int ms = kMessageMs,
+    // Shows the message and closes it after its length; a message already
+    // shown keeps the notice it opened with and closes that long after this
+    // call. `afterClose` joins the actions that run, in order, once the
+    // message has closed.
+    void ShowMessage(const Notice& notice, MessageLength length = MessageLength::Usual,
                      std::function<void()> afterClose = {});
     // Closes the message now and runs the actions waiting for its close.
     void CloseMessage();
+    // `action` runs when the message next closes: the one shown now, or the
+    // next one shown.
+    void AfterNextClose(std::function<void()> action)
+    {
+        afterMessage_.push_back(std::move(action));
+    }
 
     // Opens the wait notice with the family's verb, or shows it in the open
     // one.
@@ -48,6 +52,8 @@ public:
     }
 
 protected:
+    // What a message of `length` comes to on this front end.
+    virtual int MessageMs(MessageLength length) const = 0;
     virtual void PresentMessage(const Notice& notice) = 0;
     virtual void WithdrawMessage() = 0;
     virtual void PresentWait(WaitFamily family) = 0;

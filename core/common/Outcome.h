@@ -22,6 +22,9 @@ struct Outcome {
     QString reason;
     // Timed out: the request went out again before it was given up.
     bool resent = false;
+    // Timed out: what got no answer ("the beep setting"), for a front end's
+    // own words.
+    QString what = {};
 
     bool Succeeded() const { return kind == OutcomeKind::Done; }
 };

@@ -39,7 +39,9 @@ QString EdidEngine::EdidStatusText(std::uint8_t value)
 EdidEngine::EdidEngine(EngineContext context, QObject* parent)
     : LinkEngine(context, parent), status_(*this), chain_(*this)
 {
-    TrackExchanges(chain_.Waiting());
+    auto waiting = chain_.Waiting();
+    waiting.push_back(&status_.Waiting());
+    TrackExchanges(waiting);
 }
 
 void EdidEngine::ReadStatus()

@@ -16,7 +16,6 @@ class EdidEngine : public LinkEngine {
 public:
     static constexpr int kStepWaitMs = 5000;
     static constexpr int kBlockDelayMs = 200;
-    static constexpr int kEdidMessageMs = 2500;
     static constexpr int kDefaultEdidIndex = 15;
     // The status values that mean a copy of output A..D.
     static constexpr int kCopyOfOutputA = 15;
@@ -63,6 +62,10 @@ public:
 
 signals:
     void statusShown(int input, const QString& text);
+    // A status read ended: every input it asked answered, or one did not in
+    // its time. Each change that succeeds is followed by its read-back, and
+    // that read's end.
+    void statusReadEnded(const Outcome& outcome);
     void fileAccepted(const QString& path, const QString& description);
 
 protected:

@@ -74,7 +74,7 @@ void EdidOperationChain::OnSettingReply(bool setForProgram)
     engine_.CloseWait();
     if (engine_.Notifications().MessageShown())
         engine_.Notifications().CloseMessage();
-    engine_.ShowMessage(NoticeKind::SetEdid1111, EdidEngine::kEdidMessageMs);
+    engine_.ShowMessage(NoticeKind::SetEdid1111, MessageLength::Long);
     engine_.Conclude(
         OutcomeKind::Refused,
         QStringLiteral("The matrix's EDID switch is not at 1111: the matrix keeps its own."));
@@ -209,16 +209,9 @@ void EdidOperationChain::FinishSet(bool allInputs, bool withMessage)
     ClosePendingWaitNotice();
     engine_.Conclude(OutcomeKind::Done);
     // What the inputs present now is read again: all of them, or the one set.
-    auto refresh = [this, allInputs] {
-        if (allInputs) {
-            engine_.edid_.operation = EdidOperation::Refresh;
-            engine_.status_.Start();
-        } else if (!engine_.AllInputs(engine_.edid_.setInput)) {
-            engine_.status_.Query(engine_.TargetByte(engine_.edid_.setInput));
-        }
-    };
+    auto refresh = [this, allInputs] { ReadBack(allInputs, engine_.edid_.setInput); };
     if (withMessage)
-        engine_.ShowMessage(NoticeKind::SetSuccessfully, Notices::kMessageMs, refresh);
+        engine_.ShowMessage(NoticeKind::SetSuccessfully, MessageLength::Usual, refresh);
     else
         refresh();
 }
@@ -236,23 +229,34 @@ void EdidOperationChain::FinishCopy(bool allInputs, bool refused)
         engine_.Conclude(OutcomeKind::Done);
     if (allInputs) {
         emit engine_.busyChanged(false);
-        engine_.ShowMessage(NoticeKind::CopySuccessfully, Notices::kMessageMs, [this] {
-            engine_.edid_.operation = EdidOperation::Refresh;
-            engine_.status_.Start();
-        });
+        engine_.ShowMessage(NoticeKind::CopySuccessfully, MessageLength::Usual,
+                            [this] { ReadBack(true, engine_.edid_.copyInput); });
         return;
     }
-    if (engine_.Notifications().MessageShown())
+    if (engine_.Notifications().MessageShown()) {
+        if (!refused)
+            emit engine_.statusReadEnded(Outcome{});
         return;
+    }
     if (refused) {
         engine_.ShowMessage(NoticeKind::CopyFailed);
         engine_.Explain(FailureReasons::kCopyRefused);
         return;
     }
-    engine_.ShowMessage(NoticeKind::CopySuccessfully, Notices::kMessageMs, [this] {
-        if (!engine_.AllInputs(engine_.edid_.copyInput))
-            engine_.status_.Query(engine_.TargetByte(engine_.edid_.copyInput));
-    });
+    engine_.ShowMessage(NoticeKind::CopySuccessfully, MessageLength::Usual,
+                        [this] { ReadBack(false, engine_.edid_.copyInput); });
+}
+
+void EdidOperationChain::ReadBack(bool everyInput, int targetIndex)
+{
+    if (everyInput) {
+        engine_.edid_.operation = EdidOperation::Refresh;
+        engine_.status_.Start();
+    } else if (!engine_.AllInputs(targetIndex)) {
+        engine_.status_.ReadOne(engine_.TargetByte(targetIndex));
+    } else {
+        emit engine_.statusReadEnded(Outcome{});
+    }
 }
 
 void EdidOperationChain::EndOperationWithTimeOut(const QString& what, bool resent)
@@ -318,13 +322,9 @@ void EdidOperationChain::OnDownloadResult(const EdidFileReply& reply)
         engine_.Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the EDID."));
     } else if (result == EdidFileResult::Accepted) {
         engine_.Conclude(OutcomeKind::Done);
-        engine_.ShowMessage(NoticeKind::DownloadSuccessfully, Notices::kMessageMs, [this] {
-            if (engine_.AllInputs(engine_.edid_.downloadInput)) {
-                engine_.edid_.operation = EdidOperation::Refresh;
-                engine_.status_.Start();
-            } else {
-                engine_.status_.Query(engine_.TargetByte(engine_.edid_.downloadInput));
-            }
+        engine_.ShowMessage(NoticeKind::DownloadSuccessfully, MessageLength::Usual, [this] {
+            const int input = engine_.edid_.downloadInput;
+            ReadBack(engine_.AllInputs(input), input);
         });
     } else {
         engine_.Conclude(OutcomeKind::Refused,

@@ -45,6 +45,9 @@ private:
 
     void FinishSet(bool allInputs, bool withMessage);
     void FinishCopy(bool allInputs, bool refused);
+    // Reads what the inputs present after a change: every input, or the
+    // one at `targetIndex`; statusReadEnded at once when there is none.
+    void ReadBack(bool everyInput, int targetIndex);
     void SendDataBlock();
     // No answer to `what` (sent again, or sent once) ends the operation.
     void EndOperationWithTimeOut(const QString& what, bool resent);

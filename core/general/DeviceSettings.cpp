@@ -12,8 +12,20 @@ DeviceSettings::DeviceSettings(GeneralEngine& engine) : engine_(engine), exchang
 
 void DeviceSettings::Read()
 {
+    asked_ = true;
     if (engine_.LinkReadyForSetting())
-        engine_.Send(Request::IrState());
+        Ask(Command::IrState, Request::IrState());
+}
+
+void DeviceSettings::Ask(Command setting, const CommandFrame& question)
+{
+    // Each answer is waited for once; the question is not sent again.
+    exchange_.Start(
+        {{GeneralEngine::kBeepWaitMs}}, [this, question] { engine_.Send(question); },
+        [setting](const CommandFrame& reply) {
+            const auto answer = DecodeSettingReply(reply);
+            return answer && answer->setting == setting;
+        });
 }
 
 void DeviceSettings::ToggleBeep()
@@ -38,10 +50,18 @@ void DeviceSettings::OnReply(const CommandFrame& frame)
             if (engine_.State().IsTcp() && !setting->accepted)
                 return;
             irControlOn_ = setting->on;
-            engine_.Send(Request::BeepState());
+            // Asked for, each answer moves the read on once, in its time;
+            // read after a connect, the settings take as long as they take.
+            if (exchange_.Takes(frame))
+                Ask(Command::BeepState, Request::BeepState());
+            else if (!asked_)
+                engine_.Send(Request::BeepState());
             return;
         }
         ShowBeep(setting->on);
+        if (asked_ && !exchange_.Takes(frame))
+            return;
+        exchange_.Finish();
         engine_.Conclude(OutcomeKind::Done);
         return;
     }

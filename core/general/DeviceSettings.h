@@ -1,12 +1,14 @@
 #pragma once
 
 #include "CommandFrame.h"
+#include "Commands.h"
 #include "Exchange.h"
 
 class GeneralEngine;
 
-// The IR and beep settings: read after every connect, and the beep changed
-// on the matrix's acknowledgement only.
+// The IR and beep settings: read after every connect, or when asked (each
+// answer then waited for in its time), and the beep changed on the matrix's
+// acknowledgement only.
 class DeviceSettings {
 public:
     explicit DeviceSettings(GeneralEngine& engine);
@@ -23,8 +25,12 @@ public:
     void ShowBeep(bool on);
 
 private:
+    void Ask(Command setting, const CommandFrame& question);
+
     GeneralEngine& engine_;
     Exchange exchange_;
+    // Read() was used: only the answers it waits for end an operation.
+    bool asked_ = false;
     bool beepOn_ = false;
     bool irControlOn_ = false;
 };

@@ -73,7 +73,7 @@ bool FactoryReset::Take(const CommandFrame& frame)
     step_ = 0;
     engine_.CloseWait();
     engine_.Conclude(OutcomeKind::Done);
-    engine_.ShowMessage(NoticeKind::SetSuccessfully, Notices::kMessageMs,
+    engine_.ShowMessage(NoticeKind::SetSuccessfully, MessageLength::Usual,
                         [this] { engine_.settings_.ShowBeep(true); });
     return true;
 }
@@ -85,5 +85,5 @@ void FactoryReset::EndWithTimeOut()
     running_ = false;
     step_ = 0;
     engine_.CloseWait();
-    engine_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);
+    engine_.ShowMessage(NoticeKind::TimeOut, MessageLength::Brief);
 }

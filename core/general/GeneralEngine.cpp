@@ -117,9 +117,9 @@ void GeneralEngine::ClearStatusLines()
     }
 }
 
-void GeneralEngine::StartStatusSequence(const QString& portName, const QString& ip)
+void GeneralEngine::StartStatusSequence(const QString& portName, const QString& ip, int afterLinkMs)
 {
-    status_.Start(portName, ip);
+    status_.Start(portName, ip, afterLinkMs);
 }
 
 void GeneralEngine::ReadSettings()
@@ -217,7 +217,7 @@ void GeneralEngine::FinishTcpConnect(bool connected)
     MatrixLink().SetTcpLinkOpen(connected);
     emit tcpLinkShown(connected);
     if (!connected) {
-        ShowMessage(NoticeKind::ConnectToMatrixFailed, kTcpFailedMessageMs);
+        ShowMessage(NoticeKind::ConnectToMatrixFailed, MessageLength::Brief);
         if (forStatus)
             Conclude(OutcomeKind::LinkDown, FailureReasons::kNoTcpConnection.arg(State().matrixIp));
         return;
@@ -225,7 +225,7 @@ void GeneralEngine::FinishTcpConnect(bool connected)
     Send(Request::IrState());
     if (forStatus) {
         statusRepliesBlocked_ = false;
-        status_.Begin(kStatusStartDelayMs);
+        status_.BeginAfterLink();
     }
 }
 

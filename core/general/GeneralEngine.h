@@ -20,11 +20,7 @@ class GeneralEngine : public LinkEngine {
 public:
     // A burst of changes (an adapter's several device nodes) is one rescan.
     static constexpr int kRescanDelayMs = 100;
-    static constexpr int kTcpFailedMessageMs = 1000;
     static constexpr int kStatusWaitMs = 5000;
-    // Between a connect (or the serial start) and the first status query.
-    static constexpr int kStatusStartDelayMs = 200;
-    static constexpr int kTimeOutMessageMs = 1000;
     static constexpr int kResetWaitMs = 5000;
     // How long a beep setting waits for the matrix's acknowledgement; it is
     // not sent again.
@@ -63,10 +59,11 @@ public:
     QString MatrixIp() const { return State().matrixIp; }
     QString MatrixMac() const { return State().matrixMac; }
 
-    // The Status button: reads the eight port states one after another.
-    // `portName` and `ip` are what the page's lists show, for a link that
-    // must be made first.
-    void StartStatusSequence(const QString& portName, const QString& ip);
+    // Reads the port states one after another. `portName` and `ip` are
+    // for a link that must be made first. The first query waits
+    // `afterLinkMs` after that link is made, and on the serial link always:
+    // a pause a front end may want; none unless asked.
+    void StartStatusSequence(const QString& portName, const QString& ip, int afterLinkMs = 0);
     // The Clear button.
     void ClearStatusLines();
     // Reads the IR and beep settings; beepShown tells the beep's.

@@ -28,13 +28,14 @@ PortStatusChain::PortStatusChain(GeneralEngine& engine)
     exchange_.OnTimeOut([this] { EndWithTimeOut(); });
 }
 
-void PortStatusChain::Start(const QString& portName, const QString& ip)
+void PortStatusChain::Start(const QString& portName, const QString& ip, int afterLinkMs)
 {
     // One chain at a time; a second start can only come from a program that
     // drives the engine itself, as a window's wait notice holds the press.
     if (step_ != 0)
         return;
     engine_.ClearStatusLines();
+    afterLinkMs_ = afterLinkMs;
     const LinkState& state = engine_.State();
     if (!state.IsTcp()) {
         const bool reopen = std::exchange(engine_.reopenComOnStatus_, false);
@@ -51,7 +52,7 @@ void PortStatusChain::Start(const QString& portName, const QString& ip)
             engine_.Conclude(OutcomeKind::LinkDown, FailureReasons::kNoComPort);
             return;
         }
-        Begin(GeneralEngine::kStatusStartDelayMs);
+        BeginAfterLink();
         return;
     }
     engine_.statusRepliesBlocked_ = false;
@@ -115,7 +116,7 @@ void PortStatusChain::EndWithTimeOut()
     engine_.ConcludeNoAnswer(QStringLiteral("status query %1 of %2").arg(step_).arg(Steps()));
     step_ = 0;
     engine_.CloseWait();
-    engine_.ShowMessage(NoticeKind::TimeOut, GeneralEngine::kTimeOutMessageMs);
+    engine_.ShowMessage(NoticeKind::TimeOut, MessageLength::Brief);
     emit engine_.busyChanged(false);
 }
 
@@ -124,7 +125,7 @@ void PortStatusChain::EndWithLostLink()
     exchange_.Cancel();
     step_ = 0;
     engine_.CloseWait();
-    engine_.ShowMessage(NoticeKind::ConnectToMatrixFailed, GeneralEngine::kTcpFailedMessageMs);
+    engine_.ShowMessage(NoticeKind::ConnectToMatrixFailed, MessageLength::Brief);
     emit engine_.busyChanged(false);
     engine_.Conclude(OutcomeKind::LinkDown,
                      FailureReasons::kNoTcpConnection.arg(engine_.State().matrixIp));

@@ -18,9 +18,10 @@ public:
     Exchange& Waiting() { return exchange_; }
     // The Status button; `portName` and `ip` are for a link that must be
     // made first.
-    void Start(const QString& portName, const QString& ip);
-    // The link is up: the first query goes after `delayMs`.
-    void Begin(int delayMs);
+    void Start(const QString& portName, const QString& ip, int afterLinkMs);
+    // The link the read made is up: the first query goes after the pause
+    // the read was started with.
+    void BeginAfterLink() { Begin(afterLinkMs_); }
     // A port state the page took: the chain moves on when it answers the
     // query under way.
     void OnReply(const CommandFrame& frame);
@@ -28,6 +29,8 @@ public:
     void Forget() { step_ = 0; }
 
 private:
+    // The first query goes after `delayMs`.
+    void Begin(int delayMs);
     // Whether step `step` asks about an input, and which port.
     std::pair<bool, int> PortOfStep(int step) const;
     int Steps() const;
@@ -38,4 +41,5 @@ private:
     GeneralEngine& engine_;
     Exchange exchange_;
     int step_ = 0; // 1..Steps() while the chain runs
+    int afterLinkMs_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "Replies.h"
 
+#include <utility>
+
 MatrixEngine::MatrixEngine(EngineContext context, QObject* parent)
     : LinkEngine(context, parent), refresh_(*this), switch_(*this), follower_(*this),
       sizeReader_(*this)
@@ -31,11 +33,12 @@ void MatrixEngine::StepInput(int output, bool next)
     // A query reply may have shown any value; stepping never sends one
     // outside the inputs, and from outside them it starts at the first.
     int input = 1;
-    if (current >= 1 && current <= kShownPorts) {
+    const int inputs = size_.inputs;
+    if (current >= 1 && current <= inputs) {
         if (next)
-            input = current < kShownPorts ? current + 1 : 1;
+            input = current < inputs ? current + 1 : 1;
         else
-            input = current > 1 ? current - 1 : kShownPorts;
+            input = current > 1 ? current - 1 : inputs;
     }
     switch_.Request(output, input);
 }
@@ -62,20 +65,37 @@ void MatrixEngine::HandleFrame(const CommandFrame& frame)
         switch_.Complete(frame, *output, State().IsTcp() || IsFrameIntact(frame));
 }
 
+void MatrixEngine::Begin(RoutingWork work)
+{
+    lastWork_ = work;
+    if (!std::exchange(routing_.busy, true))
+        emit busyChanged(true);
+}
+
+void MatrixEngine::SetIdle()
+{
+    if (std::exchange(routing_.busy, false))
+        emit busyChanged(false);
+}
+
+void MatrixEngine::End(OutcomeKind kind, const QString& reason)
+{
+    SetIdle();
+    Conclude(kind, reason);
+}
+
 void MatrixEngine::EndWithTimeOut(const QString& what)
 {
     CloseWait();
+    SetIdle();
     ConcludeNoAnswer(what);
-    ShowMessage(NoticeKind::TimeOut, Notices::kMessageMs, [this] {
-        routing_.busy = false;
-        emit busyChanged(false);
-    });
+    ShowMessage(NoticeKind::TimeOut);
 }
 
 void MatrixEngine::OnStandby()
 {
     ShowStandby();
-    routing_.busy = false;
+    SetIdle();
 }
 
 void MatrixEngine::ShowConfirmed(int output, std::uint8_t input)

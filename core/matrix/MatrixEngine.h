@@ -37,8 +37,10 @@ public:
     bool FollowsChanges() const { return follower_.Following(); }
     // Someone looks at the routing now, or no longer does.
     void SetWatched(bool watched) { follower_.SetWatched(watched); }
-    // A switch or routing read is under way (busy).
+    // A switch, routing read or size question is under way (busy).
     bool Busy() const { return routing_.busy; }
+    // What was begun last: the work under way while Busy().
+    RoutingWork LastWork() const { return lastWork_; }
     // TCP bytes are ignored until the next switch or read.
     void StopTakingReplies() { matrixRxEnabled_ = false; }
 
@@ -46,7 +48,8 @@ public:
     void SelectInput(int output, int input);
     // The same, its replies taken at once whatever was done before.
     void Route(int output, int input);
-    // The previous or next input of output k, cycling within 1..4.
+    // The previous or next input of output k, cycling within the inputs of
+    // the size in use.
     void StepInput(int output, bool next);
 
     const RoutingState& Routing() const { return routing_; }
@@ -75,14 +78,21 @@ private:
     friend class RoutingRefresh;
     friend class RoutingSwitch;
 
-    // Ends the outstanding switch or refresh with the time-out notice; the
-    // panel is free again once the notice has closed.
+    // The one writer of busy; busyChanged tells every change.
+    void Begin(RoutingWork work);
+    void SetIdle();
+    // Ends the switch, read or size question under way: the engine is free
+    // before its outcome is told.
+    void End(OutcomeKind kind, const QString& reason = {});
+    // Ends it with the time-out notice; the engine is free at once, whatever
+    // a front end does while the notice shows.
     void EndWithTimeOut(const QString& what);
     void OnStandby();
     void ShowConfirmed(int output, std::uint8_t input);
     void ShowRouting(int input, int output) { emit routingShown(input, output); }
 
     RoutingState routing_;
+    RoutingWork lastWork_ = RoutingWork::Switch;
     MatrixSize size_;
     bool matrixRxEnabled_ = false;
     RoutingRefresh refresh_;

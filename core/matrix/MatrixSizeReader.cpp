@@ -16,7 +16,7 @@ void MatrixSizeReader::Start()
 {
     engine_.CheckLinkThen([this] {
         engine_.matrixRxEnabled_ = true;
-        engine_.routing_.busy = true;
+        engine_.Begin(RoutingWork::SizeQuestion);
         exchange_.Start(
             {{MatrixEngine::kFirstQueryMs, MatrixEngine::kQueryFinalMs}},
             [this] { engine_.Send(Request::DeviceQuery(Command::DeviceSize)); },
@@ -35,15 +35,15 @@ void MatrixSizeReader::OnReply(const CommandFrame& frame, MatrixSize size)
     }
     engine_.CloseWait();
     exchange_.Finish();
-    engine_.routing_.busy = false;
     if (!size.IsValid()) {
-        engine_.Conclude(OutcomeKind::Refused,
-                         QStringLiteral("the matrix reports a size of %1, which this program does "
-                                        "not know")
-                             .arg(size.Text()));
+        engine_.End(OutcomeKind::Refused,
+                    QStringLiteral("the matrix reports a size of %1, which this program does "
+                                   "not know")
+                        .arg(size.Text()));
         return;
     }
     engine_.size_ = size;
+    engine_.SetIdle();
     emit engine_.sizeRead(size);
     engine_.Conclude(OutcomeKind::Done);
 }

@@ -20,7 +20,7 @@ void RoutingRefresh::Start()
         if (engine_.State().IsTcp())
             engine_.matrixRxEnabled_ = true;
         Query(1, MatrixEngine::kFirstQueryMs);
-        engine_.routing_.busy = true;
+        engine_.Begin(RoutingWork::Read);
     });
 }
 
@@ -48,37 +48,21 @@ void RoutingRefresh::OnReply(const CommandFrame& frame, int output, std::uint8_t
     }
     engine_.CloseWait();
     exchange_.Finish();
-    // The page reads its four outputs; a caller that read the matrix's size
-    // reads them all.
-    const bool last = output >= engine_.size_.outputs;
-    // Past the page's four, the end of a read frees the tabs again.
-    const auto finish = [this, output] {
-        engine_.routing_.busy = false;
-        if (output > kShownPorts)
-            emit engine_.busyChanged(false);
-        engine_.Conclude(OutcomeKind::Done);
-    };
     if (engine_.State().IsTcp()) {
         emit engine_.displayChanged(output, QString::number(input));
         emit engine_.inputReported(output, input);
         engine_.ShowConfirmed(output, input);
-        if (output < kShownPorts && !last)
-            emit engine_.busyChanged(engine_.routing_.busy);
-        if (last) {
-            finish();
-            return;
-        }
+    } else {
+        // Over the serial link only a plausible input is taken as the routing.
+        emit engine_.displayChanged(output, QString::number(static_cast<std::int8_t>(input)));
+        emit engine_.inputReported(output, static_cast<std::int8_t>(input));
+        if (engine_.size_.Holds(true, input))
+            engine_.ShowConfirmed(output, input);
+    }
+    // Every output of the size in use is read.
+    if (output < engine_.size_.outputs) {
         Query(output + 1, MatrixEngine::kNextQueryMs);
         return;
     }
-    // Over the serial link only a plausible input is taken as the routing.
-    emit engine_.displayChanged(output, QString::number(static_cast<std::int8_t>(input)));
-    emit engine_.inputReported(output, static_cast<std::int8_t>(input));
-    if (engine_.size_.Holds(true, input))
-        engine_.ShowConfirmed(output, input);
-    if (last) {
-        finish();
-        return;
-    }
-    Query(output + 1, MatrixEngine::kNextQueryMs);
+    engine_.End(OutcomeKind::Done);
 }

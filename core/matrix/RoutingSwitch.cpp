@@ -27,7 +27,7 @@ void RoutingSwitch::Request(int output, int input)
         engine_.EndLinkDown();
         return;
     }
-    engine_.routing_.busy = true;
+    engine_.Begin(RoutingWork::Switch);
     engine_.routing_.requestedInput = static_cast<std::uint8_t>(input);
     output_ = output;
     exchange_.Start(
@@ -57,7 +57,7 @@ void RoutingSwitch::Complete(const CommandFrame& frame, int output, bool intact)
     }
     engine_.CloseWait();
     exchange_.Finish();
-    const bool checked = !engine_.State().IsTcp() && output <= kShownPorts;
+    const bool checked = !engine_.State().IsTcp();
     if (checked && !intact) {
         // Resent once; a second corrupt answer, or none, ends the switch
         // with its final time-out instead of leaving the panel busy.
@@ -71,16 +71,12 @@ void RoutingSwitch::Complete(const CommandFrame& frame, int output, bool intact)
     }
     emit engine_.displayChanged(output, QString::number(engine_.routing_.requestedInput));
     emit engine_.inputReported(output, engine_.routing_.requestedInput);
-    engine_.routing_.busy = false;
     engine_.routing_.currentInput[static_cast<std::size_t>(output - 1)] =
         engine_.routing_.requestedInput;
     engine_.ShowRouting(engine_.routing_.requestedInput, output);
-    if (checked)
-        engine_.routing_.checksumRetried = false;
-    if (engine_.State().IsTcp() || checked)
-        emit engine_.busyChanged(false);
+    engine_.routing_.checksumRetried = false;
     // Only the answer to the switch asked for ends it; one that comes with
     // none pending is shown, as the matrix reported it.
     if (answers)
-        engine_.Conclude(OutcomeKind::Done);
+        engine_.End(OutcomeKind::Done);
 }

@@ -27,4 +27,15 @@ public:
     virtual bool AllowsTabChange() const { return true; }
     // The main window has just shown `page`, this one or another.
     virtual void OnPageShown(PageId page) = 0;
+
+signals:
+    // The page locks (true) or frees (false) the main window's tabs.
+    void tabLockChanged(bool locked);
+
+protected:
+    // The tabs follow what the engine says of its operations.
+    void LockTabsWith(LinkEngine& engine)
+    {
+        connect(&engine, &LinkEngine::busyChanged, this, &LinkPage::tabLockChanged);
+    }
 };

@@ -42,6 +42,7 @@ int KeptTarget(int index, int oldInputs, int newInputs)
 
 EdidPage::EdidPage(EngineContext context, QWidget* parent) : LinkPage(parent), engine_(context)
 {
+    LockTabsWith(engine_);
     setFont(PageFont(font()));
     Build();
     Connect();

@@ -72,7 +72,8 @@ void GeneralPage::BuildDeviceColumn()
 void GeneralPage::ConnectDeviceColumn()
 {
     connect(statusButton_, &QPushButton::clicked, this, [this] {
-        engine_.StartStatusSequence(portList_->currentText(), ipList_->currentText().trimmed());
+        engine_.StartStatusSequence(portList_->currentText(), ipList_->currentText().trimmed(),
+                                    kStatusStartDelayMs);
     });
     connect(clearButton_, &QPushButton::clicked, &engine_, &GeneralEngine::ClearStatusLines);
     connect(resetButton_, &QPushButton::clicked, this, &GeneralPage::AskFactoryReset);

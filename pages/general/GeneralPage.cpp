@@ -12,6 +12,7 @@ GeneralPage::GeneralPage(EngineContext context, QWidget* parent)
     : LinkPage(parent), engine_(context), lastConnectionFile_(context.settings.lastConnectionFile),
       last_(LastConnection::Load(lastConnectionFile_))
 {
+    LockTabsWith(engine_);
     BuildConnectionColumn();
     BuildDeviceColumn();
     ConnectColumn();

@@ -21,6 +21,10 @@ class QRadioButton;
 class GeneralPage : public LinkPage {
     Q_OBJECT
 public:
+    // The Status button's pause between a connect (or, on the serial link,
+    // the press) and the first status query.
+    static constexpr int kStatusStartDelayMs = 200;
+
     explicit GeneralPage(EngineContext context, QWidget* parent = nullptr);
 
     GeneralEngine& Engine() override { return engine_; }

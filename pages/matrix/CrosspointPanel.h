@@ -9,6 +9,9 @@
 #include <array>
 #include <vector>
 
+// The panel's rows and columns of buttons: a bigger matrix shows as a grid.
+constexpr int kShownPorts = 4;
+
 class DigitDisplay;
 class QGroupBox;
 class QLabel;

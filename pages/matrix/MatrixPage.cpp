@@ -14,14 +14,20 @@ const QString kFollowKey = QStringLiteral("matrix/followChanges");
 } // namespace
 
 MatrixPage::MatrixPage(EngineContext context, QWidget* parent)
-    : LinkPage(parent), link_(context.link), engine_(context), panel_(new CrosspointPanel(this)),
+    : LinkPage(parent), link_(context.link), engine_(context),
+      tabLock_(engine_, context.notices, this), panel_(new CrosspointPanel(this)),
       settingsFile_(context.settings.lastConnectionFile)
 {
+    connect(&tabLock_, &RoutingTabLock::changed, this, &LinkPage::tabLockChanged);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(panel_);
-    connect(panel_, &CrosspointPanel::inputPressed, &engine_, &MatrixEngine::SelectInput);
-    connect(panel_, &CrosspointPanel::stepPressed, &engine_, &MatrixEngine::StepInput);
+    connect(panel_, &CrosspointPanel::inputPressed, this, [this](int output, int input) {
+        Press([this, output, input] { engine_.SelectInput(output, input); });
+    });
+    connect(panel_, &CrosspointPanel::stepPressed, this, [this](int output, bool next) {
+        Press([this, output, next] { engine_.StepInput(output, next); });
+    });
     connect(&engine_, &MatrixEngine::routingShown, panel_, &CrosspointPanel::ShowRouting);
     connect(&engine_, &MatrixEngine::displayChanged, panel_, &CrosspointPanel::SetDisplay);
     // What goes beyond the panel sits in its menu: the layout stays as it is.
@@ -100,6 +106,12 @@ MatrixPage::MatrixPage(EngineContext context, QWidget* parent)
         addAction(everyOutput);
     }
     setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void MatrixPage::Press(const std::function<void()>& operation)
+{
+    if (!tabLock_.Holds())
+        operation();
 }
 
 QString MatrixPage::MatrixLink() const

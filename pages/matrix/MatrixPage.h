@@ -6,8 +6,11 @@
 #include "MatrixStore.h"
 #include "PortNamesDialog.h"
 #include "RoutingBatch.h"
+#include "RoutingTabLock.h"
 #include "SceneOperations.h"
 #include "ScenesDialog.h"
+
+#include <functional>
 
 class QMessageBox;
 
@@ -19,7 +22,7 @@ public:
 
     MatrixEngine& Engine() override { return engine_; }
     void ActivatePage() override { engine_.ReadRouting(); }
-    bool AllowsTabChange() const override { return !engine_.Busy(); }
+    bool AllowsTabChange() const override { return !engine_.Busy() && !tabLock_.Holds(); }
     void OnPageShown(PageId page) override
     {
         engine_.StopTakingReplies();
@@ -56,8 +59,12 @@ private:
     // Says what did not take, or could not be done, beside the Parts' notices.
     void Report(const Outcome& outcome);
 
+    // A press while the time-out message shows is refused, as while busy.
+    void Press(const std::function<void()>& operation);
+
     const Link& link_;
     MatrixEngine engine_;
+    RoutingTabLock tabLock_;
     CrosspointPanel* panel_;
     MatrixStore store_{MatrixStore::DefaultPath()};
     PortNamesDialog* names_ = nullptr;

@@ -16,6 +16,7 @@
 UpgradePage::UpgradePage(EngineContext context, QWidget* parent)
     : LinkPage(parent), engine_(context)
 {
+    LockTabsWith(engine_);
     setFont(PageFont(font()));
     Build();
     Connect();

@@ -276,7 +276,7 @@ private slots:
     void tabLockIsPostedAndLeavesLabelPressesAlone()
     {
         ShellFixture f;
-        emit f.window.Matrix().Engine().busyChanged(true);
+        emit f.window.Matrix().tabLockChanged(true);
         QVERIFY(f.window.TabButton(PageId::Edid).isEnabled());
         DeliverPosted();
         for (PageId page : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Upgrade})
@@ -284,7 +284,7 @@ private slots:
         QTest::mousePress(&f.window.Tab(PageId::Edid), Qt::LeftButton);
         QCOMPARE(f.window.SelectedTab(), PageId::Edid);
 
-        emit f.window.Matrix().Engine().busyChanged(false);
+        emit f.window.Matrix().tabLockChanged(false);
         QVERIFY(!f.window.TabButton(PageId::Edid).isEnabled());
         DeliverPosted();
         QVERIFY(f.window.TabButton(PageId::Edid).isEnabled());

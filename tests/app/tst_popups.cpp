@@ -36,9 +36,10 @@ private slots:
         ProbePage matrix(context);
         ProbePage general(context);
         QStringList ran;
-        matrix.ShowMessage(NoticeKind::TimeOut, 1500, [&] { ran << "matrix"; });
+        matrix.ShowMessage(NoticeKind::TimeOut, MessageLength::Usual, [&] { ran << "matrix"; });
         f.clock.Advance(500);
-        general.ShowMessage(NoticeKind::OpenComFailed, 1500, [&] { ran << "general"; });
+        general.ShowMessage(NoticeKind::OpenComFailed, MessageLength::Usual,
+                            [&] { ran << "general"; });
         f.clock.Advance(1499);
         QVERIFY(ran.isEmpty());
         QVERIFY(f.messageShown());
@@ -57,7 +58,7 @@ private slots:
         ProbePage page({f.link, f.popups(), f.clock, f.settings});
         page.ShowMessage(NoticeKind::OpenComFailed);
         f.clock.Advance(1000);
-        page.ShowMessage(NoticeKind::TimeOut, 2500);
+        page.ShowMessage(NoticeKind::TimeOut, MessageLength::Long);
         QCOMPARE(f.messageText(), QStringLiteral("Open COM failed!"));
         QCOMPARE(f.popups().ShownNotice().kind, NoticeKind::TimeOut);
         f.clock.Advance(2499);

@@ -1,6 +1,7 @@
 #include "../support/EdidBytes.h"
 #include "../support/ModelBench.h"
 #include "EdidEngine.h"
+#include "EdidStatusReader.h"
 #include "FirmwareImage.h"
 #include "GeneralEngine.h"
 #include "MatrixEngine.h"
@@ -20,11 +21,15 @@ namespace {
 struct Bench : ModelBench {
     // Each outcome with the time it came.
     QList<std::pair<OutcomeKind, std::int64_t>> outcomes;
+    // The matrix's size, known to the engines as a front end tells it.
+    MatrixSize size;
 
-    explicit Bench(LineFault fault) : ModelBench(fault)
+    explicit Bench(LineFault fault, MatrixSize size = {}) : ModelBench(fault), size(size)
     {
         // The configuration may go to a matrix reached over loopback.
         settings.broadcastAddress = QStringLiteral("127.255.255.255");
+        model.State().inputs = size.inputs;
+        model.State().outputs = size.outputs;
     }
 
     // Listens to an engine before its operation starts: an outcome may come
@@ -54,13 +59,16 @@ struct Bench : ModelBench {
 };
 
 // What an operation is: how it starts on a bench, and its longest run when
-// every wait runs out.
+// every wait runs out, with what each port a side adds to it.
 struct Operation {
     const char* name;
     std::function<std::unique_ptr<LinkEngine>(Bench&)> start;
     int boundMs;
     // The matrix can refuse it: set up the refusal on the model.
     std::function<void(MatrixModel&)> refuse;
+    int perPortMs = 0;
+
+    int BoundMs(const MatrixSize& size) const { return boundMs + perPortMs * size.outputs; }
 };
 
 template <typename Engine> Engine* Make(Bench& bench)
@@ -94,7 +102,9 @@ const std::vector<Operation>& Operations()
         {"route",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* matrix = Make<MatrixEngine>(b);
-             matrix->Route(3, 2);
+             matrix->UseSize(b.size);
+             // Output C on a 4x4, G on an 8x8.
+             matrix->Route(b.size.outputs - 1, 2);
              return std::unique_ptr<LinkEngine>(matrix);
          },
          MatrixEngine::kSwitchFirstMs + MatrixEngine::kSwitchFinalMs,
@@ -102,12 +112,13 @@ const std::vector<Operation>& Operations()
         {"routing",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* matrix = Make<MatrixEngine>(b);
+             matrix->UseSize(b.size);
              matrix->ReadRouting();
              return std::unique_ptr<LinkEngine>(matrix);
          },
-         MatrixEngine::kFirstQueryMs + 3 * MatrixEngine::kNextQueryMs +
-             4 * MatrixEngine::kQueryFinalMs,
-         {}},
+         MatrixEngine::kFirstQueryMs - MatrixEngine::kNextQueryMs,
+         {},
+         MatrixEngine::kNextQueryMs + MatrixEngine::kQueryFinalMs},
         {"size",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* matrix = Make<MatrixEngine>(b);
@@ -119,21 +130,35 @@ const std::vector<Operation>& Operations()
         {"status",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
+             general->UsePortCounts(b.size.inputs, b.size.outputs);
              general->StartStatusSequence(b.link.State().comPortName, b.link.State().matrixIp);
              return std::unique_ptr<LinkEngine>(general);
          },
-         GeneralEngine::kStatusStartDelayMs + 16 * GeneralEngine::kStatusWaitMs,
-         {}},
+         0,
+         {},
+         4 * GeneralEngine::kStatusWaitMs},
+        {"EDID status",
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
+             auto* edid = Make<E>(b);
+             edid->UseInputCount(b.size.inputs);
+             edid->ReadStatus();
+             return std::unique_ptr<LinkEngine>(edid);
+         },
+         0,
+         {},
+         EdidStatusReader::kAnswerWaitMs},
         {"EDID preset",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
-             edid->ApplyPreset(4, 2);
+             edid->UseInputCount(b.size.inputs);
+             edid->ApplyPreset(4, b.size.inputs - 2);
              return std::unique_ptr<LinkEngine>(edid);
          },
          6 * E::kStepWaitMs, [](MatrixModel& model) { model.State().edidSetting = 0x0F; }},
         {"EDID default",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
+             edid->UseInputCount(b.size.inputs);
              edid->ApplyPreset(E::kDefaultEdidIndex, 0);
              return std::unique_ptr<LinkEngine>(edid);
          },
@@ -142,7 +167,8 @@ const std::vector<Operation>& Operations()
         {"EDID copy",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
-             edid->CopyFromOutput(2, 3);
+             edid->UseInputCount(b.size.inputs);
+             edid->CopyFromOutput(2, b.size.inputs - 1);
              return std::unique_ptr<LinkEngine>(edid);
          },
          7 * E::kStepWaitMs, [](MatrixModel& model) { model.Faults().copyRefused = true; }},
@@ -155,6 +181,14 @@ const std::vector<Operation>& Operations()
          },
          7 * E::kStepWaitMs + E::kBlockDelayMs,
          [](MatrixModel& model) { model.Faults().downloadFails = true; }},
+        {"beep setting",
+         [](Bench& b) -> std::unique_ptr<LinkEngine> {
+             auto* general = Make<GeneralEngine>(b);
+             general->ReadSettings();
+             return std::unique_ptr<LinkEngine>(general);
+         },
+         2 * GeneralEngine::kBeepWaitMs,
+         {}},
         {"beep",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
@@ -200,6 +234,7 @@ const std::vector<Operation>& Operations()
 } // namespace
 
 Q_DECLARE_METATYPE(LineFault)
+Q_DECLARE_METATYPE(MatrixSize)
 Q_DECLARE_METATYPE(OutcomeKind)
 
 class TestFaultMatrix : public QObject {
@@ -208,6 +243,7 @@ private slots:
     void everyOperationEndsOnce_data()
     {
         QTest::addColumn<int>("operation");
+        QTest::addColumn<MatrixSize>("size");
         QTest::addColumn<Transport>("transport");
         QTest::addColumn<LineFault>("fault");
         QTest::addColumn<bool>("refused");
@@ -227,17 +263,23 @@ private slots:
             {"write refused", LineFault::WriteFails, OutcomeKind::LinkDown},
         };
         const auto& operations = Operations();
-        for (int op = 0; op < int(operations.size()); ++op) {
-            for (Transport transport : {Transport::Tcp, Transport::Serial}) {
-                const char* link = transport == Transport::Tcp ? "TCP" : "serial";
-                for (const auto& fault : faults)
-                    QTest::addRow("%s, %s, %s", operations[op].name, link, fault.name)
-                        << op << transport << fault.fault << false
-                        << Expected(operations[op].name, transport, fault.fault, fault.expected);
-                if (operations[op].refuse)
-                    QTest::addRow("%s, %s, refused", operations[op].name, link)
-                        << op << transport << LineFault::None << true
-                        << Refusal(operations[op].name, transport);
+        for (const MatrixSize size : {MatrixSize{4, 4}, MatrixSize{8, 8}}) {
+            const QByteArray sized = size.Text().toUtf8();
+            for (int op = 0; op < int(operations.size()); ++op) {
+                for (Transport transport : {Transport::Tcp, Transport::Serial}) {
+                    const char* link = transport == Transport::Tcp ? "TCP" : "serial";
+                    for (const auto& fault : faults)
+                        QTest::addRow("%s, %s, %s, %s", sized.constData(), operations[op].name,
+                                      link, fault.name)
+                            << op << size << transport << fault.fault << false
+                            << Expected(operations[op].name, transport, fault.fault,
+                                        fault.expected);
+                    if (operations[op].refuse)
+                        QTest::addRow("%s, %s, %s, refused", sized.constData(), operations[op].name,
+                                      link)
+                            << op << size << transport << LineFault::None << true
+                            << Refusal(operations[op].name, transport);
+                }
             }
         }
     }
@@ -245,19 +287,21 @@ private slots:
     void everyOperationEndsOnce()
     {
         QFETCH(int, operation);
+        QFETCH(MatrixSize, size);
         QFETCH(Transport, transport);
         QFETCH(LineFault, fault);
         QFETCH(bool, refused);
         QFETCH(OutcomeKind, expected);
         const Operation& op = Operations()[std::size_t(operation)];
 
-        Bench bench(fault);
+        Bench bench(fault, size);
         bench.Connect(transport);
         if (refused)
             op.refuse(bench.model);
         const std::unique_ptr<LinkEngine> engine = op.start(bench);
-        bench.Settle(op.boundMs);
-        bench.Expect(expected, op.boundMs);
+        const int bound = op.BoundMs(size);
+        bench.Settle(bound);
+        bench.Expect(expected, bound);
     }
 
     // The search and the configuration go by UDP broadcast: the faults a
@@ -321,13 +365,16 @@ private:
             // The EDID switch query (serial only) and the factory reset run
             // on through a standby; the upgrade over TCP heeds none before
             // the device query.
-            if ((edid && serial) || operation == QStringLiteral("factory reset") ||
+            if ((edid && serial && operation != QStringLiteral("EDID status")) ||
+                operation == QStringLiteral("factory reset") ||
                 (operation == QStringLiteral("upgrade") && !serial))
                 return OutcomeKind::Done;
         }
-        // The beep setting and the device questions are sent once, never again.
-        const bool sentOnce =
-            operation == QStringLiteral("beep") || operation == QStringLiteral("info");
+        // The beep setting, the device questions and the EDID status
+        // questions are sent once, never again.
+        const bool sentOnce = operation.startsWith(QStringLiteral("beep")) ||
+                              operation == QStringLiteral("info") ||
+                              operation == QStringLiteral("EDID status");
         if (sentOnce &&
             (fault == LineFault::FirstReplyLost || fault == LineFault::ReplyAfterResend ||
              fault == LineFault::ReplyJustInTime))

@@ -63,6 +63,26 @@ private slots:
                      result.err.constData());
     }
 
+    // On an 8x8 over the serial link every output's switch reply is judged
+    // by its checksum: a corrupt one for output F is sent again, and the
+    // second answer ends the switch.
+    void everyOutputsSwitchReplyIsChecked()
+    {
+        PtySim bench({"--size", "8x8", "--verbose"});
+        SimProcess& sim = bench.sim;
+        QVERIFY(sim.Started());
+        const QStringList link = bench.CtlLink(true);
+        QCOMPARE(RunCtl(link + QStringList{"info"}).exitCode, 0);
+        QVERIFY(sim.Control("corrupt 1"));
+        const CtlResult result = RunCtl(link + QStringList{"route", "F", "1"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QByteArray("F 1\n"));
+        SimLog log{sim, {}};
+        QTRY_VERIFY2_WITH_TIMEOUT(log.Count(QStringLiteral("route F <- 1")) >= 2,
+                                  qPrintable(log.text), kEventBoundMs);
+        QCOMPARE(log.Count(QStringLiteral("route F <- 1")), 2);
+    }
+
     // What a failure says, in one lower-case line.
     void failuresSayWhy()
     {
@@ -72,6 +92,12 @@ private slots:
         QVERIFY(sim.Control("drop 02 03 2"));
         QCOMPARE(RunCtl(link + QStringList{"route", "A", "4"}).err,
                  "matrixctl: no reply from " + sim.Address().toUtf8() + ":8000 after 2 tries\n");
+        // A read asked once names what went unanswered.
+        QVERIFY(sim.Control("drop 01 0C 1"));
+        const CtlResult unanswered = RunCtl(link + QStringList{"edid", "status"});
+        QCOMPARE(unanswered.exitCode, 1);
+        QCOMPARE(unanswered.err, "matrixctl: no reply from " + sim.Address().toUtf8() +
+                                     ":8000 to the EDID status question of input 1\n");
         QVERIFY(sim.Control("copy-refused on"));
         QCOMPARE(RunCtl(link + QStringList{"edid", "copy", "B", "3"}).err,
                  QByteArray("matrixctl: the matrix refused the copy\n"));

@@ -59,7 +59,7 @@ QByteArray ResetAck(int step)
 struct DeviceFixture : PageFixture {
     GeneralPage page{context};
     GeneralEngine& engine = page.Engine();
-    QSignalSpy tabLocks{&engine, &GeneralEngine::busyChanged};
+    QSignalSpy tabLocks{&page, &LinkPage::tabLockChanged};
 
     explicit DeviceFixture(Transport transport, const QString& ip = QStringLiteral("127.0.0.9"))
     {
@@ -107,7 +107,7 @@ struct DeviceFixture : PageFixture {
     void StartStatus()
     {
         Click(page.StatusButton());
-        clock.Advance(state.IsTcp() ? 0 : GeneralEngine::kStatusStartDelayMs);
+        clock.Advance(state.IsTcp() ? 0 : GeneralPage::kStatusStartDelayMs);
     }
 };
 
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(!f.messageShown());
         QCOMPARE(f.Sent(), QList<QByteArray>{kIrQuery});
         QCOMPARE(f.popups.Wait().LabelText(), QStringLiteral("Getting status . . ."));
-        f.clock.Advance(GeneralEngine::kStatusStartDelayMs);
+        f.clock.Advance(GeneralPage::kStatusStartDelayMs);
         QCOMPARE(f.Sent().last(), StatusQuery(1));
         f.Feed(StatusReply(1, 0x01));
         QCOMPARE(f.Line(0), QStringLiteral("HDMI IN1: Connect"));
@@ -293,7 +293,7 @@ private slots:
         f.link.FinishConnect(true);
         QVERIFY(f.popups.Wait().isVisible());
         f.link.DropConnection();
-        f.clock.Advance(GeneralEngine::kStatusStartDelayMs);
+        f.clock.Advance(GeneralPage::kStatusStartDelayMs);
         QVERIFY(!f.popups.Wait().isVisible());
         QCOMPARE(f.messageText(), QStringLiteral("Connect to Matrix failed!"));
         QCOMPARE(f.Sent(), QList<QByteArray>{kIrQuery});
@@ -310,7 +310,7 @@ private slots:
         page.Engine().ScanComPorts();
         QTest::mouseClick(&page.StatusButton(), Qt::LeftButton);
         QVERIFY(f.state.comConnected);
-        f.clock.Advance(GeneralEngine::kStatusStartDelayMs);
+        f.clock.Advance(GeneralPage::kStatusStartDelayMs);
         QCOMPARE(f.link.sent.size(), 2);
         QCOMPARE(f.link.sent[0].bytes, kIrQuery);
         QCOMPARE(f.link.sent[1].bytes, StatusQuery(1));
@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(f.link.openCalls.size(), 1);
         f.link.CloseSerial();
         page.OnPageShown(PageId::General);
-        f.clock.Advance(GeneralEngine::kStatusStartDelayMs);
+        f.clock.Advance(GeneralPage::kStatusStartDelayMs);
         for (int step = 1; step <= 8; ++step)
             f.link.FeedSerial(StatusReply(step, 1));
         QTest::mouseClick(&page.StatusButton(), Qt::LeftButton);

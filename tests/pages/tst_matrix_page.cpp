@@ -41,7 +41,7 @@ QByteArray QueryReply(int output, int input)
 struct MatrixFixture : PageFixture {
     MatrixPage page{context};
     MatrixEngine& engine = page.Engine();
-    QSignalSpy tabLocks{&engine, &MatrixEngine::busyChanged};
+    QSignalSpy tabLocks{&page, &LinkPage::tabLockChanged};
 
     explicit MatrixFixture(Transport transport)
     {
@@ -592,7 +592,7 @@ private slots:
         QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
         f.clock.Advance(MatrixEngine::kFirstQueryMs + MatrixEngine::kQueryFinalMs);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
-        f.clock.Advance(Notices::kMessageMs);
+        f.clock.Advance(MessageTimes::kUsualMs);
         QVERIFY(!f.messageShown());
         f.link.sent.clear();
         f.clock.Advance(5 * RoutingFollower::kPollMs);

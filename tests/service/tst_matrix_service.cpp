@@ -313,46 +313,27 @@ private slots:
         QCOMPARE(silent.link.sent.size(), sent);
     }
 
-    // A request's wait is bounded until it is sent: one whose turn comes
-    // while the matrix still tells the last time-out, and whose 20 s run
-    // out meanwhile, is answered so and never sent.
-    void theWaitIsBoundedUntilTheRequestIsSent()
+    // A request behind one that got no answer starts as soon as that one is
+    // answered: its own answer comes within its line time.
+    void theRequestAfterATimeOutStartsAtOnce()
     {
-        // How long a switch the matrix does not answer takes, and the pause
-        // after it.
-        std::int64_t noAnswerMs = 0;
-        {
-            ServiceBench probe(Transport::Tcp, LineFault::NoReply);
-            const std::int64_t sent = probe.clock.Now();
-            QCOMPARE(probe.Call("PUT", "/api/v1/routing/A", R"({"input": 2})").status, 504);
-            noAnswerMs = probe.clock.Now() - sent;
-        }
-        const std::int64_t turnMs = noAnswerMs + Notices::kMessageMs;
-        // Enough unanswered switches ahead that the last of them ends after
-        // the one behind them would have waited its 20 s but for the pause.
-        const int ahead = int((MatrixService::kMostQueueWaitMs + turnMs - 1) / turnMs);
-        const std::int64_t turnComes = ahead * turnMs - Notices::kMessageMs;
-        const std::int64_t sendAt =
-            turnComes + Notices::kMessageMs / 2 - MatrixService::kMostQueueWaitMs;
-        QVERIFY2(sendAt >= 0 && (ahead - 1) * turnMs < MatrixService::kMostQueueWaitMs,
-                 qPrintable(QString::number(noAnswerMs)));
-
         ServiceBench bench(Transport::Tcp, LineFault::NoReply);
-        const std::int64_t start = bench.clock.Now();
-        for (int i = 0; i < ahead; ++i)
-            bench.Send("PUT", "/api/v1/routing/A", R"({"input": 2})");
-        bench.RunUntil(start + sendAt);
-        const auto late = bench.Send("PUT", "/api/v1/routing/D", R"({"input": 1})");
-        const std::int64_t sentAt = bench.clock.Now();
-        // Time moves in steps of 50 ms.
-        bench.RunUntil(sentAt + MatrixService::kMostQueueWaitMs - 60);
-        QCOMPARE(late->status, 0);
-        bench.Run(100);
-        QCOMPARE(late->status, 503);
-        QCOMPARE(late->body.toObject().value("error").toString(), QStringLiteral("queue-timeout"));
-        const qsizetype sent = bench.link.sent.size();
-        bench.Run(30000);
-        QCOMPARE(bench.link.sent.size(), sent);
+        bench.link.sent.clear();
+        const auto unanswered = bench.Send("PUT", "/api/v1/routing/A", R"({"input": 2})");
+        const auto behind = bench.Send("PUT", "/api/v1/routing/B", R"({"input": 3})");
+        // Sent and resent unanswered; the matrix answers again from then on.
+        for (int ms = 0; ms < 30000 && bench.link.sent.size() < 2; ms += 50)
+            bench.Run(50);
+        QCOMPARE(bench.link.sent.size(), 2);
+        bench.link.Mend();
+        for (int ms = 0; ms < 30000 && unanswered->status == 0; ms += 50)
+            bench.Run(50);
+        QCOMPARE(unanswered->status, 504);
+        // Time moves in steps of 50 ms: the switch behind went out in the
+        // step that answered the first, and its answer takes 10 ms each way.
+        bench.Run(50);
+        QCOMPARE(behind->status, 200);
+        QCOMPARE(bench.ModelRouting().value(1), 3);
     }
 
     // The store's trouble is the store's: told as such without its file,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadlessNotices.h"
 #include "LinkEngine.h"
 #include "ModelLink.h"
 #include "SilentNotices.h"
@@ -7,16 +8,28 @@
 #include <QCoreApplication>
 
 // The device model behind a fake link, and notices shown nowhere, on
-// virtual time: what the core tests run their engines against.
+// virtual time: what the core tests run their engines against. The notices
+// close on the window's times, or at once as in a program without a display.
 struct ModelBench {
+    enum class Messages { WindowTimes, Headless };
+
     VirtualClock clock;
     ProgramSettings settings;
     MatrixModel model{MacAddress{2, 0x4D, 0x58, 0x53, 0, 1}, Ipv4Address{127, 0, 0, 1}};
     ModelLink link;
     SilentNotices notices{clock};
-    EngineContext context{link, notices, clock, settings};
+    HeadlessNotices headless{clock};
+    EngineContext context;
 
-    explicit ModelBench(LineFault fault = LineFault::None) : link(clock, model, fault) {}
+    explicit ModelBench(LineFault fault = LineFault::None,
+                        Messages messages = Messages::WindowTimes)
+        : link(clock, model, fault), context{link,
+                                             messages == Messages::Headless
+                                                 ? static_cast<Notices&>(headless)
+                                                 : notices,
+                                             clock, settings}
+    {
+    }
 
     // Connected as the operator connects, over `transport`.
     void Connect(Transport transport)

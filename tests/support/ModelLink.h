@@ -53,6 +53,9 @@ public:
         };
     }
 
+    // The line is whole from now on.
+    void Mend() { fault_ = LineFault::None; }
+
 private:
     // The model answers a search or a configuration, through the fault
     // as far as datagrams can show it.

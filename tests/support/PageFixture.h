@@ -2,6 +2,7 @@
 
 #include "FakeLink.h"
 #include "LinkEngine.h"
+#include "MessageTimes.h"
 #include "ProgramSettings.h"
 #include "ShellPopups.h"
 #include "VirtualClock.h"
@@ -49,7 +50,7 @@ struct PageFixture {
     {
         QCOMPARE(messageText(), QStringLiteral("Matrix is in standby mode!"));
         const auto sent = link.sent.size();
-        clock.Advance(LinkEngine::kStandbyMessageMs - 1);
+        clock.Advance(MessageTimes::kLongMs - 1);
         QVERIFY(messageShown());
         clock.Advance(1);
         QVERIFY(!messageShown());

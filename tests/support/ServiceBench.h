@@ -48,7 +48,7 @@ struct ServiceBench : ModelBench {
 
     explicit ServiceBench(Transport transport, LineFault fault = LineFault::None, int followMs = 0,
                           MatrixSize size = {})
-        : ModelBench(fault),
+        : ModelBench(fault, Messages::Headless),
           service(context, TargetOn(transport), Sized(store, transport, model, size), followMs),
           events(service, clock, QStringLiteral("main"))
     {
