@@ -1,3 +1,4 @@
+#include "../support/HexFrames.h"
 #include "../support/ServiceBench.h"
 
 #include <QDateTime>
@@ -334,6 +335,20 @@ private slots:
         bench.Run(50);
         QCOMPARE(behind->status, 200);
         QCOMPARE(bench.ModelRouting().value(1), 3);
+    }
+
+    // The status read over the serial link asks its first port as soon as
+    // it starts: a pause before it is the window's, not the service's.
+    void theStatusReadAsksAtOnce()
+    {
+        ServiceBench bench(Transport::Serial);
+        bench.link.sent.clear();
+        const auto status = bench.Send("GET", "/api/v1/status");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(!bench.link.sent.isEmpty());
+        QCOMPARE(bench.link.sent.first().bytes, Hex("A5 5B 01 04 01 00 00 00 00 00 00 00 FA"));
+        bench.Run(1000);
+        QCOMPARE(status->status, 200);
     }
 
     // The store's trouble is the store's: told as such without its file,
