@@ -150,27 +150,24 @@ void CtlRunner::Start()
     }
 }
 
-template <typename Engine> Engine* CtlRunner::Drive(Engine* engine, std::function<void()> done)
+template <typename Engine> Engine* CtlRunner::Take(Engine* engine)
 {
     engine_.reset(engine);
-    onDone_ = std::move(done);
-    connect(engine, &Engine::operationEnded, this, &CtlRunner::OnOutcome);
     if constexpr (std::is_base_of_v<LinkEngine, Engine>)
         link_.SetReceiver(engine);
     return engine;
 }
 
-void CtlRunner::OnOutcome(const Outcome& outcome)
+template <typename Kind>
+void CtlRunner::Await(const std::shared_ptr<Kind>& answer, std::function<void(const Kind&)> then)
 {
-    if (finished_)
-        return;
-    if (!outcome.Succeeded()) {
-        Fail(outcome);
-        return;
-    }
-    // A copy: the handler may put the next one in its place.
-    if (const auto done = onDone_)
-        done();
+    answer->WhenFinished(this, [this, answer, then](const Outcome& outcome) {
+        if (!outcome.Succeeded()) {
+            Fail(outcome);
+            return;
+        }
+        then(*answer);
+    });
 }
 
 void CtlRunner::UseKnownSize(EdidEngine& edid)
@@ -181,8 +178,8 @@ void CtlRunner::UseKnownSize(EdidEngine& edid)
 
 void CtlRunner::Finish(int exitCode, const QString& problem, const QString& word)
 {
-    if (finished_)
-        return;
+    // Each answer ends once, and its end ends the request.
+    Q_ASSERT(!finished_);
     finished_ = true;
     exitCode_ = exitCode;
     if (!problem.isEmpty())
@@ -209,15 +206,12 @@ void CtlRunner::WithSize(MatrixEngine& matrix, std::function<void()> then)
         then();
         return;
     }
-    auto after = onDone_;
-    onDone_ = [this, &matrix, key, after, then] {
-        onDone_ = after;
+    Await<SizeAnswer>(matrix.ReadSize(), [this, key, then](const SizeAnswer& read) {
         // Not kept, it is asked again next time: nothing is lost.
         QString ignored;
-        store_.RememberSize(key, matrix.Size(), ignored);
+        store_.RememberSize(key, read.size, ignored);
         then();
-    };
-    matrix.ReadSize();
+    });
 }
 
 void CtlRunner::Route()
@@ -226,32 +220,29 @@ void CtlRunner::Route()
         RouteAll();
         return;
     }
-    auto reported = std::make_shared<int>(0);
-    auto* matrix = Drive(new MatrixEngine(context_), [this, reported] {
-        const QString output = OutputLetter(request_.output);
-        if (*reported != request_.input) {
-            Finish(kRefusedOrTimedOut,
-                   QStringLiteral("output %1 shows input %2, not %3")
-                       .arg(output)
-                       .arg(*reported)
-                       .arg(request_.input),
-                   OutcomeWord(OutcomeKind::Refused));
-            return;
-        }
-        Print(QJsonObject{{"ok", true}, {"output", output}, {"input", *reported}},
-              QStringLiteral("%1 %2\n").arg(output).arg(*reported));
-        Finish(kDone);
-    });
-    connect(matrix, &MatrixEngine::inputReported, this, [this, reported](int output, int input) {
-        if (output == request_.output)
-            *reported = input;
-    });
-    matrix->Route(request_.output, request_.input);
+    auto* matrix = Take(new MatrixEngine(context_));
+    Await<RoutingAnswer>(
+        matrix->Route(request_.output, request_.input), [this](const RoutingAnswer& switched) {
+            const QString output = OutputLetter(request_.output);
+            const int reported = switched.Routing().value(request_.output);
+            if (reported != request_.input) {
+                Finish(kRefusedOrTimedOut,
+                       QStringLiteral("output %1 shows input %2, not %3")
+                           .arg(output)
+                           .arg(reported)
+                           .arg(request_.input),
+                       OutcomeWord(OutcomeKind::Refused));
+                return;
+            }
+            Print(QJsonObject{{"ok", true}, {"output", output}, {"input", reported}},
+                  QStringLiteral("%1 %2\n").arg(output).arg(reported));
+            Finish(kDone);
+        });
 }
 
 void CtlRunner::RouteAll()
 {
-    auto* matrix = Drive(new MatrixEngine(context_), nullptr);
+    auto* matrix = Take(new MatrixEngine(context_));
     WithSize(*matrix, [this, matrix] {
         if (!matrix->Size().Holds(true, request_.input)) {
             Finish(kBadUsage, QStringLiteral("input %1 is not on this %2 matrix")
@@ -263,8 +254,6 @@ void CtlRunner::RouteAll()
         connect(batch, &RoutingBatch::finished, this, [this, batch](const Outcome& outcome) {
             PrintBatch(*batch, outcome, QJsonObject{{"input", request_.input}});
         });
-        // The batch reports each output; the engine's own outcomes are its steps.
-        disconnect(matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
         QList<std::pair<int, int>> changes;
         for (int output = 1; output <= matrix->Size().outputs; ++output)
             changes.append({output, request_.input});
@@ -274,14 +263,12 @@ void CtlRunner::RouteAll()
 
 SceneOperations* CtlRunner::SceneOperationsOn(MatrixEngine& matrix)
 {
-    // The scene operation reports; the engine's own outcomes are its steps.
-    disconnect(&matrix, &MatrixEngine::operationEnded, this, &CtlRunner::OnOutcome);
     return new SceneOperations(matrix, SceneBook(store_, MatrixKey(request_)), &matrix);
 }
 
 void CtlRunner::SceneSave()
 {
-    auto* matrix = Drive(new MatrixEngine(context_), nullptr);
+    auto* matrix = Take(new MatrixEngine(context_));
     WithSize(*matrix, [this, matrix] {
         auto* scenes = SceneOperationsOn(*matrix);
         connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
@@ -300,7 +287,7 @@ void CtlRunner::SceneSave()
 
 void CtlRunner::SceneRecall()
 {
-    auto* matrix = Drive(new MatrixEngine(context_), nullptr);
+    auto* matrix = Take(new MatrixEngine(context_));
     WithSize(*matrix, [this, matrix] {
         auto* scenes = SceneOperationsOn(*matrix);
         connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
@@ -338,78 +325,79 @@ void CtlRunner::PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJ
 
 void CtlRunner::Routing()
 {
-    auto shown = std::make_shared<QJsonObject>();
-    auto lines = std::make_shared<QString>();
-    auto* matrix = Drive(new MatrixEngine(context_), [this, shown, lines] {
-        Print(*shown, *lines);
-        Finish(kDone);
-    });
-    connect(matrix, &MatrixEngine::inputReported, this,
-            [this, shown, lines](int output, int input) {
-                shown->insert(OutputLetter(output), input);
-                *lines += QStringLiteral("%1 %2").arg(OutputLetter(output)).arg(input);
+    auto* matrix = Take(new MatrixEngine(context_));
+    WithSize(*matrix, [this, matrix] {
+        Await<RoutingAnswer>(matrix->ReadRouting(), [this](const RoutingAnswer& read) {
+            QJsonObject shown;
+            QString lines;
+            for (auto it = read.Routing().begin(); it != read.Routing().end(); ++it) {
+                const int output = it.key();
+                const int input = it.value();
+                shown.insert(OutputLetter(output), input);
+                lines += QStringLiteral("%1 %2").arg(OutputLetter(output)).arg(input);
                 // Named ports are shown by their names beside the letters.
                 const QString outputName = request_.names.outputs.value(output);
                 const QString inputName = request_.names.inputs.value(input);
                 if (!outputName.isEmpty() || !inputName.isEmpty())
-                    *lines +=
+                    lines +=
                         QStringLiteral("  %1 <- %2")
                             .arg(outputName.isEmpty() ? QString(OutputLetter(output)) : outputName,
                                  inputName.isEmpty() ? QString::number(input) : inputName);
-                *lines += QLatin1Char('\n');
-            });
-    WithSize(*matrix, [matrix] { matrix->ReadRouting(); });
+                lines += QLatin1Char('\n');
+            }
+            Print(shown, lines);
+            Finish(kDone);
+        });
+    });
 }
 
 void CtlRunner::Status()
 {
-    auto* general = new GeneralEngine(context_);
-    Drive(general, [this, general] {
-        QJsonObject inputs;
-        QJsonObject outputs;
-        QString lines;
-        for (const bool input : {true, false}) {
-            const int ports = input ? general->StatusInputs() : general->StatusOutputs();
-            for (int number = 1; number <= ports; ++number) {
-                const bool connected = general->PortState(input, number).value_or(false);
-                const QString port = input ? QString::number(number) : OutputLetter(number);
-                (input ? inputs : outputs).insert(port, connected);
-                lines += QStringLiteral("%1%2 %3\n")
-                             .arg(input ? QStringLiteral("IN") : QStringLiteral("OUT"), port,
-                                  connected ? QStringLiteral("connected")
-                                            : QStringLiteral("disconnected"));
-            }
-        }
-        Print(QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);
-        Finish(kDone);
-    });
+    auto* general = Take(new GeneralEngine(context_));
     if (const auto size = store_.Size(MatrixKey(request_)))
         general->UsePortCounts(size->inputs, size->outputs);
-    general->StartStatusSequence(request_.serialPath, request_.tcpAddress);
+    const MatrixSize read{general->StatusInputs(), general->StatusOutputs()};
+    Await<PortStatusAnswer>(
+        general->StartStatusSequence(request_.serialPath, request_.tcpAddress),
+        [this, read](const PortStatusAnswer& status) {
+            QJsonObject inputs;
+            QJsonObject outputs;
+            QString lines;
+            for (const bool input : {true, false}) {
+                const int ports = input ? read.inputs : read.outputs;
+                for (int number = 1; number <= ports; ++number) {
+                    const bool connected =
+                        (input ? status.inputs : status.outputs).value(number, false);
+                    const QString port = input ? QString::number(number) : OutputLetter(number);
+                    (input ? inputs : outputs).insert(port, connected);
+                    lines += QStringLiteral("%1%2 %3\n")
+                                 .arg(input ? QStringLiteral("IN") : QStringLiteral("OUT"), port,
+                                      connected ? QStringLiteral("connected")
+                                                : QStringLiteral("disconnected"));
+                }
+            }
+            Print(QJsonObject{{"inputs", inputs}, {"outputs", outputs}}, lines);
+            Finish(kDone);
+        });
 }
 
 void CtlRunner::Edid()
 {
-    auto* edid = new EdidEngine(context_);
+    auto* edid = Take(new EdidEngine(context_));
     UseKnownSize(*edid);
     // After the change the matrix is asked what the inputs present; the
-    // command ends with that read, whatever it got.
-    auto presents = std::make_shared<QJsonObject>();
-    connect(edid, &EdidEngine::statusShown, this, [edid, presents](int input, const QString& text) {
-        presents->insert(QString::number(input), EdidStatusJson(edid->StatusSetting(input), text));
-    });
-    Drive(edid, [this, edid, presents] {
-        connect(edid, &EdidEngine::statusReadEnded, this, [this, presents] {
-            PrintEdidDone(*presents);
-            Finish(kDone);
-        });
-    });
+    // answer ends with that read, whatever it got.
+    std::shared_ptr<EdidAnswer> changed;
     if (request_.command == QStringLiteral("edid set"))
-        edid->ApplyPreset(request_.preset, request_.input);
+        changed = edid->ApplyPreset(request_.preset, request_.input);
     else if (request_.command == QStringLiteral("edid copy"))
-        edid->CopyFromOutput(request_.output, request_.input);
+        changed = edid->CopyFromOutput(request_.output, request_.input);
     else
-        edid->WriteEdid(request_.edid, request_.path, request_.input);
+        changed = edid->WriteEdid(request_.edid, request_.path, request_.input);
+    Await<EdidAnswer>(changed, [this](const EdidAnswer& done) {
+        PrintEdidDone(PresentsJson(done));
+        Finish(kDone);
+    });
 }
 
 void CtlRunner::PrintEdidDone(const QJsonObject& presents)
@@ -437,80 +425,67 @@ void CtlRunner::PrintEdidDone(const QJsonObject& presents)
 
 void CtlRunner::EdidStatus()
 {
-    auto shown = std::make_shared<QJsonObject>();
-    // One line an input, however often the matrix tells it.
-    auto lines = std::make_shared<QMap<int, QString>>();
-    auto* edid = Drive(new EdidEngine(context_), [this, shown, lines] {
+    auto* edid = Take(new EdidEngine(context_));
+    UseKnownSize(*edid);
+    Await<EdidAnswer>(edid->ReadStatus(), [this](const EdidAnswer& read) {
+        // One line an input, however often the matrix told it.
         QString text;
-        for (auto it = lines->begin(); it != lines->end(); ++it)
-            text += QStringLiteral("IN%1 %2\n").arg(it.key()).arg(it.value());
-        Print(*shown, text);
+        for (auto it = read.presents.begin(); it != read.presents.end(); ++it)
+            text += QStringLiteral("IN%1 %2\n").arg(it.key()).arg(it.value().text);
+        Print(PresentsJson(read), text);
         Finish(kDone);
     });
-    connect(
-        edid, &EdidEngine::statusShown, this, [shown, lines, edid](int input, const QString& text) {
-            shown->insert(QString::number(input), EdidStatusJson(edid->StatusSetting(input), text));
-            lines->insert(input, text);
-        });
-    UseKnownSize(*edid);
-    edid->ReadStatus();
 }
 
 void CtlRunner::Beep()
 {
-    auto* general = new GeneralEngine(context_);
-    // The matrix's setting is read first; it is changed only if it differs.
-    Drive(general, [this, general] {
-        if (general->BeepOn() != request_.beepOn) {
-            general->ToggleBeep();
-            return;
-        }
+    auto* general = Take(new GeneralEngine(context_));
+    const auto told = [this](const BeepAnswer&) {
         Print(QJsonObject{{"ok", true}, {"beep", request_.beepOn}},
               request_.beepOn ? QStringLiteral("beep on\n") : QStringLiteral("beep off\n"));
         Finish(kDone);
+    };
+    // The matrix's setting is read first; it is changed only if it differs.
+    Await<BeepAnswer>(general->ReadSettings(), [this, general, told](const BeepAnswer& read) {
+        if (read.on != request_.beepOn)
+            Await<BeepAnswer>(general->ToggleBeep(), told);
+        else
+            told(read);
     });
-    general->ReadSettings();
 }
 
 void CtlRunner::FactoryReset()
 {
-    auto* general = Drive(new GeneralEngine(context_), [this] {
+    auto* general = Take(new GeneralEngine(context_));
+    Await<Answer>(general->StartFactoryReset(), [this](const Answer&) {
         Print(QJsonObject{{"ok", true}, {"factoryReset", true}},
               QStringLiteral("factory reset done\n"));
         Finish(kDone);
     });
-    general->StartFactoryReset();
 }
 
 void CtlRunner::Info()
 {
-    auto device = std::make_shared<std::pair<QString, QString>>();
-    auto* upgrade = Drive(new UpgradeEngine(context_), [this, device] {
-        const auto& [name, version] = *device;
-        Print(QJsonObject{{"device", name}, {"version", version}},
-              QStringLiteral("device %1\nversion %2\n").arg(name, version));
+    auto* upgrade = Take(new UpgradeEngine(context_));
+    const auto read = upgrade->ReadDeviceInfo();
+    read->WhenFinished(this, [this, read](const Outcome& outcome) {
+        // Routing, names and scenes use the size last read.
+        QString ignored;
+        if (read->size.IsValid())
+            store_.RememberSize(MatrixKey(request_), read->size, ignored);
+        if (!outcome.Succeeded()) {
+            Fail(outcome);
+            return;
+        }
+        Print(QJsonObject{{"device", read->device}, {"version", read->version}},
+              QStringLiteral("device %1\nversion %2\n").arg(read->device, read->version));
         Finish(kDone);
     });
-    connect(upgrade, &UpgradeEngine::deviceRead, this,
-            [device](const QString& name, const QString& version) {
-                *device = {name, version};
-            });
-    // Routing, names and scenes use the size last read.
-    connect(upgrade, &UpgradeEngine::deviceSizeRead, this, [this](int inputs, int outputs) {
-        QString ignored;
-        if (const MatrixSize size{inputs, outputs}; size.IsValid())
-            store_.RememberSize(MatrixKey(request_), size, ignored);
-    });
-    upgrade->ReadDeviceInfo();
 }
 
 void CtlRunner::Upgrade()
 {
-    auto* upgrade = Drive(new UpgradeEngine(context_), [this] {
-        Print(QJsonObject{{"ok", true}, {"upgraded", request_.path}},
-              QStringLiteral("upgrade done\n"));
-        Finish(kDone);
-    });
+    auto* upgrade = Take(new UpgradeEngine(context_));
     const bool terminal = isatty(STDERR_FILENO) != 0;
     auto maximum = std::make_shared<int>(1);
     auto shownTenth = std::make_shared<int>(-1);
@@ -533,21 +508,16 @@ void CtlRunner::Upgrade()
         text.remove(QLatin1Char('\r'));
         QTextStream(stderr) << (terminal ? "\r" : "") << text;
     });
-    upgrade->Upgrade(request_.firmware, request_.path);
+    Await<Answer>(upgrade->Upgrade(request_.firmware, request_.path), [this](const Answer&) {
+        Print(QJsonObject{{"ok", true}, {"upgraded", request_.path}},
+              QStringLiteral("upgrade done\n"));
+        Finish(kDone);
+    });
 }
 
 void CtlRunner::Search()
 {
-    auto* network = new NetworkEngine(link_, notices_, timers_, settings_);
-    Drive(network, [this, network] {
-        if (request_.json) {
-            QJsonArray found;
-            for (const FoundMatrix& matrix : network->Found())
-                found.append(QJsonObject{{"ip", matrix.ip}, {"mac", MacText(matrix.mac)}});
-            Print(found, {});
-        }
-        Finish(kDone);
-    });
+    auto* network = Take(new NetworkEngine(link_, notices_, timers_, settings_));
     connect(network, &NetworkEngine::matrixFound, this, [this](const FoundMatrix& matrix) {
         if (!request_.json)
             QTextStream(stdout) << matrix.ip << " " << MacText(matrix.mac) << "\n";
@@ -557,28 +527,39 @@ void CtlRunner::Search()
         if (!store_.Matrix(key, ignored).value_or(QJsonObject{}).isEmpty())
             store_.Remember(key, MacText(matrix.mac), ignored);
     });
-    // Nothing found prints an empty list too.
-    connect(network, &NetworkEngine::operationEnded, this, [this](const Outcome& outcome) {
-        if (request_.json && outcome.kind == OutcomeKind::TimedOut)
-            Print(QJsonArray{}, {});
+    const auto search = network->Search(request_.waitMs);
+    search->WhenFinished(this, [this, search](const Outcome& outcome) {
+        if (!outcome.Succeeded()) {
+            Fail(outcome);
+            // Nothing found prints an empty list too.
+            if (request_.json && outcome.kind == OutcomeKind::TimedOut)
+                Print(QJsonArray{}, {});
+            return;
+        }
+        if (request_.json) {
+            QJsonArray found;
+            for (const FoundMatrix& matrix : search->found)
+                found.append(QJsonObject{{"ip", matrix.ip}, {"mac", MacText(matrix.mac)}});
+            Print(found, {});
+        }
+        Finish(kDone);
     });
-    network->Search(request_.waitMs);
 }
 
 void CtlRunner::NetConfig()
 {
-    auto* network = Drive(new NetworkEngine(link_, notices_, timers_, settings_), [this] {
-        const QString mac = QString::fromStdString(FormatMac(request_.target));
-        const QString address =
-            request_.configuration.automatic
-                ? QStringLiteral("dhcp")
-                : QString::fromStdString(request_.configuration.octets[0] + "." +
-                                         request_.configuration.octets[1] + "." +
-                                         request_.configuration.octets[2] + "." +
-                                         request_.configuration.octets[3]);
-        Print(QJsonObject{{"ok", true}, {"mac", mac}, {"address", address}},
-              QStringLiteral("%1 configured: %2\n").arg(mac, address));
-        Finish(kDone);
-    });
-    network->Configure(request_.configuration, kConfigureWaitMs);
+    auto* network = Take(new NetworkEngine(link_, notices_, timers_, settings_));
+    Await<Answer>(network->Configure(request_.configuration, kConfigureWaitMs),
+                  [this](const Answer&) {
+                      const QString mac = QString::fromStdString(FormatMac(request_.target));
+                      const NetConfigForm& form = request_.configuration;
+                      const QString address =
+                          form.automatic
+                              ? QStringLiteral("dhcp")
+                              : QString::fromStdString(form.octets[0] + "." + form.octets[1] + "." +
+                                                       form.octets[2] + "." + form.octets[3]);
+                      Print(QJsonObject{{"ok", true}, {"mac", mac}, {"address", address}},
+                            QStringLiteral("%1 configured: %2\n").arg(mac, address));
+                      Finish(kDone);
+                  });
 }

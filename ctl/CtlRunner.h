@@ -44,10 +44,12 @@ private:
     // What the matrix answered, printed as JSON or one fact a line.
     void Print(const QJsonValue& json, const QString& text);
     // Makes `engine` the one that runs the request and receives the matrix's
-    // bytes; `done` runs when its operation ends well, any other outcome
-    // ends the request.
-    template <typename Engine> Engine* Drive(Engine* engine, std::function<void()> done);
-    void OnOutcome(const Outcome& outcome);
+    // bytes.
+    template <typename Engine> Engine* Take(Engine* engine);
+    // `then` reads the answer when its operation ends well; any other
+    // outcome ends the request.
+    template <typename Kind>
+    void Await(const std::shared_ptr<Kind>& answer, std::function<void(const Kind&)> then);
     // An EDID read covers the inputs of the size the store remembers.
     void UseKnownSize(EdidEngine& edid);
     QString Peer() const;
@@ -85,8 +87,6 @@ private:
     MatrixStore store_{MatrixStore::DefaultPath()};
     EngineContext context_;
     std::unique_ptr<QObject> engine_;
-    // What follows the operation's success.
-    std::function<void()> onDone_;
     int exitCode_ = kDone;
     bool finished_ = false;
     // A result is on standard output: it says how the request ended.

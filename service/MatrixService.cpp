@@ -90,12 +90,12 @@ namespace {
 // A request on its way through the queue: answered once, by the queue or
 // by its wait bound, whichever comes first.
 struct Queued {
-    MatrixService::Answer answer;
+    MatrixService::Respond answer;
     std::unique_ptr<Timer> bound;
 };
 } // namespace
 
-void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value,
+void MatrixService::Submit(Operation operation, Respond answer, std::shared_ptr<QJsonValue> value,
                            const QByteArray& told)
 {
     // Nothing waits for a link that is down: it is tried again on its own.
@@ -133,7 +133,6 @@ void MatrixService::Submit(Operation operation, Answer answer, std::shared_ptr<Q
             }
             retired_ = {};
             request_ = std::make_unique<QObject>();
-            read_.clear();
             sentBefore_ = context_.link.BlocksSent();
             operation(ended);
         },
@@ -193,21 +192,22 @@ template <typename Engine> Engine& MatrixService::Fresh()
     return *engine;
 }
 
-template <typename Sender, typename Signal>
-void MatrixService::EndWith(Sender& sender, Signal signal, std::shared_ptr<QJsonValue> value,
-                            RequestQueue::Done ended, std::function<QJsonValue()> read)
+namespace {
+// Answers the request with `answer`'s outcome, and what `value` reads of it.
+template <typename Kind>
+void AnswerWith(const std::shared_ptr<Kind>& answer, QObject& request,
+                std::shared_ptr<QJsonValue> value, RequestQueue::Done ended,
+                std::function<QJsonValue(const Kind&)> read)
 {
-    connect(&sender, signal, &Request(),
-            [value = std::move(value), ended = std::move(ended),
-             read = std::move(read)](const Outcome& outcome) {
-                *value = read();
-                ended(outcome);
-            });
+    answer->WhenFinished(&request, [answer, value, ended, read](const Outcome& outcome) {
+        *value = read(*answer);
+        ended(outcome);
+    });
 }
+} // namespace
 
 void MatrixService::OnInputReported(int output, int input)
 {
-    read_.insert(output, input);
     if (routing_.value(output) == input)
         return;
     routing_.insert(output, input);
@@ -227,79 +227,75 @@ void MatrixService::ReadDeviceOnce()
         ReadInfo([](const Outcome&, const QJsonValue&) {});
 }
 
-void MatrixService::ReadRouting(Answer answer)
+void MatrixService::ReadRouting(Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, value](RequestQueue::Done ended) {
-            MatrixEngine& matrix = UseMatrix();
-            EndWith(matrix, &LinkEngine::operationEnded, value, std::move(ended),
-                    [this] { return RoutingJson(read_); });
-            matrix.ReadRouting();
+            AnswerWith<RoutingAnswer>(
+                UseMatrix().ReadRouting(), Request(), value, ended,
+                [](const RoutingAnswer& read) { return RoutingJson(read.Routing()); });
         },
         std::move(answer), value);
 }
 
-void MatrixService::SetRouting(const QList<std::pair<int, int>>& wanted, Answer answer)
+void MatrixService::SetRouting(const QList<std::pair<int, int>>& wanted, Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, wanted, value](RequestQueue::Done ended) {
             auto* batch = new RoutingBatch(UseMatrix(), &Request());
-            EndWith(*batch, &RoutingBatch::finished, value, std::move(ended), [this, batch] {
-                return QJsonObject{{"outputs", TookJson(batch->Results())},
-                                   {"routing", RoutingJson(read_)}};
-            });
+            connect(batch, &RoutingBatch::finished, &Request(),
+                    [batch, value, ended](const Outcome& outcome) {
+                        *value = QJsonObject{{"outputs", TookJson(batch->Results())},
+                                             {"routing", RoutingJson(batch->Reported())}};
+                        ended(outcome);
+                    });
             batch->Run(wanted);
         },
         std::move(answer), value);
 }
 
-void MatrixService::ReadStatus(Answer answer)
+void MatrixService::ReadStatus(Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, value](RequestQueue::Done ended) {
             GeneralEngine& general = Fresh<GeneralEngine>();
-            general.UsePortCounts(Size().inputs, Size().outputs);
-            EndWith(general, &LinkEngine::operationEnded, value, std::move(ended), [&general] {
-                QJsonObject sides[2];
-                for (const bool input : {true, false}) {
-                    const int ports = input ? general.StatusInputs() : general.StatusOutputs();
-                    for (int port = 1; port <= ports; ++port)
-                        sides[input].insert(PortKey(input, port),
-                                            general.PortState(input, port).value_or(false));
-                }
-                return QJsonObject{{"inputs", sides[1]}, {"outputs", sides[0]}};
-            });
+            const MatrixSize size = Size();
+            general.UsePortCounts(size.inputs, size.outputs);
             const bool tcp = Target().transport == Transport::Tcp;
-            general.StartStatusSequence(tcp ? QString() : Target().where,
-                                        tcp ? Target().where : QString());
+            AnswerWith<PortStatusAnswer>(
+                general.StartStatusSequence(tcp ? QString() : Target().where,
+                                            tcp ? Target().where : QString()),
+                Request(), value, ended, [size](const PortStatusAnswer& read) {
+                    QJsonObject sides[2];
+                    for (const bool input : {true, false}) {
+                        const int ports = input ? size.inputs : size.outputs;
+                        const QMap<int, bool>& told = input ? read.inputs : read.outputs;
+                        for (int port = 1; port <= ports; ++port)
+                            sides[input].insert(PortKey(input, port), told.value(port, false));
+                    }
+                    return QJsonObject{{"inputs", sides[1]}, {"outputs", sides[0]}};
+                });
         },
         std::move(answer), value, "status");
 }
 
-void MatrixService::ReadEdidStatus(Answer answer)
+void MatrixService::ReadEdidStatus(Respond answer)
 {
     auto value = std::make_shared<QJsonValue>(QJsonObject());
     Submit(
         [this, value](RequestQueue::Done ended) {
             EdidEngine& edid = Fresh<EdidEngine>();
             edid.UseInputCount(Size().inputs);
-            connect(&edid, &EdidEngine::statusShown, &Request(),
-                    [&edid, value](int input, const QString& text) {
-                        QJsonObject inputs = value->toObject();
-                        inputs.insert(QString::number(input),
-                                      EdidStatusJson(edid.StatusSetting(input), text));
-                        *value = inputs;
-                    });
-            connect(&edid, &LinkEngine::operationEnded, &Request(), ended);
-            edid.ReadStatus();
+            AnswerWith<EdidAnswer>(edid.ReadStatus(), Request(), value, ended,
+                                   [](const EdidAnswer& read) { return PresentsJson(read); });
         },
         std::move(answer), value, "edid");
 }
 
-void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
+void MatrixService::SetEdidPreset(int input, int preset, Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
@@ -307,99 +303,84 @@ void MatrixService::SetEdidPreset(int input, int preset, Answer answer)
             EdidEngine& edid = Fresh<EdidEngine>();
             edid.UseInputCount(Size().inputs);
             const QString target = input == 0 ? QStringLiteral("all") : QString::number(input);
-            *value = QJsonObject{{"target", target}, {"preset", EdidPresetNames().value(preset)}};
-            // Written, the matrix is asked what the inputs present; the request
-            // ends with that read, whatever it got.
-            auto presents = std::make_shared<QJsonObject>();
-            connect(&edid, &EdidEngine::statusShown, &Request(),
-                    [&edid, value, presents](int shown, const QString& text) {
-                        presents->insert(QString::number(shown),
-                                         EdidStatusJson(edid.StatusSetting(shown), text));
-                        QJsonObject json = value->toObject();
-                        json.insert(QStringLiteral("presents"), *presents);
-                        *value = json;
-                    });
-            connect(&edid, &LinkEngine::operationEnded, &Request(),
-                    [&edid, ended](const Outcome& outcome) {
-                        if (!outcome.Succeeded()) {
-                            ended(outcome);
-                            return;
-                        }
-                        connect(&edid, &EdidEngine::statusReadEnded, &edid,
-                                [ended] { ended(Outcome{}); });
-                    });
-            edid.ApplyPreset(preset, input);
+            // Written, the matrix is asked what the inputs present; the
+            // answer ends with that read, whatever it got.
+            AnswerWith<EdidAnswer>(
+                edid.ApplyPreset(preset, input), Request(), value, ended,
+                [target, preset](const EdidAnswer& set) {
+                    QJsonObject json{{"target", target},
+                                     {"preset", EdidPresetNames().value(preset)}};
+                    if (!set.presents.isEmpty())
+                        json.insert(QStringLiteral("presents"), PresentsJson(set));
+                    return json;
+                });
         },
         std::move(answer), value, "edid");
 }
 
-void MatrixService::ReadBeep(Answer answer)
+void MatrixService::ReadBeep(Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, value](RequestQueue::Done ended) {
-            GeneralEngine& general = Fresh<GeneralEngine>();
-            EndWith(general, &LinkEngine::operationEnded, value, std::move(ended), [&general] {
-                return QJsonObject{{"beep", general.BeepOn()}};
-            });
-            general.ReadSettings();
+            AnswerWith<BeepAnswer>(Fresh<GeneralEngine>().ReadSettings(), Request(), value, ended,
+                                   [](const BeepAnswer& read) {
+                                       return QJsonObject{{"beep", read.on}};
+                                   });
         },
         std::move(answer), value, "beep");
 }
 
-void MatrixService::SetBeep(bool on, Answer answer)
+void MatrixService::SetBeep(bool on, Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, on, value](RequestQueue::Done ended) {
             GeneralEngine& general = Fresh<GeneralEngine>();
             // The setting is read first, and changed only when it differs.
-            auto toggled = std::make_shared<bool>(false);
-            connect(&general, &LinkEngine::operationEnded, &Request(),
-                    [this, &general, on, toggled, value, ended](const Outcome& outcome) {
-                        if (outcome.Succeeded() && !*toggled && general.BeepOn() != on) {
-                            *toggled = true;
-                            general.ToggleBeep();
-                            return;
-                        }
-                        *value = QJsonObject{{"beep", general.BeepOn()}};
+            const auto read = general.ReadSettings();
+            read->WhenFinished(
+                &Request(), [this, &general, read, on, value, ended](const Outcome& outcome) {
+                    const auto reply = [](const BeepAnswer& beep) {
+                        return QJsonObject{{"beep", beep.on}};
+                    };
+                    if (!outcome.Succeeded() || read->on == on) {
+                        *value = reply(*read);
                         ended(outcome);
-                    });
-            general.ReadSettings();
+                        return;
+                    }
+                    AnswerWith<BeepAnswer>(general.ToggleBeep(), Request(), value, ended, reply);
+                });
         },
         std::move(answer), value, "beep");
 }
 
-void MatrixService::ReadInfo(Answer answer)
+void MatrixService::ReadInfo(Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, value](RequestQueue::Done ended) {
-            UpgradeEngine& upgrade = Fresh<UpgradeEngine>();
-            connect(&upgrade, &UpgradeEngine::deviceRead, &Request(),
-                    [this, value](const QString& device, const QString& version) {
-                        model_ = device;
-                        // Not kept, it is asked again next start: nothing is lost.
-                        QString ignored;
-                        store_.RememberModel(Key(), device, ignored);
-                        *value = QJsonObject{{"device", device}, {"version", version}};
-                    });
-            connect(&upgrade, &UpgradeEngine::deviceSizeRead, &Request(),
-                    [this](int inputs, int outputs) {
-                        if (const MatrixSize size{inputs, outputs}; size.IsValid()) {
-                            matrix_->UseSize(size);
-                            sizeKnown_ = true;
-                            QString ignored;
-                            store_.RememberSize(Key(), size, ignored);
-                        }
-                    });
-            connect(&upgrade, &LinkEngine::operationEnded, &Request(), ended);
-            upgrade.ReadDeviceInfo();
+            const auto read = Fresh<UpgradeEngine>().ReadDeviceInfo();
+            read->WhenFinished(&Request(), [this, read, value, ended](const Outcome& outcome) {
+                // Not kept, they are asked again next start: nothing is lost.
+                QString ignored;
+                if (read->size.IsValid()) {
+                    matrix_->UseSize(read->size);
+                    sizeKnown_ = true;
+                    store_.RememberSize(Key(), read->size, ignored);
+                }
+                if (!read->device.isEmpty()) {
+                    model_ = read->device;
+                    store_.RememberModel(Key(), read->device, ignored);
+                    *value = QJsonObject{{"device", read->device}, {"version", read->version}};
+                }
+                ended(outcome);
+            });
         },
         std::move(answer), value);
 }
 
-void MatrixService::SaveScene(const QString& name, Answer answer)
+void MatrixService::SaveScene(const QString& name, Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
@@ -416,17 +397,18 @@ void MatrixService::SaveScene(const QString& name, Answer answer)
         std::move(answer), value, "scene-saved");
 }
 
-void MatrixService::RecallScene(const QString& name, Answer answer)
+void MatrixService::RecallScene(const QString& name, Respond answer)
 {
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, name, value](RequestQueue::Done ended) {
             auto* scenes = new SceneOperations(UseMatrix(), SceneBook(store_, Key()), &Request());
-            EndWith(*scenes, &SceneOperations::finished, value, std::move(ended),
-                    [this, scenes, name] {
-                        return QJsonObject{{"scene", name},
-                                           {"outputs", TookJson(scenes->Batch().Results())},
-                                           {"routing", RoutingJson(read_)}};
+            connect(scenes, &SceneOperations::finished, &Request(),
+                    [scenes, name, value, ended](const Outcome& outcome) {
+                        *value = QJsonObject{{"scene", name},
+                                             {"outputs", TookJson(scenes->Batch().Results())},
+                                             {"routing", RoutingJson(scenes->Reported())}};
+                        ended(outcome);
                     });
             scenes->Recall(name);
         },

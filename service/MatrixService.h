@@ -37,21 +37,21 @@ public:
     // Opens the link and reads the matrix's size once it is up.
     void Start();
 
-    using Answer = std::function<void(const Outcome& outcome, const QJsonValue& value)>;
+    using Respond = std::function<void(const Outcome& outcome, const QJsonValue& value)>;
     // {"A": 1, ...}: the input each output shows.
-    void ReadRouting(Answer answer);
+    void ReadRouting(Respond answer);
     // (output, input) pairs set in this order and read back; the value has
     // the outputs that took, and the routing read back.
-    void SetRouting(const QList<std::pair<int, int>>& wanted, Answer answer);
-    void ReadStatus(Answer answer);
-    void ReadEdidStatus(Answer answer);
+    void SetRouting(const QList<std::pair<int, int>>& wanted, Respond answer);
+    void ReadStatus(Respond answer);
+    void ReadEdidStatus(Respond answer);
     // Preset index (EdidPresetNames()) on input `input`, 0 for every input.
-    void SetEdidPreset(int input, int preset, Answer answer);
-    void ReadBeep(Answer answer);
-    void SetBeep(bool on, Answer answer);
-    void ReadInfo(Answer answer);
-    void SaveScene(const QString& name, Answer answer);
-    void RecallScene(const QString& name, Answer answer);
+    void SetEdidPreset(int input, int preset, Respond answer);
+    void ReadBeep(Respond answer);
+    void SetBeep(bool on, Respond answer);
+    void ReadInfo(Respond answer);
+    void SaveScene(const QString& name, Respond answer);
+    void RecallScene(const QString& name, Respond answer);
     // Changes to the store, told as every change is; false with `problem`
     // said when the store cannot take them.
     bool SetName(bool input, int port, const QString& name, QString& problem);
@@ -87,7 +87,7 @@ private:
     // Starts an operation; it sets the value and ends through `ended`.
     using Operation = std::function<void(RequestQueue::Done ended)>;
     // `told`: the event its success is told as, with its value; empty for none.
-    void Submit(Operation operation, Answer answer, std::shared_ptr<QJsonValue> value,
+    void Submit(Operation operation, Respond answer, std::shared_ptr<QJsonValue> value,
                 const QByteArray& told = {});
     // What lives as long as the request under way: its connections go with it.
     QObject& Request() { return *request_; }
@@ -96,11 +96,6 @@ private:
     // A fresh engine of kind `Engine` that takes the matrix's bytes for the
     // request under way, and goes with it.
     template <typename Engine> Engine& Fresh();
-    // Ends the request under way when `sender` ends its operation through
-    // `signal`, the answer's value made by `read` then.
-    template <typename Sender, typename Signal>
-    void EndWith(Sender& sender, Signal signal, std::shared_ptr<QJsonValue> value,
-                 RequestQueue::Done ended, std::function<QJsonValue()> read);
     void Receive(LinkEngine& engine);
     void OnInputReported(int output, int input);
     void Follow();
@@ -123,10 +118,9 @@ private:
     int followMs_;
     // What the link had sent when the request under way started.
     std::optional<quint64> sentBefore_;
-    // The routing as last known, what the request under way read of it, and
-    // what changed in it during that request.
+    // The routing as last known, and what changed in it during the request
+    // under way.
     QMap<int, int> routing_;
-    QMap<int, int> read_;
     QJsonObject changes_;
     bool sizeKnown_ = false;
     QString model_;

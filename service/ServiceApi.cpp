@@ -116,7 +116,7 @@ QByteArray ServiceApi::AllowedMethods(const QString& path)
     return allowed + ", OPTIONS";
 }
 
-MatrixService::Answer ServiceApi::Answering(Reply reply)
+MatrixService::Respond ServiceApi::Answering(Reply reply)
 {
     return [reply = std::move(reply)](const Outcome& outcome, const QJsonValue& value) {
         if (outcome.Succeeded()) {

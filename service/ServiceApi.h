@@ -32,7 +32,7 @@ private:
     void Scenes(Call& call);
     // Answers with `value` when `outcome` is a success, with the error
     // that says why otherwise.
-    static MatrixService::Answer Answering(Reply reply);
+    static MatrixService::Respond Answering(Reply reply);
 
     MatrixService& service_;
 };

@@ -78,7 +78,13 @@ void LinkEngine::CheckLinkThen(std::function<void()> ready)
 
 void LinkEngine::Conclude(OutcomeKind kind, const QString& reason)
 {
-    emit operationEnded(Outcome{kind, reason});
+    Conclude(Outcome{kind, reason});
+}
+
+void LinkEngine::Conclude(const Outcome& outcome)
+{
+    emit operationEnded(outcome);
+    answers_.FinishLatest(outcome);
 }
 
 void LinkEngine::EndLinkDown()
@@ -106,7 +112,7 @@ void LinkEngine::ConcludeNoAnswer(const QString& what, bool resent)
     const QString reason =
         (resent ? FailureReasons::kNoAnswer : FailureReasons::kNoAnswerOnce).arg(what);
     Explain(reason);
-    emit operationEnded(Outcome{OutcomeKind::TimedOut, reason, resent, what});
+    Conclude(Outcome{OutcomeKind::TimedOut, reason, resent, what});
 }
 
 void LinkEngine::FinishLinkWait(bool connected)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Answer.h"
 #include "Exchange.h"
 #include "FrameAssembler.h"
 #include "Link.h"
@@ -45,7 +46,8 @@ signals:
     // An operation that must not be left half done started (true) or
     // ended (false).
     void busyChanged(bool busy);
-    // The operation asked for last has ended; sent once per operation.
+    // The operation under way has ended, however it was started: what a
+    // view follows. Whoever asked for an operation reads its answer.
     void operationEnded(const Outcome& outcome);
 
 protected:
@@ -64,8 +66,18 @@ protected:
     void ShowMessage(const Notice& notice, MessageLength length = MessageLength::Usual,
                      std::function<void()> afterClose = {});
     void Explain(const QString& reason) { notices_.Explain(reason); }
+    // The answer of an operation asked for now; every public operation
+    // opens one before it does anything else.
+    template <typename Kind = Answer> std::shared_ptr<Kind> Ask() { return answers_.Open<Kind>(); }
+    // The answer of the operation under way, to fill in; null when it was
+    // not asked for (a press in the window) or is of another kind.
+    template <typename Kind> Kind* Asked() const { return answers_.Latest<Kind>(); }
+    // The answer under way goes on past the next outcome; its operation
+    // finishes it later.
+    std::shared_ptr<Answer> KeepAnswerOpen() { return answers_.TakeLatest(); }
     // Ends the operation: tells whoever drives the engine how it went.
     void Conclude(OutcomeKind kind, const QString& reason = {});
+    void Conclude(const Outcome& outcome);
     // The link in use cannot carry a command now: shows its failure notice,
     // says why, and ends the operation with it.
     void EndLinkDown();
@@ -104,6 +116,7 @@ private:
     FrameAssembler assembler_;
     std::function<void()> waitingForLink_;
     std::vector<Exchange*> exchanges_;
+    OpenAnswers answers_;
     // Why the link was lost, while the exchanges end because of it.
     QString lossReason_;
 };

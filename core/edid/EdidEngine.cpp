@@ -6,6 +6,7 @@
 #include "Replies.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The preset list; the status of an input shows the same names, without the
@@ -42,16 +43,43 @@ EdidEngine::EdidEngine(EngineContext context, QObject* parent)
     auto waiting = chain_.Waiting();
     waiting.push_back(&status_.Waiting());
     TrackExchanges(waiting);
+    connect(this, &EdidEngine::statusShown, this, [this](int input, const QString& text) {
+        const EdidPresented presented{status_.Setting(input), text};
+        if (auto* read = Asked<EdidAnswer>())
+            read->presents.insert(input, presented);
+        if (readBack_)
+            readBack_->presents.insert(input, presented);
+    });
+    connect(this, &EdidEngine::statusReadEnded, this, [this] {
+        if (const auto change = std::exchange(readBack_, nullptr))
+            change->Finish(Outcome{});
+    });
 }
 
-void EdidEngine::ReadStatus()
+std::shared_ptr<EdidAnswer> EdidEngine::ReadStatus()
 {
+    auto answer = Ask<EdidAnswer>();
     CheckLinkThen([this] {
         edid_.replyMask = false;
         edid_.operation = EdidOperation::Refresh;
         // Read for its own sake, not after a change: it ends an operation.
         status_.Start(true);
     });
+    return answer;
+}
+
+std::shared_ptr<EdidAnswer> EdidEngine::AskForChange()
+{
+    auto answer = Ask<EdidAnswer>();
+    change_ = answer;
+    return answer;
+}
+
+void EdidEngine::ConcludeBeforeReadBack()
+{
+    if (const auto change = change_.lock(); change && Asked<EdidAnswer>() == change.get())
+        readBack_ = std::static_pointer_cast<EdidAnswer>(KeepAnswerOpen());
+    Conclude(OutcomeKind::Done);
 }
 
 void EdidEngine::HandleFrame(const CommandFrame& frame)
@@ -69,6 +97,9 @@ void EdidEngine::HandleFrame(const CommandFrame& frame)
 
 void EdidEngine::OnStandby()
 {
+    // A change that took is answered so, whatever its read-back got.
+    if (const auto change = std::exchange(readBack_, nullptr))
+        change->Finish(Outcome{});
     ShowStandby();
     edid_.busy = false;
     chain_.OnStandby();
@@ -91,29 +122,36 @@ void EdidEngine::CopyEdid()
     chain_.Start();
 }
 
-void EdidEngine::ApplyPreset(int preset, int input)
+std::shared_ptr<EdidAnswer> EdidEngine::ApplyPreset(int preset, int input)
 {
+    auto answer = AskForChange();
     edid_.replyMask = false;
     edid_.presetIndex = preset;
     edid_.setInput = TargetIndex(input);
     SetEdidMode();
+    return answer;
 }
 
-void EdidEngine::CopyFromOutput(int output, int input)
+std::shared_ptr<EdidAnswer> EdidEngine::CopyFromOutput(int output, int input)
 {
+    auto answer = AskForChange();
     edid_.replyMask = false;
     edid_.copyOutput = output - 1;
     edid_.copyInput = TargetIndex(input);
     CopyEdid();
+    return answer;
 }
 
-void EdidEngine::WriteEdid(const EdidImage& image, const QString& name, int input)
+std::shared_ptr<EdidAnswer> EdidEngine::WriteEdid(const EdidImage& image, const QString& name,
+                                                  int input)
 {
+    auto answer = AskForChange();
     edid_.replyMask = false;
     edid_.edidImage = image;
     edid_.edidPath = name;
     edid_.downloadInput = TargetIndex(input);
     DownloadEdid();
+    return answer;
 }
 
 void EdidEngine::Choose(EdidChoice choice, int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EdidAnswer.h"
 #include "EdidOperationChain.h"
 #include "EdidState.h"
 #include "EdidStatusReader.h"
@@ -24,7 +25,7 @@ public:
     explicit EdidEngine(EngineContext context, QObject* parent = nullptr);
 
     // What every input presents.
-    void ReadStatus();
+    std::shared_ptr<EdidAnswer> ReadStatus();
     // TCP bytes are ignored until the next operation (replyMask).
     void MaskReplies() { edid_.replyMask = true; }
 
@@ -40,9 +41,11 @@ public:
     // The matrix has `count` inputs (4 unless told, at most 8): a status
     // read and "all" cover them.
     void UseInputCount(int count);
-    void ApplyPreset(int preset, int input);
-    void CopyFromOutput(int output, int input);
-    void WriteEdid(const EdidImage& image, const QString& name, int input);
+    // Each answer ends once the inputs were read back after the change
+    // (whatever that read got), or when the change itself failed.
+    std::shared_ptr<EdidAnswer> ApplyPreset(int preset, int input);
+    std::shared_ptr<EdidAnswer> CopyFromOutput(int output, int input);
+    std::shared_ptr<EdidAnswer> WriteEdid(const EdidImage& image, const QString& name, int input);
 
     // The names the preset list shows, in order.
     static QStringList PresetNames();
@@ -78,6 +81,10 @@ private:
     friend class EdidStatusReader;
 
     bool StartOperation(EdidOperation operation);
+    // A change asked for: its answer waits for the read-back.
+    std::shared_ptr<EdidAnswer> AskForChange();
+    // The change succeeded: told now, its answer ended by the read-back.
+    void ConcludeBeforeReadBack();
     bool LinkReady();
     void OnStandby();
     static int TargetByte(int targetIndex) { return targetIndex + 1; }
@@ -91,6 +98,9 @@ private:
     bool AllInputs(int targetIndex) const { return targetIndex == edid_.inputCount; }
 
     EdidState edid_;
+    std::weak_ptr<EdidAnswer> change_;
+    // The answer of a change that succeeded, until its read-back ends.
+    std::shared_ptr<EdidAnswer> readBack_;
     EdidStatusReader status_;
     EdidOperationChain chain_;
 };

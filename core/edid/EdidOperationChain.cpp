@@ -207,7 +207,7 @@ void EdidOperationChain::FinishSet(bool allInputs, bool withMessage)
     emit engine_.busyChanged(false);
     engine_.CloseWait();
     ClosePendingWaitNotice();
-    engine_.Conclude(OutcomeKind::Done);
+    engine_.ConcludeBeforeReadBack();
     // What the inputs present now is read again: all of them, or the one set.
     auto refresh = [this, allInputs] { ReadBack(allInputs, engine_.edid_.setInput); };
     if (withMessage)
@@ -226,7 +226,7 @@ void EdidOperationChain::FinishCopy(bool allInputs, bool refused)
     if (refused)
         engine_.Conclude(OutcomeKind::Refused, FailureReasons::kCopyRefused);
     else
-        engine_.Conclude(OutcomeKind::Done);
+        engine_.ConcludeBeforeReadBack();
     if (allInputs) {
         emit engine_.busyChanged(false);
         engine_.ShowMessage(NoticeKind::CopySuccessfully, MessageLength::Usual,
@@ -321,7 +321,7 @@ void EdidOperationChain::OnDownloadResult(const EdidFileReply& reply)
         engine_.ShowMessage(NoticeKind::DownloadFailed);
         engine_.Conclude(OutcomeKind::Refused, QStringLiteral("The matrix refused the EDID."));
     } else if (result == EdidFileResult::Accepted) {
-        engine_.Conclude(OutcomeKind::Done);
+        engine_.ConcludeBeforeReadBack();
         engine_.ShowMessage(NoticeKind::DownloadSuccessfully, MessageLength::Usual, [this] {
             const int input = engine_.edid_.downloadInput;
             ReadBack(engine_.AllInputs(input), input);

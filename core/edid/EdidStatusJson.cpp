@@ -16,3 +16,12 @@ QJsonObject EdidStatusJson(int setting, const QString& label)
         status.insert("preset", QJsonValue::Null);
     return status;
 }
+
+QJsonObject PresentsJson(const EdidAnswer& answer)
+{
+    QJsonObject presents;
+    for (auto it = answer.presents.begin(); it != answer.presents.end(); ++it)
+        presents.insert(QString::number(it.key()),
+                        EdidStatusJson(it.value().setting, it.value().text));
+    return presents;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EdidAnswer.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -7,3 +9,6 @@
 // `edid set` takes it back, or the output it was copied from, beside the
 // words the controller shows.
 QJsonObject EdidStatusJson(int setting, const QString& label);
+
+// Every input an EDID answer told, by number.
+QJsonObject PresentsJson(const EdidAnswer& answer);

@@ -28,6 +28,15 @@ GeneralEngine::GeneralEngine(EngineContext context, QObject* parent)
             FinishTcpConnect(connected);
     });
     TrackExchanges({&status_.Waiting(), &settings_.Waiting(), &reset_.Waiting()});
+    connect(this, &GeneralEngine::portStateShown, this,
+            [this](bool input, int port, std::optional<bool> connected) {
+                if (auto* status = Asked<PortStatusAnswer>(); status && connected)
+                    (input ? status->inputs : status->outputs).insert(port, *connected);
+            });
+    connect(this, &GeneralEngine::beepShown, this, [this](bool on) {
+        if (auto* beep = Asked<BeepAnswer>())
+            beep->on = on;
+    });
     // A socket that refuses a write is gone: the page shows it down.
     connect(&MatrixLink(), &Link::linkLost, this, [this](Transport transport) {
         if (transport == Transport::Tcp && State().tcpLinkOpen)
@@ -117,24 +126,33 @@ void GeneralEngine::ClearStatusLines()
     }
 }
 
-void GeneralEngine::StartStatusSequence(const QString& portName, const QString& ip, int afterLinkMs)
+std::shared_ptr<PortStatusAnswer>
+GeneralEngine::StartStatusSequence(const QString& portName, const QString& ip, int afterLinkMs)
 {
+    auto answer = Ask<PortStatusAnswer>();
     status_.Start(portName, ip, afterLinkMs);
+    return answer;
 }
 
-void GeneralEngine::ReadSettings()
+std::shared_ptr<BeepAnswer> GeneralEngine::ReadSettings()
 {
+    auto answer = Ask<BeepAnswer>();
     settings_.Read();
+    return answer;
 }
 
-void GeneralEngine::ToggleBeep()
+std::shared_ptr<BeepAnswer> GeneralEngine::ToggleBeep()
 {
+    auto answer = Ask<BeepAnswer>();
     settings_.ToggleBeep();
+    return answer;
 }
 
-void GeneralEngine::StartFactoryReset()
+std::shared_ptr<Answer> GeneralEngine::StartFactoryReset()
 {
+    auto answer = Ask();
     reset_.Start();
+    return answer;
 }
 
 bool GeneralEngine::LinkReadyForSetting()

@@ -2,6 +2,7 @@
 
 #include "DeviceSettings.h"
 #include "FactoryReset.h"
+#include "GeneralAnswers.h"
 #include "LinkEngine.h"
 #include "NetworkEngine.h"
 #include "PortStatusChain.h"
@@ -63,14 +64,15 @@ public:
     // for a link that must be made first. The first query waits
     // `afterLinkMs` after that link is made, and on the serial link always:
     // a pause a front end may want; none unless asked.
-    void StartStatusSequence(const QString& portName, const QString& ip, int afterLinkMs = 0);
+    std::shared_ptr<PortStatusAnswer> StartStatusSequence(const QString& portName,
+                                                          const QString& ip, int afterLinkMs = 0);
     // The Clear button.
     void ClearStatusLines();
     // Reads the IR and beep settings; beepShown tells the beep's.
-    void ReadSettings();
+    std::shared_ptr<BeepAnswer> ReadSettings();
     // The beep box was clicked: asks the matrix for the other setting.
-    void ToggleBeep();
-    void StartFactoryReset();
+    std::shared_ptr<BeepAnswer> ToggleBeep();
+    std::shared_ptr<Answer> StartFactoryReset();
 
     bool ComLinkOpen() const { return comLinkOpen_; }
     bool TcpConnectPending() const { return tcpConnectPending_ || statusConnectBusy_; }

@@ -32,8 +32,10 @@ void PortStatusChain::Start(const QString& portName, const QString& ip, int afte
 {
     // One chain at a time; a second start can only come from a program that
     // drives the engine itself, as a window's wait notice holds the press.
-    if (step_ != 0)
+    if (step_ != 0) {
+        engine_.Conclude(OutcomeKind::Busy, QStringLiteral("A status read is under way."));
         return;
+    }
     engine_.ClearStatusLines();
     afterLinkMs_ = afterLinkMs;
     const LinkState& state = engine_.State();
@@ -56,8 +58,10 @@ void PortStatusChain::Start(const QString& portName, const QString& ip, int afte
         return;
     }
     engine_.statusRepliesBlocked_ = false;
-    if (engine_.TcpConnectPending())
+    if (engine_.TcpConnectPending()) {
+        engine_.Conclude(OutcomeKind::Busy, QStringLiteral("A connection is being made."));
         return;
+    }
     if (!state.sockConnected) {
         engine_.statusRepliesBlocked_ = true;
         engine_.statusConnectBusy_ = true;

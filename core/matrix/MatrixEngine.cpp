@@ -9,25 +9,44 @@ MatrixEngine::MatrixEngine(EngineContext context, QObject* parent)
       sizeReader_(*this)
 {
     TrackExchanges({&switch_.Waiting(), &refresh_.Waiting(), &sizeReader_.Waiting()});
+    connect(this, &MatrixEngine::inputReported, this, [this](int output, int input) {
+        if (auto* routing = Asked<RoutingAnswer>())
+            routing->Shows(output, input);
+    });
+    connect(this, &MatrixEngine::sizeRead, this, [this](MatrixSize size) {
+        if (auto* asked = Asked<SizeAnswer>())
+            asked->size = size;
+    });
 }
 
-void MatrixEngine::ReadRouting()
+std::shared_ptr<RoutingAnswer> MatrixEngine::ReadRouting()
 {
+    auto answer = Ask<RoutingAnswer>();
     refresh_.Start();
+    return answer;
 }
 
-void MatrixEngine::SelectInput(int output, int input)
+std::shared_ptr<SizeAnswer> MatrixEngine::ReadSize()
 {
-    switch_.Request(output, input);
+    auto answer = Ask<SizeAnswer>();
+    sizeReader_.Start();
+    return answer;
 }
 
-void MatrixEngine::Route(int output, int input)
+std::shared_ptr<RoutingAnswer> MatrixEngine::SelectInput(int output, int input)
+{
+    auto answer = Ask<RoutingAnswer>();
+    switch_.Request(output, input);
+    return answer;
+}
+
+std::shared_ptr<RoutingAnswer> MatrixEngine::Route(int output, int input)
 {
     matrixRxEnabled_ = true;
-    switch_.Request(output, input);
+    return SelectInput(output, input);
 }
 
-void MatrixEngine::StepInput(int output, bool next)
+std::shared_ptr<RoutingAnswer> MatrixEngine::StepInput(int output, bool next)
 {
     const int current = routing_.currentInput[static_cast<std::size_t>(output - 1)];
     // A query reply may have shown any value; stepping never sends one
@@ -40,7 +59,7 @@ void MatrixEngine::StepInput(int output, bool next)
         else
             input = current > 1 ? current - 1 : inputs;
     }
-    switch_.Request(output, input);
+    return SelectInput(output, input);
 }
 
 bool MatrixEngine::TestsChecksum(const CommandFrame& frame) const

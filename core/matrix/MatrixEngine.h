@@ -3,6 +3,7 @@
 #include "Exchange.h"
 #include "LinkEngine.h"
 #include "MatrixSizeReader.h"
+#include "RoutingAnswer.h"
 #include "RoutingFollower.h"
 #include "RoutingRefresh.h"
 #include "RoutingState.h"
@@ -22,9 +23,9 @@ public:
     explicit MatrixEngine(EngineContext context, QObject* parent = nullptr);
 
     // The routing refresh: queries every output of the size in use in turn.
-    void ReadRouting();
+    std::shared_ptr<RoutingAnswer> ReadRouting();
     // Asks the matrix its size, and uses it (sizeRead).
-    void ReadSize() { sizeReader_.Start(); }
+    std::shared_ptr<SizeAnswer> ReadSize();
     // The inputs and outputs a routing read covers and a reply may name;
     // the page's 4x4 until a size is read or given.
     void UseSize(MatrixSize size) { size_ = size; }
@@ -45,12 +46,12 @@ public:
     void StopTakingReplies() { matrixRxEnabled_ = false; }
 
     // The single switch of input n to output k.
-    void SelectInput(int output, int input);
+    std::shared_ptr<RoutingAnswer> SelectInput(int output, int input);
     // The same, its replies taken at once whatever was done before.
-    void Route(int output, int input);
+    std::shared_ptr<RoutingAnswer> Route(int output, int input);
     // The previous or next input of output k, cycling within the inputs of
     // the size in use.
-    void StepInput(int output, bool next);
+    std::shared_ptr<RoutingAnswer> StepInput(int output, bool next);
 
     const RoutingState& Routing() const { return routing_; }
     // TCP data is interpreted only while set (StopTakingReplies clears it).

@@ -14,26 +14,16 @@ bool StopsTheBatch(OutcomeKind kind)
 
 RoutingBatch::RoutingBatch(MatrixEngine& engine, QObject* parent) : QObject(parent), engine_(engine)
 {
-    connect(&engine_, &MatrixEngine::operationEnded, this, &RoutingBatch::OnEnded);
-    connect(&engine_, &MatrixEngine::inputReported, this, [this](int output, int input) {
-        if (!readingBack_)
-            return;
-        for (OutputResult& result : results_) {
-            if (result.output == output)
-                result.shown = input;
-        }
-    });
 }
 
 void RoutingBatch::Run(const QList<std::pair<int, int>>& wanted, const QMap<int, int>& shown)
 {
     results_.clear();
+    reported_.clear();
     for (const auto& [output, input] : wanted)
         results_.append(
             OutputResult{output, input, shown.value(output) != input, std::nullopt, std::nullopt});
     next_ = 0;
-    readingBack_ = false;
-    running_ = true;
     SendNext();
 }
 
@@ -43,22 +33,27 @@ void RoutingBatch::SendNext()
         ++next_;
     if (next_ < results_.size()) {
         const OutputResult& result = results_[next_];
-        engine_.Route(result.output, result.wanted);
+        const auto sent = engine_.Route(result.output, result.wanted);
+        sent->WhenFinished(this, [this, sent](const Outcome& outcome) {
+            reported_.insert(sent->Routing());
+            OnSwitched(outcome);
+        });
         return;
     }
     // Every switch answered: what the matrix shows now is what counts.
-    readingBack_ = true;
-    engine_.ReadRouting();
+    const auto read = engine_.ReadRouting();
+    read->WhenFinished(this, [this, read](const Outcome& outcome) {
+        reported_.insert(read->Routing());
+        for (OutputResult& result : results_) {
+            if (read->Routing().contains(result.output))
+                result.shown = read->Routing().value(result.output);
+        }
+        Finish(outcome);
+    });
 }
 
-void RoutingBatch::OnEnded(const Outcome& outcome)
+void RoutingBatch::OnSwitched(const Outcome& outcome)
 {
-    if (!running_)
-        return;
-    if (readingBack_) {
-        Finish(outcome);
-        return;
-    }
     results_[next_].sent = outcome;
     if (StopsTheBatch(outcome.kind)) {
         Finish(outcome);
@@ -70,8 +65,6 @@ void RoutingBatch::OnEnded(const Outcome& outcome)
 
 void RoutingBatch::Finish(const Outcome& stopped)
 {
-    running_ = false;
-    readingBack_ = false;
     const bool allTook = std::all_of(results_.begin(), results_.end(),
                                      [](const OutputResult& result) { return result.Took(); });
     if (allTook) {

@@ -39,6 +39,9 @@ public:
     // outputs that `shown` says show their input already.
     void Run(const QList<std::pair<int, int>>& wanted, const QMap<int, int>& shown = {});
     const QList<OutputResult>& Results() const { return results_; }
+    // What the matrix reported during the batch, its switches' answers and
+    // the read-back's, output by output.
+    const QMap<int, int>& Reported() const { return reported_; }
 
 signals:
     // Done when every output took; otherwise why not, output by output.
@@ -46,14 +49,13 @@ signals:
 
 private:
     void SendNext();
-    void OnEnded(const Outcome& outcome);
+    void OnSwitched(const Outcome& outcome);
     void Finish(const Outcome& stopped);
 
     MatrixEngine& engine_;
     QList<OutputResult> results_;
+    QMap<int, int> reported_;
     qsizetype next_ = 0;
-    bool readingBack_ = false;
-    bool running_ = false;
 };
 
 // "output B shows input 1, output C did not answer", for a person.

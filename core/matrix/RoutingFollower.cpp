@@ -5,8 +5,6 @@
 RoutingFollower::RoutingFollower(MatrixEngine& engine)
     : engine_(engine), poll_(engine.Timers(), [this] { Poll(); })
 {
-    QObject::connect(&engine_, &LinkEngine::operationEnded, &engine_,
-                     [this](const Outcome& outcome) { OnEnded(outcome); });
 }
 
 void RoutingFollower::SetFollowing(bool on)
@@ -35,7 +33,7 @@ void RoutingFollower::Arm()
 
 bool RoutingFollower::ReadIfIdle()
 {
-    const bool reading = Read();
+    const bool reading = Read() != nullptr;
     if (paused_ && reading) {
         paused_ = false;
         Arm();
@@ -43,37 +41,29 @@ bool RoutingFollower::ReadIfIdle()
     return reading;
 }
 
-void RoutingFollower::OnEnded(const Outcome& outcome)
+void RoutingFollower::OnPolled(const Outcome& outcome)
 {
-    // A press refused meanwhile is not the end of the read.
-    if (!polling_ || outcome.kind == OutcomeKind::Busy)
-        return;
-    polling_ = false;
     if (outcome.kind == OutcomeKind::TimedOut) {
         paused_ = true;
         Arm();
     }
 }
 
-bool RoutingFollower::Read()
+std::shared_ptr<RoutingAnswer> RoutingFollower::Read()
 {
     const LinkState& state = engine_.State();
     const bool linkUp = state.IsTcp() ? state.tcpLinkOpen && state.sockConnected
                                       : state.comConnected && engine_.MatrixLink().IsSerialOpen();
     if (!linkUp || engine_.routing_.busy || engine_.Notifications().MessageShown() ||
         engine_.Notifications().WaitShown())
-        return false;
-    engine_.ReadRouting();
-    return true;
+        return nullptr;
+    return engine_.ReadRouting();
 }
 
 void RoutingFollower::Poll()
 {
-    // A turn that finds a read under way leaves it as it is; a read that
-    // ends at once has told OnEnded so by the time Read returns.
-    const bool wasPolling = polling_;
-    polling_ = true;
-    if (!Read())
-        polling_ = wasPolling;
+    // A turn that finds a read under way leaves it as it is.
+    if (const auto read = Read())
+        read->WhenFinished(&engine_, [this](const Outcome& outcome) { OnPolled(outcome); });
     Arm();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Outcome.h"
+#include "RoutingAnswer.h"
 #include "TimerHost.h"
+
+#include <memory>
 
 class MatrixEngine;
 
@@ -26,16 +29,15 @@ public:
     bool ReadIfIdle();
 
 private:
-    bool Read();
+    // The read started; null when it could not start now.
+    std::shared_ptr<RoutingAnswer> Read();
     void Poll();
     void Arm();
-    void OnEnded(const Outcome& outcome);
+    void OnPolled(const Outcome& outcome);
 
     MatrixEngine& engine_;
     Timer poll_;
     bool following_ = false;
     bool watched_ = false;
     bool paused_ = false;
-    // The read under way is the poll's.
-    bool polling_ = false;
 };

@@ -5,13 +5,17 @@
 SceneOperations::SceneOperations(MatrixEngine& engine, SceneBook book, QObject* parent)
     : QObject(parent), engine_(engine), book_(std::move(book)), batch_(engine)
 {
-    connect(&engine_, &MatrixEngine::operationEnded, this, &SceneOperations::OnEngineEnded);
-    connect(&engine_, &MatrixEngine::inputReported, this, [this](int output, int input) {
-        if (step_ == Step::ReadForSave || step_ == Step::ReadForRecall)
-            shown_.insert(output, input);
-    });
-    connect(&batch_, &RoutingBatch::finished, this, [this](const Outcome& outcome) {
-        if (step_ == Step::Switching)
+    connect(&batch_, &RoutingBatch::finished, this, &SceneOperations::End);
+}
+
+void SceneOperations::ReadRouting(std::function<void()> then)
+{
+    const auto read = engine_.ReadRouting();
+    read->WhenFinished(this, [this, read, then](const Outcome& outcome) {
+        shown_ = read->Routing();
+        if (outcome.Succeeded())
+            then();
+        else
             End(outcome);
     });
 }
@@ -19,9 +23,7 @@ SceneOperations::SceneOperations(MatrixEngine& engine, SceneBook book, QObject* 
 void SceneOperations::Save(const QString& name)
 {
     scene_ = Scene{name, {}};
-    shown_.clear();
-    step_ = Step::ReadForSave;
-    engine_.ReadRouting();
+    ReadRouting([this] { StoreScene(); });
 }
 
 void SceneOperations::Recall(const QString& name)
@@ -47,29 +49,16 @@ void SceneOperations::Recall(const QString& name)
         return;
     }
     // Only the outputs that differ are switched: the routing is read first.
-    shown_.clear();
-    step_ = Step::ReadForRecall;
-    engine_.ReadRouting();
+    ReadRouting([this] { SwitchTheDifferences(); });
 }
 
-void SceneOperations::OnEngineEnded(const Outcome& outcome)
+void SceneOperations::SwitchTheDifferences()
 {
-    if (step_ != Step::ReadForSave && step_ != Step::ReadForRecall)
-        return;
-    if (!outcome.Succeeded()) {
-        End(outcome);
-        return;
-    }
-    if (step_ == Step::ReadForSave) {
-        StoreScene();
-        return;
-    }
     QList<std::pair<int, int>> wanted;
     for (auto it = scene_.routing.begin(); it != scene_.routing.end(); ++it) {
         if (engine_.Size().Holds(false, it.key()))
             wanted.append({it.key(), it.value()});
     }
-    step_ = Step::Switching;
     batch_.Run(wanted, shown_);
 }
 
@@ -92,8 +81,14 @@ void SceneOperations::StoreScene()
     End(Outcome{});
 }
 
+QMap<int, int> SceneOperations::Reported() const
+{
+    QMap<int, int> reported = shown_;
+    reported.insert(batch_.Reported());
+    return reported;
+}
+
 void SceneOperations::End(const Outcome& outcome)
 {
-    step_ = Step::None;
     emit finished(outcome);
 }

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QObject>
 
+#include <functional>
+
 class MatrixEngine;
 
 // Scenes through the Matrix engine. A save reads the routing of every output
@@ -23,14 +25,17 @@ public:
     const Scene& Current() const { return scene_; }
     // The recall's switches and read-back, output by output.
     const RoutingBatch& Batch() const { return batch_; }
+    // What the matrix reported during the operation: the routing read
+    // first, then its switches' answers and the read-back.
+    QMap<int, int> Reported() const;
 
 signals:
     void finished(const Outcome& outcome);
 
 private:
-    enum class Step { None, ReadForSave, ReadForRecall, Switching };
-
-    void OnEngineEnded(const Outcome& outcome);
+    // Reads the routing, then `then` with what it showed.
+    void ReadRouting(std::function<void()> then);
+    void SwitchTheDifferences();
     void StoreScene();
     void End(const Outcome& outcome);
 
@@ -39,5 +44,4 @@ private:
     RoutingBatch batch_;
     Scene scene_;
     QMap<int, int> shown_;
-    Step step_ = Step::None;
 };

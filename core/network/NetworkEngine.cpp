@@ -10,15 +10,14 @@ NetworkEngine::NetworkEngine(Link& link, Notices& notices, TimerHostFactory& tim
     connect(&link_, &Link::datagramReceived, this, &NetworkEngine::OnDatagram);
     listen_.OnTimeOut([this] {
         if (found_.isEmpty())
-            emit operationEnded(
-                Outcome{OutcomeKind::TimedOut, QStringLiteral("No matrix answered the search.")});
+            End(Outcome{OutcomeKind::TimedOut, QStringLiteral("No matrix answered the search.")});
         else
-            emit operationEnded(Outcome{});
+            End(Outcome{});
     });
     configure_.OnTimeOut([this] {
         configuring_.reset();
-        emit operationEnded(Outcome{
-            OutcomeKind::TimedOut, QStringLiteral("The matrix did not accept the configuration.")});
+        End(Outcome{OutcomeKind::TimedOut,
+                    QStringLiteral("The matrix did not accept the configuration.")});
     });
 }
 
@@ -29,15 +28,25 @@ bool NetworkEngine::SearchMatrix()
     if (link_.Broadcast(kSearchPort, QByteArray(1, char(kSearchRequestByte))))
         return true;
     notices_.ShowMessage(NoticeKind::SearchFailed);
-    emit operationEnded(Outcome{
-        OutcomeKind::LinkDown, QStringLiteral("The UDP socket for the search could not be made.")});
+    End(Outcome{OutcomeKind::LinkDown,
+                QStringLiteral("The UDP socket for the search could not be made.")});
     return false;
 }
 
-void NetworkEngine::Search(int listenMs)
+std::shared_ptr<FoundMatricesAnswer> NetworkEngine::Search(int listenMs)
 {
+    auto answer = answers_.Open<FoundMatricesAnswer>();
     if (SearchMatrix())
         listen_.Start(ExchangePlan{{listenMs}}, {});
+    return answer;
+}
+
+void NetworkEngine::End(const Outcome& outcome)
+{
+    if (auto* search = answers_.Latest<FoundMatricesAnswer>())
+        search->found = found_;
+    emit operationEnded(outcome);
+    answers_.FinishLatest(outcome);
 }
 
 QString NetworkEngine::SendNetConfig(NetConfigForm form)
@@ -58,22 +67,23 @@ NetworkEngine::ConfigSend NetworkEngine::SendConfiguration(NetConfigForm form)
     return {{}, sent};
 }
 
-void NetworkEngine::Configure(NetConfigForm form, int waitMs)
+std::shared_ptr<Answer> NetworkEngine::Configure(NetConfigForm form, int waitMs)
 {
+    auto answer = answers_.Open<Answer>();
     configure_.Cancel();
     const ConfigSend send = SendConfiguration(std::move(form));
     if (!send.problem.isEmpty()) {
-        emit operationEnded(Outcome{OutcomeKind::InvalidInput, send.problem});
-        return;
+        End(Outcome{OutcomeKind::InvalidInput, send.problem});
+        return answer;
     }
     if (!send.sent) {
         configuring_.reset();
-        emit operationEnded(
-            Outcome{OutcomeKind::LinkDown,
+        End(Outcome{OutcomeKind::LinkDown,
                     QStringLiteral("The UDP socket for the configuration could not be made.")});
-        return;
+        return answer;
     }
     configure_.Start(ExchangePlan{{waitMs}}, {});
+    return answer;
 }
 
 bool NetworkEngine::AllowsLoopback() const
@@ -123,5 +133,5 @@ void NetworkEngine::OnConfigurationAnswer(const QByteArray& datagram)
     configuring_.reset();
     configure_.Finish();
     emit configurationAccepted();
-    emit operationEnded(Outcome{});
+    End(Outcome{});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Answer.h"
 #include "Exchange.h"
 #include "Link.h"
 #include "NetConfigForm.h"
@@ -16,6 +17,12 @@
 struct FoundMatrix {
     QString ip;
     QString mac; // twelve hex digits
+};
+
+// What a search found: every matrix that answered, first come.
+class FoundMatricesAnswer : public Answer {
+public:
+    QList<FoundMatrix> found;
 };
 
 // Matrix search and network configuration over UDP, without widgets: the
@@ -37,7 +44,7 @@ public:
     // The same for a caller without the page: the answers of `listenMs` are
     // kept, then the search ends, done with at least one matrix found,
     // timed out with none.
-    void Search(int listenMs);
+    std::shared_ptr<FoundMatricesAnswer> Search(int listenMs);
     const QList<FoundMatrix>& Found() const { return found_; }
 
     // OK in the configuration dialog: sends the request the form asks for and
@@ -49,7 +56,7 @@ public:
     // The configuration for a caller without the dialog: done when the
     // matrix accepts, timed out when it has not within `waitMs`, invalid
     // input (nothing sent) when the form does not hold.
-    void Configure(NetConfigForm form, int waitMs);
+    std::shared_ptr<Answer> Configure(NetConfigForm form, int waitMs);
 
 signals:
     void matrixFound(const FoundMatrix& matrix);
@@ -69,6 +76,9 @@ private:
     void OnDatagram(quint16 port, const QByteArray& datagram);
     void OnSearchAnswer(const QByteArray& datagram);
     void OnConfigurationAnswer(const QByteArray& datagram);
+    // Tells how the search or configuration under way ended, and ends its
+    // answer.
+    void End(const Outcome& outcome);
 
     Link& link_;
     Notices& notices_;
@@ -78,4 +88,5 @@ private:
     std::unique_ptr<TimerHost> timers_;
     Exchange listen_;
     Exchange configure_;
+    OpenAnswers answers_;
 };

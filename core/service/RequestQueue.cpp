@@ -18,12 +18,7 @@ void RequestQueue::StartNext()
     running_ = true;
     Request request = std::move(waiting_.front());
     waiting_.pop_front();
-    auto finished = std::make_shared<bool>(false);
-    request.start([this, finished, done = std::move(request.done)](const Outcome& outcome) {
-        // An operation that reports twice is answered once.
-        if (*finished)
-            return;
-        *finished = true;
+    request.start([this, done = std::move(request.done)](const Outcome& outcome) {
         done(outcome);
         // The next one starts after this outcome's handlers have run, and
         // not inside them; till then the queue counts as busy, so that a

@@ -9,14 +9,27 @@ UpgradeEngine::UpgradeEngine(EngineContext context, QObject* parent)
 {
     TrackExchanges(writer_.Waiting());
     TrackExchanges({&device_.Waiting()});
+    connect(this, &UpgradeEngine::deviceRead, this,
+            [this](const QString& device, const QString& version) {
+                if (auto* read = Asked<DeviceAnswer>()) {
+                    read->device = device;
+                    read->version = version;
+                }
+            });
+    connect(this, &UpgradeEngine::deviceSizeRead, this, [this](int inputs, int outputs) {
+        if (auto* read = Asked<DeviceAnswer>())
+            read->size = MatrixSize{inputs, outputs};
+    });
 }
 
-void UpgradeEngine::ReadDeviceInfo()
+std::shared_ptr<DeviceAnswer> UpgradeEngine::ReadDeviceInfo()
 {
+    auto answer = Ask<DeviceAnswer>();
     CheckLinkThen([this] {
         upgrade_.refreshSent = true;
         device_.Ask(Command::DeviceType);
     });
+    return answer;
 }
 
 void UpgradeEngine::LeaveUpgradeMode()
@@ -70,11 +83,13 @@ void UpgradeEngine::LoadFirmwareFile(const QString& path)
     emit imageLoaded(path);
 }
 
-void UpgradeEngine::Upgrade(std::vector<std::uint8_t> image, const QString& path)
+std::shared_ptr<Answer> UpgradeEngine::Upgrade(std::vector<std::uint8_t> image, const QString& path)
 {
+    auto answer = Ask();
     upgrade_.image = std::move(image);
     upgrade_.imagePath = path;
     StartUpgrade();
+    return answer;
 }
 
 void UpgradeEngine::StartUpgrade()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceAnswer.h"
 #include "DeviceInfoReader.h"
 #include "FirmwareWriter.h"
 #include "LinkEngine.h"
@@ -27,7 +28,7 @@ public:
     explicit UpgradeEngine(EngineContext context, QObject* parent = nullptr);
 
     // The matrix's kind, size and firmware version.
-    void ReadDeviceInfo();
+    std::shared_ptr<DeviceAnswer> ReadDeviceInfo();
     bool Upgrading() const { return upgrade_.upgrading; }
     // Replies are read as device answers again (upgradeMode and refreshSent
     // cleared).
@@ -41,7 +42,7 @@ public:
     void StartUpgrade();
     // The upgrade with a firmware image already read, for a caller without
     // the page.
-    void Upgrade(std::vector<std::uint8_t> image, const QString& path);
+    std::shared_ptr<Answer> Upgrade(std::vector<std::uint8_t> image, const QString& path);
 
     const UpgradeState& Firmware() const { return upgrade_; }
 

@@ -42,6 +42,18 @@ struct Bench : ModelBench {
         return engine;
     }
 
+    // The operation's answer: it must end as its outcome says, once.
+    void Hold(std::shared_ptr<Answer> asked)
+    {
+        answer = std::move(asked);
+        QObject::connect(answer.get(), &Answer::finished, answer.get(),
+                         [this](const Outcome& outcome) { answered.append(outcome.kind); });
+        if (answer->IsFinished())
+            answered.append(answer->Result().kind);
+    }
+    std::shared_ptr<Answer> answer;
+    QList<OutcomeKind> answered;
+
     // Runs long enough for every late reply to have come and gone.
     void Settle(std::int64_t boundMs) { RunUntil(boundMs + 2 * ModelLink::kLateMs); }
 
@@ -55,6 +67,9 @@ struct Bench : ModelBench {
                  qPrintable(QStringLiteral("ended after %1 ms, bound %2 ms")
                                 .arg(outcomes[0].second)
                                 .arg(boundMs)));
+        // Whoever asked reads the same end from the answer, told once.
+        QVERIFY(answer);
+        QCOMPARE(answered, QList<OutcomeKind>{expected});
     }
 };
 
@@ -104,7 +119,7 @@ const std::vector<Operation>& Operations()
              auto* matrix = Make<MatrixEngine>(b);
              matrix->UseSize(b.size);
              // Output C on a 4x4, G on an 8x8.
-             matrix->Route(b.size.outputs - 1, 2);
+             b.Hold(matrix->Route(b.size.outputs - 1, 2));
              return std::unique_ptr<LinkEngine>(matrix);
          },
          MatrixEngine::kSwitchFirstMs + MatrixEngine::kSwitchFinalMs,
@@ -113,7 +128,7 @@ const std::vector<Operation>& Operations()
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* matrix = Make<MatrixEngine>(b);
              matrix->UseSize(b.size);
-             matrix->ReadRouting();
+             b.Hold(matrix->ReadRouting());
              return std::unique_ptr<LinkEngine>(matrix);
          },
          MatrixEngine::kFirstQueryMs - MatrixEngine::kNextQueryMs,
@@ -122,7 +137,7 @@ const std::vector<Operation>& Operations()
         {"size",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* matrix = Make<MatrixEngine>(b);
-             matrix->ReadSize();
+             b.Hold(matrix->ReadSize());
              return std::unique_ptr<LinkEngine>(matrix);
          },
          MatrixEngine::kFirstQueryMs + MatrixEngine::kQueryFinalMs,
@@ -131,7 +146,8 @@ const std::vector<Operation>& Operations()
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
              general->UsePortCounts(b.size.inputs, b.size.outputs);
-             general->StartStatusSequence(b.link.State().comPortName, b.link.State().matrixIp);
+             b.Hold(
+                 general->StartStatusSequence(b.link.State().comPortName, b.link.State().matrixIp));
              return std::unique_ptr<LinkEngine>(general);
          },
          0,
@@ -141,7 +157,7 @@ const std::vector<Operation>& Operations()
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
              edid->UseInputCount(b.size.inputs);
-             edid->ReadStatus();
+             b.Hold(edid->ReadStatus());
              return std::unique_ptr<LinkEngine>(edid);
          },
          0,
@@ -151,7 +167,7 @@ const std::vector<Operation>& Operations()
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
              edid->UseInputCount(b.size.inputs);
-             edid->ApplyPreset(4, b.size.inputs - 2);
+             b.Hold(edid->ApplyPreset(4, b.size.inputs - 2));
              return std::unique_ptr<LinkEngine>(edid);
          },
          6 * E::kStepWaitMs, [](MatrixModel& model) { model.State().edidSetting = 0x0F; }},
@@ -159,7 +175,7 @@ const std::vector<Operation>& Operations()
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
              edid->UseInputCount(b.size.inputs);
-             edid->ApplyPreset(E::kDefaultEdidIndex, 0);
+             b.Hold(edid->ApplyPreset(E::kDefaultEdidIndex, 0));
              return std::unique_ptr<LinkEngine>(edid);
          },
          6 * E::kStepWaitMs,
@@ -168,15 +184,15 @@ const std::vector<Operation>& Operations()
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
              edid->UseInputCount(b.size.inputs);
-             edid->CopyFromOutput(2, b.size.inputs - 1);
+             b.Hold(edid->CopyFromOutput(2, b.size.inputs - 1));
              return std::unique_ptr<LinkEngine>(edid);
          },
          7 * E::kStepWaitMs, [](MatrixModel& model) { model.Faults().copyRefused = true; }},
         {"EDID file",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
-             edid->WriteEdid(*EdidFromFile(AsBytes(MakeEdid(true))), QStringLiteral("display.bin"),
-                             0);
+             b.Hold(edid->WriteEdid(*EdidFromFile(AsBytes(MakeEdid(true))),
+                                    QStringLiteral("display.bin"), 0));
              return std::unique_ptr<LinkEngine>(edid);
          },
          7 * E::kStepWaitMs + E::kBlockDelayMs,
@@ -184,7 +200,7 @@ const std::vector<Operation>& Operations()
         {"beep setting",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
-             general->ReadSettings();
+             b.Hold(general->ReadSettings());
              return std::unique_ptr<LinkEngine>(general);
          },
          2 * GeneralEngine::kBeepWaitMs,
@@ -192,7 +208,7 @@ const std::vector<Operation>& Operations()
         {"beep",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
-             general->ToggleBeep();
+             b.Hold(general->ToggleBeep());
              return std::unique_ptr<LinkEngine>(general);
          },
          GeneralEngine::kBeepWaitMs,
@@ -200,7 +216,7 @@ const std::vector<Operation>& Operations()
         {"info",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* upgrade = Make<UpgradeEngine>(b);
-             upgrade->ReadDeviceInfo();
+             b.Hold(upgrade->ReadDeviceInfo());
              return std::unique_ptr<LinkEngine>(upgrade);
          },
          3 * UpgradeEngine::kDeviceAnswerMs,
@@ -208,7 +224,7 @@ const std::vector<Operation>& Operations()
         {"factory reset",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* general = Make<GeneralEngine>(b);
-             general->StartFactoryReset();
+             b.Hold(general->StartFactoryReset());
              return std::unique_ptr<LinkEngine>(general);
          },
          14 * GeneralEngine::kResetWaitMs,
@@ -216,7 +232,7 @@ const std::vector<Operation>& Operations()
         {"upgrade",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* upgrade = Make<U>(b);
-             upgrade->Upgrade(SmallFirmware(), QStringLiteral("small.fw"));
+             b.Hold(upgrade->Upgrade(SmallFirmware(), QStringLiteral("small.fw")));
              return std::unique_ptr<LinkEngine>(upgrade);
          },
          // Start, handshake and confirmation, three packets, the completion
@@ -304,6 +320,52 @@ private slots:
         bench.Expect(expected, bound);
     }
 
+    // Each answer carries what its operation read, at the matrix's size.
+    void answersCarryWhatWasRead()
+    {
+        Bench bench(LineFault::None, MatrixSize{8, 8});
+        bench.Connect(Transport::Serial);
+        const auto settle = [&bench] { bench.RunUntil(bench.clock.Now() + 60000); };
+        bench.model.State().routing = {2, 3, 4, 5, 6, 7, 8, 1};
+        bench.model.State().inputConnected = {true, false, true, false, true, false, true, false};
+        auto* matrix = Make<MatrixEngine>(bench);
+        const auto routing = (matrix->UseSize(bench.size), matrix->ReadRouting());
+        settle();
+        QCOMPARE(routing->Routing(),
+                 (QMap<int, int>{{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 1}}));
+
+        auto* general = Make<GeneralEngine>(bench);
+        general->UsePortCounts(8, 8);
+        const auto status = general->StartStatusSequence(bench.link.State().comPortName, {});
+        settle();
+        QCOMPARE(status->inputs.size(), 8);
+        QCOMPARE(status->outputs.size(), 8);
+        QVERIFY(status->inputs.value(7) && !status->inputs.value(8));
+        const auto beep = general->ReadSettings();
+        settle();
+        QCOMPARE(beep->on, bench.model.State().beep);
+
+        auto* edid = Make<EdidEngine>(bench);
+        edid->UseInputCount(8);
+        const auto presents = edid->ReadStatus();
+        settle();
+        QCOMPARE(presents->presents.size(), 8);
+        const auto set = edid->ApplyPreset(4, 6);
+        settle();
+        QVERIFY(set->IsFinished() && set->Result().Succeeded());
+        QCOMPARE(set->presents.keys(), QList<int>{6});
+        QCOMPARE(set->presents.value(6).setting, 4);
+
+        auto* upgrade = Make<UpgradeEngine>(bench);
+        const auto device = upgrade->ReadDeviceInfo();
+        settle();
+        QCOMPARE(device->size, (MatrixSize{8, 8}));
+        QVERIFY(device->device.endsWith(QStringLiteral("8x8")));
+        for (LinkEngine* engine :
+             std::initializer_list<LinkEngine*>{matrix, general, edid, upgrade})
+            delete engine;
+    }
+
     // The search and the configuration go by UDP broadcast: the faults a
     // datagram can show.
     void broadcastOperationsEndOnce_data()
@@ -337,20 +399,21 @@ private slots:
             std::make_unique<NetworkEngine>(bench.link, bench.notices, bench.clock, bench.settings);
         bench.Watch(network.get());
         if (search) {
-            network->Search(kListenMs);
+            bench.Hold(network->Search(kListenMs));
         } else {
             NetConfigForm form;
             form.matrixMac = "024D58530001";
             form.automatic = true;
             form.macBytes = {"02", "4D", "58", "53", "00", "01"};
-            network->Configure(form, kConfigureWaitMs);
+            bench.Hold(network->Configure(form, kConfigureWaitMs));
         }
         const int bound = search ? kListenMs : kConfigureWaitMs;
         bench.Settle(bound);
         bench.Expect(expected, bound);
         if (search && expected == OutcomeKind::Done) {
-            QCOMPARE(network->Found().size(), 1);
-            QCOMPARE(network->Found()[0].mac, QStringLiteral("024D58530001"));
+            const auto& found = static_cast<const FoundMatricesAnswer&>(*bench.answer).found;
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found[0].mac, QStringLiteral("024D58530001"));
         }
     }
 
