@@ -236,13 +236,13 @@ void MainWindow::BuildGeneralPage()
     link_.SetReceiver(&general_->Engine());
     // Posted, as a failure report from the link arrives in the middle of
     // whatever the link was doing.
-    connect(&link_, &Link::serialLost, &general_->Engine(), &GeneralEngine::OnLinkLost,
+    connect(&link_, &Link::serialLost, &general_->Engine(), &DeviceEngine::OnLinkLost,
             Qt::QueuedConnection);
 
     // The configuration's progress, posted as the outcomes of the network
     // arrive while the network code is still at work.
-    GeneralEngine& general = general_->Engine();
-    connect(this, &MainWindow::searchMatrixRequested, &general, &GeneralEngine::SearchMatrix);
+    DeviceEngine& general = general_->Engine();
+    connect(this, &MainWindow::searchMatrixRequested, &general, &DeviceEngine::SearchMatrix);
     NetworkEngine& network = general.Network();
     connect(&network, &NetworkEngine::configurationSent, this, &MainWindow::OpenConfigProgress,
             Qt::QueuedConnection);

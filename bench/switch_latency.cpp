@@ -66,7 +66,7 @@ std::vector<double> MeasureClicks(RealController& controller)
     // The routing refresh of the page entry runs first; it ends with the
     // display of output D, however fast that comes.
     bool refreshed = false;
-    auto shown = QObject::connect(&page.Engine(), &MatrixEngine::displayChanged,
+    auto shown = QObject::connect(&page.Engine(), &RoutingEngine::displayChanged,
                                   [&refreshed](int output) { refreshed |= output == kShownPorts; });
     controller.window->SelectTab(PageId::Matrix);
     const bool ready = WaitUntil([&] { return refreshed && !routing.busy; }, 10000);

@@ -2,18 +2,18 @@
 
 #include "CtlNames.h"
 #include "CtlScenes.h"
+#include "DeviceEngine.h"
 #include "EdidEngine.h"
 #include "EdidPresets.h"
 #include "EdidStatusJson.h"
-#include "GeneralEngine.h"
+#include "FirmwareEngine.h"
 #include "MacText.h"
-#include "MatrixEngine.h"
 #include "NetworkEngine.h"
 #include "RoutingBatch.h"
+#include "RoutingEngine.h"
 #include "SceneBook.h"
 #include "SceneOperations.h"
 #include "SystemTransports.h"
-#include "UpgradeEngine.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -198,7 +198,7 @@ void CtlRunner::Print(const QJsonValue& json, const QString& text)
     PrintResult(request_.json, json, text);
 }
 
-void CtlRunner::WithSize(MatrixEngine& matrix, std::function<void()> then)
+void CtlRunner::WithSize(RoutingEngine& matrix, std::function<void()> then)
 {
     const QString key = MatrixKey(request_);
     if (const auto size = store_.Size(key)) {
@@ -220,7 +220,7 @@ void CtlRunner::Route()
         RouteAll();
         return;
     }
-    auto* matrix = Take(new MatrixEngine(context_));
+    auto* matrix = Take(new RoutingEngine(context_));
     Await<RoutingAnswer>(
         matrix->Route(request_.output, request_.input), [this](const RoutingAnswer& switched) {
             const QString output = OutputLetter(request_.output);
@@ -242,7 +242,7 @@ void CtlRunner::Route()
 
 void CtlRunner::RouteAll()
 {
-    auto* matrix = Take(new MatrixEngine(context_));
+    auto* matrix = Take(new RoutingEngine(context_));
     WithSize(*matrix, [this, matrix] {
         if (!matrix->Size().Holds(true, request_.input)) {
             Finish(kBadUsage, QStringLiteral("input %1 is not on this %2 matrix")
@@ -261,14 +261,14 @@ void CtlRunner::RouteAll()
     });
 }
 
-SceneOperations* CtlRunner::SceneOperationsOn(MatrixEngine& matrix)
+SceneOperations* CtlRunner::SceneOperationsOn(RoutingEngine& matrix)
 {
     return new SceneOperations(matrix, SceneBook(store_, MatrixKey(request_)), &matrix);
 }
 
 void CtlRunner::SceneSave()
 {
-    auto* matrix = Take(new MatrixEngine(context_));
+    auto* matrix = Take(new RoutingEngine(context_));
     WithSize(*matrix, [this, matrix] {
         auto* scenes = SceneOperationsOn(*matrix);
         connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
@@ -287,7 +287,7 @@ void CtlRunner::SceneSave()
 
 void CtlRunner::SceneRecall()
 {
-    auto* matrix = Take(new MatrixEngine(context_));
+    auto* matrix = Take(new RoutingEngine(context_));
     WithSize(*matrix, [this, matrix] {
         auto* scenes = SceneOperationsOn(*matrix);
         connect(scenes, &SceneOperations::finished, this, [this, scenes](const Outcome& outcome) {
@@ -325,7 +325,7 @@ void CtlRunner::PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJ
 
 void CtlRunner::Routing()
 {
-    auto* matrix = Take(new MatrixEngine(context_));
+    auto* matrix = Take(new RoutingEngine(context_));
     WithSize(*matrix, [this, matrix] {
         Await<RoutingAnswer>(matrix->ReadRouting(), [this](const RoutingAnswer& read) {
             QJsonObject shown;
@@ -353,7 +353,7 @@ void CtlRunner::Routing()
 
 void CtlRunner::Status()
 {
-    auto* general = Take(new GeneralEngine(context_));
+    auto* general = Take(new DeviceEngine(context_));
     if (const auto size = store_.Size(MatrixKey(request_)))
         general->UsePortCounts(size->inputs, size->outputs);
     const MatrixSize read{general->StatusInputs(), general->StatusOutputs()};
@@ -439,7 +439,7 @@ void CtlRunner::EdidStatus()
 
 void CtlRunner::Beep()
 {
-    auto* general = Take(new GeneralEngine(context_));
+    auto* general = Take(new DeviceEngine(context_));
     const auto told = [this](const BeepAnswer&) {
         Print(QJsonObject{{"ok", true}, {"beep", request_.beepOn}},
               request_.beepOn ? QStringLiteral("beep on\n") : QStringLiteral("beep off\n"));
@@ -456,7 +456,7 @@ void CtlRunner::Beep()
 
 void CtlRunner::FactoryReset()
 {
-    auto* general = Take(new GeneralEngine(context_));
+    auto* general = Take(new DeviceEngine(context_));
     Await<Answer>(general->StartFactoryReset(), [this](const Answer&) {
         Print(QJsonObject{{"ok", true}, {"factoryReset", true}},
               QStringLiteral("factory reset done\n"));
@@ -466,7 +466,7 @@ void CtlRunner::FactoryReset()
 
 void CtlRunner::Info()
 {
-    auto* upgrade = Take(new UpgradeEngine(context_));
+    auto* upgrade = Take(new FirmwareEngine(context_));
     const auto read = upgrade->ReadDeviceInfo();
     read->WhenFinished(this, [this, read](const Outcome& outcome) {
         // Routing, names and scenes use the size last read.
@@ -485,13 +485,13 @@ void CtlRunner::Info()
 
 void CtlRunner::Upgrade()
 {
-    auto* upgrade = Take(new UpgradeEngine(context_));
+    auto* upgrade = Take(new FirmwareEngine(context_));
     const bool terminal = isatty(STDERR_FILENO) != 0;
     auto maximum = std::make_shared<int>(1);
     auto shownTenth = std::make_shared<int>(-1);
-    connect(upgrade, &UpgradeEngine::progressRangeChanged, this,
+    connect(upgrade, &FirmwareEngine::progressRangeChanged, this,
             [maximum](int value) { *maximum = std::max(value, 1); });
-    connect(upgrade, &UpgradeEngine::progressChanged, this,
+    connect(upgrade, &FirmwareEngine::progressChanged, this,
             [terminal, maximum, shownTenth](int value) {
                 const int percent = 100 * value / *maximum;
                 QTextStream err(stderr);
@@ -504,7 +504,7 @@ void CtlRunner::Upgrade()
                     err << "progress " << percent << "%\n";
                 }
             });
-    connect(upgrade, &UpgradeEngine::messageAdded, this, [terminal](QString text) {
+    connect(upgrade, &FirmwareEngine::messageAdded, this, [terminal](QString text) {
         text.remove(QLatin1Char('\r'));
         QTextStream(stderr) << (terminal ? "\r" : "") << text;
     });

@@ -4,12 +4,12 @@
 #include "HeadlessNotices.h"
 #include "Link.h"
 #include "LinkEngine.h"
-#include "MatrixEngine.h"
 #include "MatrixStore.h"
 #include "Outcome.h"
 #include "ProgramSettings.h"
 #include "QtTimerHost.h"
 #include "RoutingBatch.h"
+#include "RoutingEngine.h"
 #include "SceneOperations.h"
 
 #include <QJsonObject>
@@ -56,12 +56,12 @@ private:
 
     // Runs `then` with the matrix's size in use: as the store remembers it,
     // or asked once and remembered.
-    void WithSize(MatrixEngine& matrix, std::function<void()> then);
+    void WithSize(RoutingEngine& matrix, std::function<void()> then);
     void Route();
     // One input to every output, output by output, then read back.
     void RouteAll();
     // A scene operation on `matrix` that reports in place of the engine.
-    SceneOperations* SceneOperationsOn(MatrixEngine& matrix);
+    SceneOperations* SceneOperationsOn(RoutingEngine& matrix);
     void SceneSave();
     void SceneRecall();
     // What a batch left each output showing, and how it ended.

@@ -1,13 +1,13 @@
 #include "MatrixService.h"
 
+#include "DeviceEngine.h"
 #include "EdidEngine.h"
 #include "EdidPresets.h"
 #include "EdidStatusJson.h"
-#include "GeneralEngine.h"
+#include "FirmwareEngine.h"
 #include "PortLetters.h"
 #include "SceneBook.h"
 #include "SceneOperations.h"
-#include "UpgradeEngine.h"
 
 #include <QJsonArray>
 
@@ -36,12 +36,12 @@ MatrixService::MatrixService(EngineContext context, ServiceTarget target, Matrix
                              int followMs, QObject* parent)
     : QObject(parent), context_(context), store_(store),
       link_(context.link, context.timers, std::move(target)),
-      matrix_(std::make_unique<MatrixEngine>(context)), timers_(context.timers.CreateTimerHost()),
+      matrix_(std::make_unique<RoutingEngine>(context)), timers_(context.timers.CreateTimerHost()),
       follow_(
           *timers_, [this] { Follow(); }, Timer::Standby::Survives),
       followMs_(followMs)
 {
-    connect(matrix_.get(), &MatrixEngine::inputReported, this, &MatrixService::OnInputReported);
+    connect(matrix_.get(), &RoutingEngine::inputReported, this, &MatrixService::OnInputReported);
     connect(&link_, &ServiceLink::upChanged, this, [this](bool up, const QString& reason) {
         emit linkChanged(up, reason);
         if (up)
@@ -178,7 +178,7 @@ void MatrixService::Receive(LinkEngine& engine)
     context_.link.SetReceiver(&engine);
 }
 
-MatrixEngine& MatrixService::UseMatrix()
+RoutingEngine& MatrixService::UseMatrix()
 {
     Receive(*matrix_);
     return *matrix_;
@@ -261,7 +261,7 @@ void MatrixService::ReadStatus(Respond answer)
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, value](RequestQueue::Done ended) {
-            GeneralEngine& general = Fresh<GeneralEngine>();
+            DeviceEngine& general = Fresh<DeviceEngine>();
             const MatrixSize size = Size();
             general.UsePortCounts(size.inputs, size.outputs);
             const bool tcp = Target().transport == Transport::Tcp;
@@ -323,7 +323,7 @@ void MatrixService::ReadBeep(Respond answer)
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, value](RequestQueue::Done ended) {
-            AnswerWith<BeepAnswer>(Fresh<GeneralEngine>().ReadSettings(), Request(), value, ended,
+            AnswerWith<BeepAnswer>(Fresh<DeviceEngine>().ReadSettings(), Request(), value, ended,
                                    [](const BeepAnswer& read) {
                                        return QJsonObject{{"beep", read.on}};
                                    });
@@ -336,7 +336,7 @@ void MatrixService::SetBeep(bool on, Respond answer)
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, on, value](RequestQueue::Done ended) {
-            GeneralEngine& general = Fresh<GeneralEngine>();
+            DeviceEngine& general = Fresh<DeviceEngine>();
             // The setting is read first, and changed only when it differs.
             const auto read = general.ReadSettings();
             read->WhenFinished(
@@ -360,7 +360,7 @@ void MatrixService::ReadInfo(Respond answer)
     auto value = std::make_shared<QJsonValue>();
     Submit(
         [this, value](RequestQueue::Done ended) {
-            const auto read = Fresh<UpgradeEngine>().ReadDeviceInfo();
+            const auto read = Fresh<FirmwareEngine>().ReadDeviceInfo();
             read->WhenFinished(&Request(), [this, read, value, ended](const Outcome& outcome) {
                 // Not kept, they are asked again next start: nothing is lost.
                 QString ignored;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "LinkEngine.h"
-#include "MatrixEngine.h"
 #include "MatrixStore.h"
 #include "Outcome.h"
 #include "RequestQueue.h"
+#include "RoutingEngine.h"
 #include "ServiceLink.h"
 
 #include <QJsonObject>
@@ -92,7 +92,7 @@ private:
     // What lives as long as the request under way: its connections go with it.
     QObject& Request() { return *request_; }
     // The Matrix engine takes the matrix's bytes for the request under way.
-    MatrixEngine& UseMatrix();
+    RoutingEngine& UseMatrix();
     // A fresh engine of kind `Engine` that takes the matrix's bytes for the
     // request under way, and goes with it.
     template <typename Engine> Engine& Fresh();
@@ -108,7 +108,7 @@ private:
     MatrixStore& store_;
     ServiceLink link_;
     RequestQueue queue_;
-    std::unique_ptr<MatrixEngine> matrix_;
+    std::unique_ptr<RoutingEngine> matrix_;
     std::unique_ptr<LinkEngine> current_;
     std::unique_ptr<QObject> request_;
     // The last request's, kept until the next starts.

@@ -26,8 +26,8 @@ public:
 
     // What every input presents.
     std::shared_ptr<EdidAnswer> ReadStatus();
-    // TCP bytes are ignored until the next operation (replyMask).
-    void MaskReplies() { edid_.replyMask = true; }
+    // TCP bytes are ignored until the next operation.
+    void StopTakingReplies() { edid_.replyMask = true; }
 
     // The three "Set" buttons.
     void SetEdidMode();

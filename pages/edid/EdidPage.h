@@ -25,7 +25,7 @@ public:
     void OnPageShown(PageId page) override
     {
         if (page == PageId::Edid)
-            engine_.MaskReplies();
+            engine_.StopTakingReplies();
     }
 
     QComboBox& PresetList() const { return *presets_; }

@@ -42,7 +42,7 @@ void GeneralPage::BuildDeviceColumn()
     place(panel, 159, 20, 166, 139);
     // Rows beyond the fourth are shown for a bigger matrix only.
     for (const bool input : {true, false}) {
-        for (int port = 1; port <= GeneralEngine::kMostPorts; ++port) {
+        for (int port = 1; port <= DeviceEngine::kMostPorts; ++port) {
             auto* label = new QLabel(this);
             label->setAutoFillBackground(true);
             label->setPalette(PanelColors(label->palette(), kDisconnectedRed));
@@ -75,15 +75,15 @@ void GeneralPage::ConnectDeviceColumn()
         engine_.StartStatusSequence(portList_->currentText(), ipList_->currentText().trimmed(),
                                     kStatusStartDelayMs);
     });
-    connect(clearButton_, &QPushButton::clicked, &engine_, &GeneralEngine::ClearStatusLines);
+    connect(clearButton_, &QPushButton::clicked, &engine_, &DeviceEngine::ClearStatusLines);
     connect(resetButton_, &QPushButton::clicked, this, &GeneralPage::AskFactoryReset);
     connect(beepBox_, &QCheckBox::clicked, this, [this](bool checked) {
         // The click toggled the mark; only the matrix's answer may.
         beepBox_->setChecked(!checked);
         engine_.ToggleBeep();
     });
-    connect(&engine_, &GeneralEngine::portStateShown, this, &GeneralPage::ShowPortLine);
-    connect(&engine_, &GeneralEngine::beepShown, beepBox_, &QCheckBox::setChecked);
+    connect(&engine_, &DeviceEngine::portStateShown, this, &GeneralPage::ShowPortLine);
+    connect(&engine_, &DeviceEngine::beepShown, beepBox_, &QCheckBox::setChecked);
 }
 
 // Routing, EDID and settings are gone after one click otherwise.
@@ -99,7 +99,7 @@ void GeneralPage::AskFactoryReset()
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    connect(reset, &QPushButton::clicked, &engine_, &GeneralEngine::StartFactoryReset);
+    connect(reset, &QPushButton::clicked, &engine_, &DeviceEngine::StartFactoryReset);
     resetQuestion_ = box;
     box->open();
 }
@@ -112,14 +112,14 @@ void GeneralPage::ShowPortLine(bool input, int port, std::optional<bool> connect
         return;
     }
     label.setPalette(PanelColors(label.palette(), *connected ? kConnectedGreen : kDisconnectedRed));
-    label.setText(GeneralEngine::PortLineText(input, port, *connected));
+    label.setText(DeviceEngine::PortLineText(input, port, *connected));
 }
 
 void GeneralPage::UseKnownSize()
 {
     const MatrixSize size = KnownSizeOf(engine_.State());
     engine_.UsePortCounts(size.inputs, size.outputs);
-    for (int port = 1; port <= GeneralEngine::kMostPorts; ++port) {
+    for (int port = 1; port <= DeviceEngine::kMostPorts; ++port) {
         StatusLine(true, port).setVisible(port <= size.inputs);
         StatusLine(false, port).setVisible(port <= size.outputs);
     }

@@ -49,12 +49,12 @@ void GeneralPage::ConnectColumn()
             [this] { engine_.ToggleTcpLink(ipList_->currentText().trimmed()); });
     connect(ipList_, &QComboBox::activated, this,
             [this] { engine_.ChooseMatrix(ipList_->currentText().trimmed()); });
-    connect(&engine_, &GeneralEngine::portsListed, this, &GeneralPage::ShowPorts);
-    connect(&engine_, &GeneralEngine::comLinkShown, this, &GeneralPage::ShowComLink);
-    connect(&engine_, &GeneralEngine::tcpLinkShown, this, &GeneralPage::ShowTcpLink);
-    connect(&engine_, &GeneralEngine::tcpConnectPendingChanged, this,
+    connect(&engine_, &DeviceEngine::portsListed, this, &GeneralPage::ShowPorts);
+    connect(&engine_, &DeviceEngine::comLinkShown, this, &GeneralPage::ShowComLink);
+    connect(&engine_, &DeviceEngine::tcpLinkShown, this, &GeneralPage::ShowTcpLink);
+    connect(&engine_, &DeviceEngine::tcpConnectPendingChanged, this,
             &GeneralPage::ShowTcpConnectPending);
-    connect(&engine_, &GeneralEngine::comProblemShown, this, [this](const QString& advice) {
+    connect(&engine_, &DeviceEngine::comProblemShown, this, [this](const QString& advice) {
         // Next to "Open COM failed!": what the operator can do about it.
         auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Open COM failed!"),
                                     advice, QMessageBox::Ok, this);
@@ -62,12 +62,12 @@ void GeneralPage::ConnectColumn()
         box->setObjectName(QStringLiteral("comAdvice"));
         box->open();
     });
-    connect(searchButton_, &QPushButton::clicked, &engine_, &GeneralEngine::SearchMatrix);
+    connect(searchButton_, &QPushButton::clicked, &engine_, &DeviceEngine::SearchMatrix);
     connect(configButton_, &QPushButton::clicked, this, &GeneralPage::OpenConfigDialog);
-    connect(&engine_, &GeneralEngine::matrixListCleared, ipList_, &QComboBox::clear);
-    connect(&engine_, &GeneralEngine::matrixListed, this, &GeneralPage::ShowMatrixListed);
+    connect(&engine_, &DeviceEngine::matrixListCleared, ipList_, &QComboBox::clear);
+    connect(&engine_, &DeviceEngine::matrixListed, this, &GeneralPage::ShowMatrixListed);
     // What connected is kept for the next start, with the last search's list.
-    connect(&engine_, &GeneralEngine::comLinkShown, this, [this](bool open) {
+    connect(&engine_, &DeviceEngine::comLinkShown, this, [this](bool open) {
         if (open) {
             RememberConnection(false);
             RememberMatrix(false);
@@ -76,7 +76,7 @@ void GeneralPage::ConnectColumn()
             ForgetConnectedMatrix(false);
         }
     });
-    connect(&engine_, &GeneralEngine::tcpLinkShown, this, [this](bool open) {
+    connect(&engine_, &DeviceEngine::tcpLinkShown, this, [this](bool open) {
         if (open) {
             RememberConnection(true);
             RememberMatrix(true);
@@ -85,9 +85,8 @@ void GeneralPage::ConnectColumn()
             ForgetConnectedMatrix(true);
         }
     });
-    connect(&engine_, &GeneralEngine::matrixListCleared, this,
-            [this] { last_.searchList.clear(); });
-    connect(&engine_, &GeneralEngine::matrixListed, this, [this](const QString& ip) {
+    connect(&engine_, &DeviceEngine::matrixListCleared, this, [this] { last_.searchList.clear(); });
+    connect(&engine_, &DeviceEngine::matrixListed, this, [this](const QString& ip) {
         if (!last_.searchList.contains(ip))
             last_.searchList << ip;
         last_.Save(lastConnectionFile_);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GeneralEngine.h"
+#include "DeviceEngine.h"
 #include "LastConnection.h"
 #include "LinkPage.h"
 #include "MatrixStore.h"
@@ -27,7 +27,7 @@ public:
 
     explicit GeneralPage(EngineContext context, QWidget* parent = nullptr);
 
-    GeneralEngine& Engine() override { return engine_; }
+    DeviceEngine& Engine() override { return engine_; }
     void ActivatePage() override { engine_.CheckLink(); }
     void OnPageShown(PageId page) override;
 
@@ -84,13 +84,13 @@ private:
     void ShowPortLine(bool input, int port, std::optional<bool> connected);
     static std::size_t LineOf(bool input, int port)
     {
-        return std::size_t((input ? 0 : GeneralEngine::kMostPorts) + port - 1);
+        return std::size_t((input ? 0 : DeviceEngine::kMostPorts) + port - 1);
     }
     // The status lines cover the ports of the matrix reached now.
     void UseKnownSize();
     void AskFactoryReset();
 
-    GeneralEngine engine_;
+    DeviceEngine engine_;
     QString lastConnectionFile_;
     LastConnection last_;
     QGroupBox* modeGroup_ = nullptr;
@@ -109,7 +109,7 @@ private:
     QPushButton* searchButton_ = nullptr;
     QPushButton* configButton_ = nullptr;
     NetConfigDialog* configDialog_ = nullptr;
-    std::array<QLabel*, 2 * GeneralEngine::kMostPorts> statusLines_{};
+    std::array<QLabel*, 2 * DeviceEngine::kMostPorts> statusLines_{};
     QPushButton* statusButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QPushButton* resetButton_ = nullptr;

@@ -28,8 +28,8 @@ MatrixPage::MatrixPage(EngineContext context, QWidget* parent)
     connect(panel_, &CrosspointPanel::stepPressed, this, [this](int output, bool next) {
         Press([this, output, next] { engine_.StepInput(output, next); });
     });
-    connect(&engine_, &MatrixEngine::routingShown, panel_, &CrosspointPanel::ShowRouting);
-    connect(&engine_, &MatrixEngine::displayChanged, panel_, &CrosspointPanel::SetDisplay);
+    connect(&engine_, &RoutingEngine::routingShown, panel_, &CrosspointPanel::ShowRouting);
+    connect(&engine_, &RoutingEngine::displayChanged, panel_, &CrosspointPanel::SetDisplay);
     // What goes beyond the panel sits in its menu: the layout stays as it is.
     auto* names = new QAction(QStringLiteral("Port names..."), this);
     connect(names, &QAction::triggered, this, [this] { OpenNames(); });
@@ -37,8 +37,8 @@ MatrixPage::MatrixPage(EngineContext context, QWidget* parent)
     // A matrix bigger than the Parts' 4x4 is shown whole once its size is
     // known: read here on request, or remembered from matrixctl or the service.
     auto* size = new QAction(QStringLiteral("Read matrix size"), this);
-    connect(size, &QAction::triggered, &engine_, &MatrixEngine::ReadSize);
-    connect(&engine_, &MatrixEngine::sizeRead, this, [this](MatrixSize read) {
+    connect(size, &QAction::triggered, &engine_, &RoutingEngine::ReadSize);
+    connect(&engine_, &RoutingEngine::sizeRead, this, [this](MatrixSize read) {
         QString problem;
         store_.RememberSize(MatrixLink(), read, problem);
         UseSize(read);
@@ -47,7 +47,7 @@ MatrixPage::MatrixPage(EngineContext context, QWidget* parent)
     auto* refresh = new QAction(QStringLiteral("Read routing again"), this);
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QAction::triggered, &engine_, &MatrixEngine::ReadRoutingIfIdle);
+    connect(refresh, &QAction::triggered, &engine_, &RoutingEngine::ReadRoutingIfIdle);
     addAction(refresh);
     follow_ = new QAction(QStringLiteral("Follow changes"), this);
     follow_->setCheckable(true);

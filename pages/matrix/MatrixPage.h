@@ -2,10 +2,10 @@
 
 #include "CrosspointPanel.h"
 #include "LinkPage.h"
-#include "MatrixEngine.h"
 #include "MatrixStore.h"
 #include "PortNamesDialog.h"
 #include "RoutingBatch.h"
+#include "RoutingEngine.h"
 #include "RoutingTabLock.h"
 #include "SceneOperations.h"
 #include "ScenesDialog.h"
@@ -20,7 +20,7 @@ class MatrixPage : public LinkPage {
 public:
     explicit MatrixPage(EngineContext context, QWidget* parent = nullptr);
 
-    MatrixEngine& Engine() override { return engine_; }
+    RoutingEngine& Engine() override { return engine_; }
     void ActivatePage() override { engine_.ReadRouting(); }
     bool AllowsTabChange() const override { return !engine_.Busy() && !tabLock_.Holds(); }
     void OnPageShown(PageId page) override
@@ -63,7 +63,7 @@ private:
     void Press(const std::function<void()>& operation);
 
     const Link& link_;
-    MatrixEngine engine_;
+    RoutingEngine engine_;
     RoutingTabLock tabLock_;
     CrosspointPanel* panel_;
     MatrixStore store_{MatrixStore::DefaultPath()};

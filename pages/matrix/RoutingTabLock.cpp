@@ -2,10 +2,10 @@
 
 #include "CrosspointPanel.h"
 
-RoutingTabLock::RoutingTabLock(MatrixEngine& engine, Notices& notices, QObject* parent)
+RoutingTabLock::RoutingTabLock(RoutingEngine& engine, Notices& notices, QObject* parent)
     : QObject(parent), engine_(engine), notices_(notices)
 {
-    connect(&engine_, &MatrixEngine::inputReported, this,
+    connect(&engine_, &RoutingEngine::inputReported, this,
             [this](int output) { OnInputReported(output); });
     connect(&engine_, &LinkEngine::operationEnded, this, &RoutingTabLock::OnEnded);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MatrixEngine.h"
+#include "RoutingEngine.h"
 
 #include <QObject>
 
@@ -12,7 +12,7 @@
 class RoutingTabLock : public QObject {
     Q_OBJECT
 public:
-    RoutingTabLock(MatrixEngine& engine, Notices& notices, QObject* parent);
+    RoutingTabLock(RoutingEngine& engine, Notices& notices, QObject* parent);
 
     // The time-out message of the last switch or read shows: presses and
     // tab changes wait for it, as for the work itself.
@@ -25,7 +25,7 @@ private:
     void OnInputReported(int output);
     void OnEnded(const Outcome& outcome);
 
-    MatrixEngine& engine_;
+    RoutingEngine& engine_;
     Notices& notices_;
     bool timeOutShown_ = false;
 };

@@ -60,11 +60,11 @@ void UpgradePage::Build()
 void UpgradePage::Connect()
 {
     connect(openButton_, &QToolButton::clicked, this, &UpgradePage::ChooseFile);
-    connect(upgradeButton_, &QPushButton::clicked, &engine_, &UpgradeEngine::StartUpgrade);
+    connect(upgradeButton_, &QPushButton::clicked, &engine_, &FirmwareEngine::StartUpgrade);
     connect(clearButton_, &QPushButton::clicked, messages_, &QPlainTextEdit::clear);
-    connect(&engine_, &UpgradeEngine::imageLoaded, path_, &QLineEdit::setText);
-    connect(&engine_, &UpgradeEngine::deviceDescribed, device_, &QLabel::setText);
-    connect(&engine_, &UpgradeEngine::deviceSizeRead, this, [this](int inputs, int outputs) {
+    connect(&engine_, &FirmwareEngine::imageLoaded, path_, &QLineEdit::setText);
+    connect(&engine_, &FirmwareEngine::deviceDescribed, device_, &QLabel::setText);
+    connect(&engine_, &FirmwareEngine::deviceSizeRead, this, [this](int inputs, int outputs) {
         // The Matrix page is laid out for four inputs and four outputs.
         if (inputs > 4 || outputs > 4)
             messages_->textCursor().insertText(
@@ -73,18 +73,18 @@ void UpgradePage::Connect()
                     .arg(inputs)
                     .arg(outputs));
     });
-    connect(&engine_, &UpgradeEngine::progressRangeChanged, this, [this](int maximum) {
+    connect(&engine_, &FirmwareEngine::progressRangeChanged, this, [this](int maximum) {
         progress_->setRange(0, std::max(maximum, 1));
         progress_->setValue(0);
     });
-    connect(&engine_, &UpgradeEngine::progressChanged, progress_, &QProgressBar::setValue);
-    connect(&engine_, &UpgradeEngine::upgradeButtonEnabled, upgradeButton_,
+    connect(&engine_, &FirmwareEngine::progressChanged, progress_, &QProgressBar::setValue);
+    connect(&engine_, &FirmwareEngine::upgradeButtonEnabled, upgradeButton_,
             &QPushButton::setEnabled);
-    connect(&engine_, &UpgradeEngine::messageAdded, this, [this](const QString& text) {
+    connect(&engine_, &FirmwareEngine::messageAdded, this, [this](const QString& text) {
         // At the caret, which stays at the end unless the operator moved it.
         messages_->textCursor().insertText(QString(text).remove(QLatin1Char('\r')));
     });
-    connect(&engine_, &UpgradeEngine::refusalNoticed, this, &UpgradePage::ShowRefusal);
+    connect(&engine_, &FirmwareEngine::refusalNoticed, this, &UpgradePage::ShowRefusal);
 }
 
 void UpgradePage::ChooseFile()
@@ -94,7 +94,7 @@ void UpgradePage::ChooseFile()
         fileDialog_->setFileMode(QFileDialog::ExistingFile);
         fileDialog_->setNameFilter(QStringLiteral("Firmware (*.[fF][wW] *.[bB][iI][nN])"));
         connect(fileDialog_, &QFileDialog::fileSelected, &engine_,
-                &UpgradeEngine::LoadFirmwareFile);
+                &FirmwareEngine::LoadFirmwareFile);
     }
     fileDialog_->open();
 }

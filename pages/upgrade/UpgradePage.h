@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FirmwareEngine.h"
 #include "LinkPage.h"
-#include "UpgradeEngine.h"
 
 class QFileDialog;
 class QLabel;
@@ -17,14 +17,14 @@ class UpgradePage : public LinkPage {
 public:
     explicit UpgradePage(EngineContext context, QWidget* parent = nullptr);
 
-    UpgradeEngine& Engine() override { return engine_; }
+    FirmwareEngine& Engine() override { return engine_; }
     void ActivatePage() override { engine_.ReadDeviceInfo(); }
     bool AllowsTabChange() const override { return !engine_.Upgrading(); }
     void OnPageShown(PageId page) override
     {
         if (page == PageId::Upgrade)
             engine_.LeaveUpgradeMode();
-        engine_.IgnoreUpgradeReplies();
+        engine_.StopTakingReplies();
     }
 
     QLineEdit& PathField() const { return *path_; }
@@ -41,7 +41,7 @@ private:
     void ChooseFile();
     void ShowRefusal(const QString& text);
 
-    UpgradeEngine engine_;
+    FirmwareEngine engine_;
     QLineEdit* path_ = nullptr;
     QToolButton* openButton_ = nullptr;
     QProgressBar* progress_ = nullptr;

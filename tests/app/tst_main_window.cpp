@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(f.window.General().PortList().currentText(), QStringLiteral("ttyUSB0"));
         f.link.ports = {path, "ttyUSB0"};
         emit f.link.portsChanged();
-        f.clock.Advance(GeneralEngine::kRescanDelayMs);
+        f.clock.Advance(DeviceEngine::kRescanDelayMs);
         QCOMPARE(f.window.General().PortList().itemText(0), path);
     }
 
@@ -401,13 +401,13 @@ private slots:
             f.ConnectTcp();
         if (connected && transport == Transport::Serial)
             f.link.ConnectAsOperator(transport, QStringLiteral("ttyUSB0"));
-        MatrixEngine& matrix = f.window.Matrix().Engine();
+        RoutingEngine& matrix = f.window.Matrix().Engine();
         f.link.SetReceiver(&matrix);
         matrix.SelectInput(3, 2);
         if (!reply.isEmpty())
             f.link.FeedSerial(reply);
         else if (connected)
-            f.clock.Advance(MatrixEngine::kSwitchFirstMs + MatrixEngine::kSwitchFinalMs);
+            f.clock.Advance(RoutingEngine::kSwitchFirstMs + RoutingEngine::kSwitchFinalMs);
         QCOMPARE(f.messageText(), popup);
         QCOMPARE(f.window.ReasonShown(), reason);
     }

@@ -1,12 +1,12 @@
 #include "../support/EdidBytes.h"
 #include "../support/ModelBench.h"
+#include "DeviceEngine.h"
 #include "EdidEngine.h"
 #include "EdidStatusReader.h"
+#include "FirmwareEngine.h"
 #include "FirmwareImage.h"
-#include "GeneralEngine.h"
-#include "MatrixEngine.h"
 #include "NetworkEngine.h"
-#include "UpgradeEngine.h"
+#include "RoutingEngine.h"
 
 #include <QTest>
 
@@ -112,39 +112,39 @@ std::vector<std::uint8_t> SmallFirmware()
 const std::vector<Operation>& Operations()
 {
     using E = EdidEngine;
-    using U = UpgradeEngine;
+    using U = FirmwareEngine;
     static const std::vector<Operation> operations{
         {"route",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
-             auto* matrix = Make<MatrixEngine>(b);
+             auto* matrix = Make<RoutingEngine>(b);
              matrix->UseSize(b.size);
              // Output C on a 4x4, G on an 8x8.
              b.Hold(matrix->Route(b.size.outputs - 1, 2));
              return std::unique_ptr<LinkEngine>(matrix);
          },
-         MatrixEngine::kSwitchFirstMs + MatrixEngine::kSwitchFinalMs,
+         RoutingEngine::kSwitchFirstMs + RoutingEngine::kSwitchFinalMs,
          {}},
         {"routing",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
-             auto* matrix = Make<MatrixEngine>(b);
+             auto* matrix = Make<RoutingEngine>(b);
              matrix->UseSize(b.size);
              b.Hold(matrix->ReadRouting());
              return std::unique_ptr<LinkEngine>(matrix);
          },
-         MatrixEngine::kFirstQueryMs - MatrixEngine::kNextQueryMs,
+         RoutingEngine::kFirstQueryMs - RoutingEngine::kNextQueryMs,
          {},
-         MatrixEngine::kNextQueryMs + MatrixEngine::kQueryFinalMs},
+         RoutingEngine::kNextQueryMs + RoutingEngine::kQueryFinalMs},
         {"size",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
-             auto* matrix = Make<MatrixEngine>(b);
+             auto* matrix = Make<RoutingEngine>(b);
              b.Hold(matrix->ReadSize());
              return std::unique_ptr<LinkEngine>(matrix);
          },
-         MatrixEngine::kFirstQueryMs + MatrixEngine::kQueryFinalMs,
+         RoutingEngine::kFirstQueryMs + RoutingEngine::kQueryFinalMs,
          {}},
         {"status",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
-             auto* general = Make<GeneralEngine>(b);
+             auto* general = Make<DeviceEngine>(b);
              general->UsePortCounts(b.size.inputs, b.size.outputs);
              b.Hold(
                  general->StartStatusSequence(b.link.State().comPortName, b.link.State().matrixIp));
@@ -152,7 +152,7 @@ const std::vector<Operation>& Operations()
          },
          0,
          {},
-         4 * GeneralEngine::kStatusWaitMs},
+         4 * DeviceEngine::kStatusWaitMs},
         {"EDID status",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
              auto* edid = Make<E>(b);
@@ -199,35 +199,35 @@ const std::vector<Operation>& Operations()
          [](MatrixModel& model) { model.Faults().downloadFails = true; }},
         {"beep setting",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
-             auto* general = Make<GeneralEngine>(b);
+             auto* general = Make<DeviceEngine>(b);
              b.Hold(general->ReadSettings());
              return std::unique_ptr<LinkEngine>(general);
          },
-         2 * GeneralEngine::kBeepWaitMs,
+         2 * DeviceEngine::kBeepWaitMs,
          {}},
         {"beep",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
-             auto* general = Make<GeneralEngine>(b);
+             auto* general = Make<DeviceEngine>(b);
              b.Hold(general->ToggleBeep());
              return std::unique_ptr<LinkEngine>(general);
          },
-         GeneralEngine::kBeepWaitMs,
+         DeviceEngine::kBeepWaitMs,
          {}},
         {"info",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
-             auto* upgrade = Make<UpgradeEngine>(b);
+             auto* upgrade = Make<FirmwareEngine>(b);
              b.Hold(upgrade->ReadDeviceInfo());
              return std::unique_ptr<LinkEngine>(upgrade);
          },
-         3 * UpgradeEngine::kDeviceAnswerMs,
+         3 * FirmwareEngine::kDeviceAnswerMs,
          {}},
         {"factory reset",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
-             auto* general = Make<GeneralEngine>(b);
+             auto* general = Make<DeviceEngine>(b);
              b.Hold(general->StartFactoryReset());
              return std::unique_ptr<LinkEngine>(general);
          },
-         14 * GeneralEngine::kResetWaitMs,
+         14 * DeviceEngine::kResetWaitMs,
          {}},
         {"upgrade",
          [](Bench& b) -> std::unique_ptr<LinkEngine> {
@@ -328,13 +328,13 @@ private slots:
         const auto settle = [&bench] { bench.RunUntil(bench.clock.Now() + 60000); };
         bench.model.State().routing = {2, 3, 4, 5, 6, 7, 8, 1};
         bench.model.State().inputConnected = {true, false, true, false, true, false, true, false};
-        auto* matrix = Make<MatrixEngine>(bench);
+        auto* matrix = Make<RoutingEngine>(bench);
         const auto routing = (matrix->UseSize(bench.size), matrix->ReadRouting());
         settle();
         QCOMPARE(routing->Routing(),
                  (QMap<int, int>{{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 1}}));
 
-        auto* general = Make<GeneralEngine>(bench);
+        auto* general = Make<DeviceEngine>(bench);
         general->UsePortCounts(8, 8);
         const auto status = general->StartStatusSequence(bench.link.State().comPortName, {});
         settle();
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(set->presents.keys(), QList<int>{6});
         QCOMPARE(set->presents.value(6).setting, 4);
 
-        auto* upgrade = Make<UpgradeEngine>(bench);
+        auto* upgrade = Make<FirmwareEngine>(bench);
         const auto device = upgrade->ReadDeviceInfo();
         settle();
         QCOMPARE(device->size, (MatrixSize{8, 8}));

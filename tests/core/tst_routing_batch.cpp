@@ -1,6 +1,6 @@
 #include "../support/ModelBench.h"
-#include "MatrixEngine.h"
 #include "RoutingBatch.h"
+#include "RoutingEngine.h"
 
 #include <QTest>
 
@@ -41,7 +41,7 @@ private slots:
         QFETCH(QString, reason);
         ModelBench bench(fault);
         bench.Connect(transport);
-        MatrixEngine engine(bench.context);
+        RoutingEngine engine(bench.context);
         bench.Receive(engine);
         RoutingBatch batch(engine);
         QList<Outcome> outcomes;

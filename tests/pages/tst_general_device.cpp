@@ -58,7 +58,7 @@ QByteArray ResetAck(int step)
 
 struct DeviceFixture : PageFixture {
     GeneralPage page{context};
-    GeneralEngine& engine = page.Engine();
+    DeviceEngine& engine = page.Engine();
     QSignalSpy tabLocks{&page, &LinkPage::tabLockChanged};
 
     explicit DeviceFixture(Transport transport, const QString& ip = QStringLiteral("127.0.0.9"))

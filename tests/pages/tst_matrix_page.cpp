@@ -40,7 +40,7 @@ QByteArray QueryReply(int output, int input)
 
 struct MatrixFixture : PageFixture {
     MatrixPage page{context};
-    MatrixEngine& engine = page.Engine();
+    RoutingEngine& engine = page.Engine();
     QSignalSpy tabLocks{&page, &LinkPage::tabLockChanged};
 
     explicit MatrixFixture(Transport transport)
@@ -590,7 +590,7 @@ private slots:
         f.page.FollowAction().setChecked(true);
         f.clock.Advance(RoutingFollower::kPollMs);
         QCOMPARE(f.Sent(), QList<QByteArray>{Query(1)});
-        f.clock.Advance(MatrixEngine::kFirstQueryMs + MatrixEngine::kQueryFinalMs);
+        f.clock.Advance(RoutingEngine::kFirstQueryMs + RoutingEngine::kQueryFinalMs);
         QCOMPARE(f.messageText(), QStringLiteral("Time out!"));
         f.clock.Advance(MessageTimes::kUsualMs);
         QVERIFY(!f.messageShown());

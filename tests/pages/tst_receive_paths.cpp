@@ -3,10 +3,10 @@
 #include "EngineAccess.h"
 #include "LinkPage.h"
 
+#include "DeviceEngine.h"
 #include "EdidEngine.h"
-#include "GeneralEngine.h"
-#include "MatrixEngine.h"
-#include "UpgradeEngine.h"
+#include "FirmwareEngine.h"
+#include "RoutingEngine.h"
 
 #include <QTest>
 
@@ -78,11 +78,11 @@ private slots:
         QFETCH(int, frames);
         PageFixture f;
         f.link.SelectTransport(transport);
-        Recording<GeneralEngine> general(f.context);
+        Recording<DeviceEngine> general(f.context);
         general.TakeTcpBytes(pageCondition);
         Recording<EdidEngine> edid(f.context);
-        Recording<MatrixEngine> matrix(f.context);
-        Recording<UpgradeEngine> upgrade(f.context);
+        Recording<RoutingEngine> matrix(f.context);
+        Recording<FirmwareEngine> upgrade(f.context);
         EngineAccess::MatrixRx(matrix) = pageCondition;
         EngineAccess::Edid(edid).replyMask = !pageCondition;
         const std::array<std::pair<LinkEngine*, QList<QByteArray>*>, 4> pages{

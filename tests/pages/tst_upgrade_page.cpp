@@ -53,7 +53,7 @@ QByteArray Counting(int length)
 
 struct UpgradeFixture : PageFixture {
     UpgradePage page{context};
-    UpgradeEngine& engine = page.Engine();
+    FirmwareEngine& engine = page.Engine();
     QTemporaryDir dir;
 
     UpgradeFixture()
