@@ -6,6 +6,7 @@
 #include "FailureReasons.h"
 #include "GeneralPage.h"
 #include "MatrixPage.h"
+#include "NoticeTexts.h"
 #include "PaintedIcons.h"
 #include "RoundedMask.h"
 #include "SkinButton.h"
@@ -207,7 +208,8 @@ void MainWindow::BuildChrome()
     // the popup's fixed text.
     tabStrip_->setIndent(6);
     tabStrip_->setObjectName(QStringLiteral("failureReason"));
-    popups_->OnExplanation([this](const QString& reason) { ShowReason(reason); });
+    popups_->OnExplanation(
+        [this](const QString& reason, LinkNeed need) { ShowReason(ReasonText(reason, need)); });
     connect(&link_, &Link::linkLost, this, [this](Transport transport, const QString& reason) {
         const LinkState& state = link_.State();
         ShowReason(FailureReasons::kLinkLost.arg(

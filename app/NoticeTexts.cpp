@@ -44,3 +44,17 @@ QString NoticeText(const Notice& notice)
     }
     return {};
 }
+
+QString ReasonText(const QString& reason, LinkNeed need)
+{
+    switch (need) {
+    case LinkNeed::ComPort:
+        return QStringLiteral(
+            "No COM port is connected: choose one on the General page and press Connect.");
+    case LinkNeed::TcpConnection:
+        return QStringLiteral("Not connected over TCP: press Connect on the General page.");
+    case LinkNeed::None:
+        break;
+    }
+    return reason;
+}

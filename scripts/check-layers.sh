@@ -26,7 +26,7 @@ if grep -rnE 'UserTexts|Q(String|Latin1)[A-Za-z]*\("[^"]*!"\)' core/; then
     status=1
 fi
 below_window=('protocol/*' 'timing/*' 'transport/*' 'core/*' 'ctl/*' 'service/*' ':!service/web/*')
-if git grep -nE 'Popup|popup|PageId|PageEngine|PageContext|page_|TabChange|ClientRect|currentPage' \
+if git grep -nE 'Popup|popup|PageId|PageEngine|PageContext|page_|TabChange|ClientRect|currentPage|(General|EDID|Matrix|Upgrade) page|press Connect' \
     -- "${below_window[@]}"; then
     echo "a window word below app/ and pages/: name what the core does, and let the window" >&2
     echo "decide what it means for its pages and popups" >&2

@@ -7,11 +7,9 @@ namespace FailureReasons {
 inline const QString kNoAnswer =
     QStringLiteral("No answer from the matrix to %1, sent again and waited for.");
 inline const QString kNoAnswerOnce = QStringLiteral("No answer from the matrix to %1.");
-inline const QString kNoComPort =
-    QStringLiteral("No COM port is connected: choose one on the General page and press Connect.");
+inline const QString kNoComPort = QStringLiteral("No COM port is connected.");
 inline const QString kComPortClosed = QStringLiteral("The COM port %1 could not be opened again.");
-inline const QString kNoTcpLink =
-    QStringLiteral("Not connected over TCP: press Connect on the General page.");
+inline const QString kNoTcpLink = QStringLiteral("Not connected over TCP.");
 inline const QString kNoTcpConnection = QStringLiteral("No connection to %1, port 8000.");
 inline const QString kLinkLost = QStringLiteral("Link lost (%1): %2");
 inline const QString kStandby =

@@ -90,15 +90,19 @@ void LinkEngine::Conclude(const Outcome& outcome)
 void LinkEngine::EndLinkDown()
 {
     ShowMessage(State().IsTcp() ? NoticeKind::ConnectToMatrixFailed : NoticeKind::OpenComFailed);
-    QString reason;
-    if (State().IsTcp())
-        reason = FailureReasons::kNoTcpLink;
-    else if (State().comConnected)
-        reason = FailureReasons::kComPortClosed.arg(State().comPortName);
-    else
-        reason = FailureReasons::kNoComPort;
-    Explain(reason);
-    Conclude(OutcomeKind::LinkDown, reason);
+    Outcome outcome;
+    outcome.kind = OutcomeKind::LinkDown;
+    if (State().IsTcp()) {
+        outcome.reason = FailureReasons::kNoTcpLink;
+        outcome.need = LinkNeed::TcpConnection;
+    } else if (State().comConnected) {
+        outcome.reason = FailureReasons::kComPortClosed.arg(State().comPortName);
+    } else {
+        outcome.reason = FailureReasons::kNoComPort;
+        outcome.need = LinkNeed::ComPort;
+    }
+    Explain(outcome.reason, outcome.need);
+    Conclude(outcome);
 }
 
 void LinkEngine::ConcludeNoAnswer(const QString& what, bool resent)

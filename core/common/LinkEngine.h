@@ -65,7 +65,10 @@ protected:
 
     void ShowMessage(const Notice& notice, MessageLength length = MessageLength::Usual,
                      std::function<void()> afterClose = {});
-    void Explain(const QString& reason) { notices_.Explain(reason); }
+    void Explain(const QString& reason, LinkNeed need = LinkNeed::None)
+    {
+        notices_.Explain(reason, need);
+    }
     // The answer of an operation asked for now; every public operation
     // opens one before it does anything else.
     template <typename Kind = Answer> std::shared_ptr<Kind> Ask() { return answers_.Open<Kind>(); }

@@ -45,8 +45,8 @@ void Notices::CloseWait()
     WithdrawWait();
 }
 
-void Notices::Explain(const QString& reason)
+void Notices::Explain(const QString& reason, LinkNeed need)
 {
     if (explain_)
-        explain_(reason);
+        explain_(reason, need);
 }

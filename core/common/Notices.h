@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Notice.h"
+#include "Outcome.h"
 #include "TimerHost.h"
 #include "WaitFamily.h"
 
@@ -43,13 +44,12 @@ public:
     void OpenWait(WaitFamily family);
     void CloseWait();
 
-    // One line saying why a request failed, where that is known; it goes
-    // beside the notice, whose own text stays as it is.
-    void Explain(const QString& reason);
-    void OnExplanation(std::function<void(const QString&)> handler)
-    {
-        explain_ = std::move(handler);
-    }
+    // One line saying why a request failed, where that is known, and what
+    // would bring the link up where that is the trouble; it goes beside the
+    // notice, whose own text stays as it is.
+    using Explanation = std::function<void(const QString& reason, LinkNeed need)>;
+    void Explain(const QString& reason, LinkNeed need = LinkNeed::None);
+    void OnExplanation(Explanation handler) { explain_ = std::move(handler); }
 
 protected:
     // What a message of `length` comes to on this front end.
@@ -68,5 +68,5 @@ private:
     Notice notice_;
     bool messageShown_ = false;
     bool waitShown_ = false;
-    std::function<void(const QString&)> explain_;
+    Explanation explain_;
 };

@@ -16,6 +16,14 @@ enum class OutcomeKind {
     QueueTimedOut, // nothing was sent: the request waited too long for its turn
 };
 
+// What the operator must do before an operation can reach the matrix; each
+// front end words it for its own operator.
+enum class LinkNeed {
+    None,
+    ComPort,       // connect a serial port
+    TcpConnection, // connect over TCP
+};
+
 struct Outcome {
     OutcomeKind kind = OutcomeKind::Done;
     // Why it did not succeed, in one line; empty for Done.
@@ -25,6 +33,8 @@ struct Outcome {
     // Timed out: what got no answer ("the beep setting"), for a front end's
     // own words.
     QString what = {};
+    // Link down: what would bring the link up.
+    LinkNeed need = LinkNeed::None;
 
     bool Succeeded() const { return kind == OutcomeKind::Done; }
 };

@@ -50,7 +50,8 @@ void PortStatusChain::Start(const QString& portName, const QString& ip, int afte
             return;
         }
         if (!state.comConnected) {
-            engine_.Conclude(OutcomeKind::LinkDown, FailureReasons::kNoComPort);
+            engine_.Conclude(Outcome{
+                OutcomeKind::LinkDown, FailureReasons::kNoComPort, false, {}, LinkNeed::ComPort});
             return;
         }
         BeginAfterLink();

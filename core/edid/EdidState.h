@@ -4,14 +4,14 @@
 
 #include <QString>
 
-// The lists of the EDID page an operator picks from.
+// The choices an EDID operation takes: the preset, the inputs, the output.
 enum class EdidChoice { Preset, SetTarget, CopyOutput, CopyTarget, DownloadTarget };
 
 // The EDID operation in progress.
 enum class EdidOperation { None, Set, Copy, Download, Refresh };
 
-// The EDID page's state; lives for the whole run, also while another page is
-// shown.
+// The EDID engine's state; lives for the whole run, whatever else the
+// program shows.
 struct EdidState {
     EdidOperation operation = EdidOperation::None;
     // An EDID write is outstanding; Set, Copy and Download refuse to start.

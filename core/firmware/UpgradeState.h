@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-// The FW Upgrade page's state; lives for the whole run.
+// The firmware engine's state; lives for the whole run.
 struct UpgradeState {
     // The loaded firmware, descrambled; empty until a file is loaded.
     std::vector<std::uint8_t> image;

@@ -3,6 +3,7 @@
 #include "FakeLink.h"
 #include "LinkEngine.h"
 #include "MessageTimes.h"
+#include "NoticeTexts.h"
 #include "ProgramSettings.h"
 #include "ShellPopups.h"
 #include "VirtualClock.h"
@@ -14,7 +15,8 @@
 struct PageFixture {
     PageFixture()
     {
-        popups.OnExplanation([this](const QString& reason) { reasons << reason; });
+        popups.OnExplanation(
+            [this](const QString& reason, LinkNeed need) { reasons << ReasonText(reason, need); });
     }
 
     VirtualClock clock;
