@@ -5,17 +5,20 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-int RunMatrixCommand(const CtlRequest& request, MatrixStore& store)
+int RunMatrixName(const CtlRequest& request, MatrixStore& store)
 {
     QString problem;
-    if (request.command == QStringLiteral("matrix name")) {
-        if (!store.NameMatrix(MatrixKey(request), request.name, problem))
-            return ReportFailure(request.json, kBadUsage, problem);
-        PrintResult(request.json,
-                    QJsonObject{{"ok", true}, {"link", MatrixKey(request)}, {"name", request.name}},
-                    QStringLiteral("%1 is %2 now\n").arg(MatrixKey(request), request.name));
-        return kDone;
-    }
+    if (!store.NameMatrix(MatrixKey(request), request.name, problem))
+        return ReportFailure(request.json, kBadUsage, problem);
+    PrintResult(request.json,
+                QJsonObject{{"ok", true}, {"link", MatrixKey(request)}, {"name", request.name}},
+                QStringLiteral("%1 is %2 now\n").arg(MatrixKey(request), request.name));
+    return kDone;
+}
+
+int RunMatrixList(const CtlRequest& request, MatrixStore& store)
+{
+    QString problem;
     const auto matrices = store.Matrices(problem);
     if (!matrices)
         return ReportFailure(request.json, kBadUsage, problem);

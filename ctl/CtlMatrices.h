@@ -4,5 +4,6 @@
 #include "MatrixStore.h"
 
 // matrix list and matrix name: they print or change the remembered
-// matrices, and send nothing. Returns the exit code.
-int RunMatrixCommand(const CtlRequest& request, MatrixStore& store);
+// matrices, and send nothing. Each returns the exit code.
+int RunMatrixList(const CtlRequest& request, MatrixStore& store);
+int RunMatrixName(const CtlRequest& request, MatrixStore& store);

@@ -16,28 +16,30 @@ QString MatrixKey(const CtlRequest& request)
                                         : MatrixStore::LinkKey(true, request.tcpAddress);
 }
 
-int RunNameCommand(const CtlRequest& request, MatrixStore& store)
+int RunName(const CtlRequest& request, MatrixStore& store)
 {
-    const QString key = MatrixKey(request);
     QString problem;
-    if (request.command == QStringLiteral("name") &&
-        !store.SetName(key, request.nameInput, request.namePort, request.name, problem))
+    if (!store.SetName(MatrixKey(request), request.nameInput, request.namePort, request.name,
+                       problem))
         return ReportFailure(request.json, kBadUsage, problem);
-    const auto names = store.Names(key, problem);
+    const QString port = PortKey(request.nameInput, request.namePort);
+    PrintResult(
+        request.json,
+        QJsonObject{{"ok", true},
+                    {SideText(request.nameInput), PortJson(request.nameInput, request.namePort)},
+                    {"name", request.name}},
+        QStringLiteral("%1 %2 %3\n")
+            .arg(SideText(request.nameInput), port,
+                 request.name.isEmpty() ? QStringLiteral("(no name)") : request.name));
+    return kDone;
+}
+
+int RunNames(const CtlRequest& request, MatrixStore& store)
+{
+    QString problem;
+    const auto names = store.Names(MatrixKey(request), problem);
     if (!names)
         return ReportFailure(request.json, kBadUsage, problem);
-    if (request.command == QStringLiteral("name")) {
-        const QString port = PortKey(request.nameInput, request.namePort);
-        PrintResult(request.json,
-                    QJsonObject{{"ok", true},
-                                {SideText(request.nameInput),
-                                 PortJson(request.nameInput, request.namePort)},
-                                {"name", request.name}},
-                    QStringLiteral("%1 %2 %3\n")
-                        .arg(SideText(request.nameInput), port,
-                             request.name.isEmpty() ? QStringLiteral("(no name)") : request.name));
-        return kDone;
-    }
     QJsonObject inputs;
     QJsonObject outputs;
     QString lines;

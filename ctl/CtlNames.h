@@ -15,5 +15,6 @@ QString MatrixKey(const CtlRequest& request);
 MatrixSize KnownSize(const CtlRequest& request);
 
 // `name` and `names`: they change or print the store, and send nothing.
-// Returns the exit code.
-int RunNameCommand(const CtlRequest& request, MatrixStore& store);
+// Each returns the exit code.
+int RunName(const CtlRequest& request, MatrixStore& store);
+int RunNames(const CtlRequest& request, MatrixStore& store);

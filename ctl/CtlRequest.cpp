@@ -1,13 +1,18 @@
 #include "CtlRequest.h"
 
 #include "ByteView.h"
+#include "CtlCommands.h"
+#include "CtlMatrices.h"
 #include "CtlNames.h"
+#include "CtlRunner.h"
+#include "CtlScenes.h"
 #include "EdidPresets.h"
 #include "FirmwareImage.h"
 #include "Link.h"
 #include "MacText.h"
 #include "NetConfigForm.h"
 #include "RegularFile.h"
+#include "ServiceCalls.h"
 #include "TokenFile.h"
 
 #include <QCommandLineParser>
@@ -58,20 +63,6 @@ int TargetOf(const QString& text)
 {
     return text.compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0 ? 0 : InputOf(text);
 }
-
-// The options a command's own words may need.
-struct CtlFlags {
-    bool yes = false;
-    bool replace = false;
-    bool dhcp = false;
-    std::optional<QString> fixed;
-    std::optional<QString> newMac;
-};
-
-// Takes a command's words into the request: an empty text when they are
-// right, else why not.
-using WordsParser = QString (*)(const QStringList& words, const CtlFlags& flags,
-                                CtlRequest& request);
 
 QString TakesNothing(const QStringList& words, const CtlFlags&, CtlRequest& request)
 {
@@ -268,68 +259,72 @@ QString ParseMatrixName(const QStringList& words, const CtlFlags&, CtlRequest& r
     return {};
 }
 
-// Every command: its name, usage, one line of help, and its words.
-struct CommandEntry {
-    const char* name;
-    const char* usage;
-    const char* text;
-    WordsParser parse;
-};
+using Runner = CtlRunner;
+namespace Calls = ServiceCalls;
 
-const CommandEntry kCommands[] = {
+// Every command: its name, usage, one line of help, its words, and how it
+// runs (on a link, on the store, through a service).
+const CtlCommand kCommands[] = {
     {"route", "route OUTPUT INPUT",
      "Route INPUT (1..4, 1..8 on an 8x8, or its name) to OUTPUT (A..D, A..H on an 8x8, its "
      "name, or all).",
-     ParseRoute},
-    {"routing", "routing", "Print which input each output shows.", ParseRouting},
-    {"status", "status", "Print which inputs and outputs have a device connected.", TakesNothing},
+     ParseRoute, &Runner::Route, true, nullptr, Calls::Route},
+    {"routing", "routing", "Print which input each output shows.", ParseRouting, &Runner::Routing,
+     true, nullptr, Calls::Routing},
+    {"status", "status", "Print which inputs and outputs have a device connected.", TakesNothing,
+     &Runner::Status, true, nullptr, Calls::Status},
     {"edid set", "edid set TARGET PRESET",
-     "Set an EDID preset (see below) or 'default' on input TARGET (1..4 or all).", ParseEdidSet},
+     "Set an EDID preset (see below) or 'default' on input TARGET (1..4 or all).", ParseEdidSet,
+     &Runner::Edid, true, nullptr, Calls::EdidSet},
     {"edid copy", "edid copy OUTPUT TARGET",
-     "Copy the EDID of the display on OUTPUT (A..D) to TARGET (1..4 or all).", ParseEdidCopy},
+     "Copy the EDID of the display on OUTPUT (A..D) to TARGET (1..4 or all).", ParseEdidCopy,
+     &Runner::Edid},
     {"edid load", "edid load FILE TARGET", "Write the EDID in FILE (128 or 256 bytes) to TARGET.",
-     ParseEdidLoad},
-    {"edid status", "edid status", "Print what EDID each input presents.", TakesNothing},
-    {"beep", "beep on|off", "Switch the key beep on or off.", ParseBeep},
+     ParseEdidLoad, &Runner::Edid},
+    {"edid status", "edid status", "Print what EDID each input presents.", TakesNothing,
+     &Runner::EdidStatus, true, nullptr, Calls::EdidStatus},
+    {"beep", "beep on|off", "Switch the key beep on or off.", ParseBeep, &Runner::Beep, true,
+     nullptr, Calls::Beep},
     {"factory-reset", "factory-reset --yes", "Reset the matrix to its factory settings.",
-     ParseFactoryReset},
-    {"info", "info", "Print the matrix's type, size and firmware version.", TakesNothing},
-    {"upgrade", "upgrade FILE", "Write the firmware in FILE into the matrix.", ParseUpgrade},
+     ParseFactoryReset, &Runner::FactoryReset},
+    {"info", "info", "Print the matrix's type, size and firmware version.", TakesNothing,
+     &Runner::Info, true, nullptr, Calls::Info},
+    {"upgrade", "upgrade FILE", "Write the firmware in FILE into the matrix.", ParseUpgrade,
+     &Runner::Upgrade},
     {"search", "search [--broadcast ADDR] [--wait MS]", "List the matrices that answer.",
-     TakesNothing},
+     TakesNothing, &Runner::Search, false},
     {"netconfig", "netconfig MAC --dhcp | --static IP [--new-mac MAC] [--broadcast ADDR]",
-     "Give the matrix with MAC automatic or static addressing (and a new MAC).", ParseNetConfig},
+     "Give the matrix with MAC automatic or static addressing (and a new MAC).", ParseNetConfig,
+     &Runner::NetConfig, false},
     {"name", "name input|output PORT [NAME]",
      "Call input PORT (1..4, up to 8) or output PORT (A..D, up to H) of this matrix NAME; no "
      "NAME takes the name away. Nothing is sent to the matrix.",
-     ParseName},
-    {"names", "names", "Print what the ports of this matrix are called.", TakesNothing},
-    {"matrix list", "matrix list", "Print the matrices remembered, with their links.",
-     TakesNothing},
+     ParseName, nullptr, true, RunName, Calls::Name},
+    {"names", "names", "Print what the ports of this matrix are called.", TakesNothing, nullptr,
+     true, RunNames, Calls::Names},
+    {"matrix list", "matrix list", "Print the matrices remembered, with their links.", TakesNothing,
+     nullptr, true, RunMatrixList},
     {"matrix name", "matrix name NAME",
-     "Call this matrix NAME, for --matrix NAME. Nothing is sent to the matrix.", ParseMatrixName},
+     "Call this matrix NAME, for --matrix NAME. Nothing is sent to the matrix.", ParseMatrixName,
+     nullptr, true, RunMatrixName},
     {"scene save", "scene save NAME",
-     "Read the routing of every output and keep it as the scene NAME.", ParseSceneName},
+     "Read the routing of every output and keep it as the scene NAME.", ParseSceneName,
+     &Runner::SceneSave, true, nullptr, Calls::SceneSave},
     {"scene recall", "scene recall NAME",
      "Switch the outputs that differ from the scene NAME, then read back which took.",
-     ParseSceneName},
-    {"scene delete", "scene delete NAME", "Forget the scene NAME.", ParseSceneName},
-    {"scene rename", "scene rename NAME NEW", "Call the scene NAME NEW.", ParseSceneRename},
-    {"scene list", "scene list", "Print the scenes of this matrix.", TakesNothing},
+     ParseSceneName, &Runner::SceneRecall, true, nullptr, Calls::SceneRecall},
+    {"scene delete", "scene delete NAME", "Forget the scene NAME.", ParseSceneName, nullptr, true,
+     RunSceneDelete, Calls::SceneDelete},
+    {"scene rename", "scene rename NAME NEW", "Call the scene NAME NEW.", ParseSceneRename, nullptr,
+     true, RunSceneRename},
+    {"scene list", "scene list", "Print the scenes of this matrix.", TakesNothing, nullptr, true,
+     RunSceneList, Calls::SceneList},
     {"scene export", "scene export FILE", "Write the scenes and port names to FILE.",
-     ParseSceneFile},
+     ParseSceneFile, nullptr, true, RunSceneExport},
     {"scene import", "scene import FILE [--replace]",
-     "Take the scenes and port names of FILE; --replace lets them replace others.", ParseSceneFile},
+     "Take the scenes and port names of FILE; --replace lets them replace others.", ParseSceneFile,
+     nullptr, true, RunSceneImport},
 };
-
-const CommandEntry* EntryOf(const QString& command)
-{
-    for (const CommandEntry& entry : kCommands) {
-        if (command == QLatin1String(entry.name))
-            return &entry;
-    }
-    return nullptr;
-}
 
 // The usage line every help starts with.
 QString UsageStart()
@@ -341,7 +336,7 @@ QString UsageStart()
 
 QString Help(const QString& command)
 {
-    if (const CommandEntry* entry = EntryOf(command))
+    if (const CtlCommand* entry = FindCtlCommand(command))
         return UsageStart() + QLatin1String(entry->usage) + QStringLiteral("\n\n") +
                QLatin1String(entry->text) +
                (command == QStringLiteral("edid set")
@@ -350,7 +345,7 @@ QString Help(const QString& command)
                QStringLiteral("\n");
     // "edid", "scene", "matrix": the commands of that group.
     QString group;
-    for (const CommandEntry& entry : kCommands) {
+    for (const CtlCommand& entry : kCommands) {
         if (QLatin1String(entry.name).startsWith(command + QLatin1Char(' ')))
             group += QStringLiteral("  %1\n      %2\n")
                          .arg(QLatin1String(entry.usage), QLatin1String(entry.text));
@@ -365,7 +360,7 @@ QString Help(const QString& command)
                        "--service URL sends the command to a matrix-service holding the matrix, "
                        "--matrix NAME beside it to the service's matrix of that name."
                        "\n\nCommands:\n");
-    for (const CommandEntry& help : kCommands)
+    for (const CtlCommand& help : kCommands)
         text += QStringLiteral("  %1\n").arg(QLatin1String(help.usage));
     text += QStringLiteral(
         "\nExit codes: 0 done, 1 the matrix refused or did not answer, 2 bad usage or input, "
@@ -391,20 +386,19 @@ QString ParserProblem(const QCommandLineParser& parser)
 
 } // namespace
 
-bool ServiceOffers(const QString& command)
+const CtlCommand* FindCtlCommand(const QString& name)
 {
-    static const QStringList kOffered{
-        "routing", "route", "status",     "edid status", "edid set",     "beep",        "info",
-        "names",   "name",  "scene list", "scene save",  "scene recall", "scene delete"};
-    return kOffered.contains(command);
+    for (const CtlCommand& command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
 }
 
-bool IsStoreCommand(const QString& command)
+bool ServiceOffers(const QString& command)
 {
-    static const QStringList kStoreCommands{"name",         "names",       "scene delete",
-                                            "scene rename", "scene list",  "scene export",
-                                            "scene import", "matrix list", "matrix name"};
-    return kStoreCommands.contains(command);
+    const CtlCommand* entry = FindCtlCommand(command);
+    return entry && entry->service;
 }
 
 namespace {
@@ -540,7 +534,7 @@ CtlParse ReadArguments(const QStringList& arguments, bool& jsonGiven)
                               .arg(request.tcpAddress));
     }
 
-    const CommandEntry* entry = EntryOf(request.command);
+    const CtlCommand* entry = FindCtlCommand(request.command);
     if (!entry)
         return Refuse(QStringLiteral("unknown command '%1'; see --help").arg(request.command));
     const CtlFlags flags{parser.isSet(yes), parser.isSet(replace), parser.isSet(dhcp),

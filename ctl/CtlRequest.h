@@ -64,9 +64,6 @@ struct CtlParse {
     bool json = false;    // --json was given: a refusal is told in JSON too
 };
 
-// The commands that only read or change the store: nothing is sent.
-bool IsStoreCommand(const QString& command);
-
 // The commands a matrix-service offers, sent to it in place of opening the
 // link: scripts and the service then share one serial matrix.
 bool ServiceOffers(const QString& command);

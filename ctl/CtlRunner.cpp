@@ -1,5 +1,7 @@
 #include "CtlRunner.h"
 
+#include "CtlCommands.h"
+
 #include "CtlNames.h"
 #include "CtlScenes.h"
 #include "DeviceEngine.h"
@@ -71,10 +73,9 @@ CtlRunner::~CtlRunner() = default;
 int CtlRunner::Run()
 {
     QTimer::singleShot(0, this, [this] {
-        if (request_.command == QStringLiteral("search"))
-            Search();
-        else if (request_.command == QStringLiteral("netconfig"))
-            NetConfig();
+        const CtlCommand& command = *FindCtlCommand(request_.command);
+        if (!command.opensLink)
+            (this->*command.run)();
         else if (OpenLink())
             Start();
     });
@@ -126,28 +127,7 @@ void CtlRunner::Start()
     // The matrix reached is remembered, for --matrix and the controller.
     QString ignored;
     store_.Remember(MatrixKey(request_), QString(), ignored);
-    using Step = void (CtlRunner::*)();
-    static const QList<std::pair<QString, Step>> kCommands{
-        {QStringLiteral("route"), &CtlRunner::Route},
-        {QStringLiteral("routing"), &CtlRunner::Routing},
-        {QStringLiteral("status"), &CtlRunner::Status},
-        {QStringLiteral("edid status"), &CtlRunner::EdidStatus},
-        {QStringLiteral("edid set"), &CtlRunner::Edid},
-        {QStringLiteral("edid copy"), &CtlRunner::Edid},
-        {QStringLiteral("edid load"), &CtlRunner::Edid},
-        {QStringLiteral("beep"), &CtlRunner::Beep},
-        {QStringLiteral("factory-reset"), &CtlRunner::FactoryReset},
-        {QStringLiteral("info"), &CtlRunner::Info},
-        {QStringLiteral("upgrade"), &CtlRunner::Upgrade},
-        {QStringLiteral("scene save"), &CtlRunner::SceneSave},
-        {QStringLiteral("scene recall"), &CtlRunner::SceneRecall},
-    };
-    for (const auto& [name, step] : kCommands) {
-        if (request_.command == name) {
-            (this->*step)();
-            return;
-        }
-    }
+    (this->*FindCtlCommand(request_.command)->run)();
 }
 
 template <typename Engine> Engine* CtlRunner::Take(Engine* engine)

@@ -33,7 +33,30 @@ public:
     // Runs the event loop until the request is done; returns the exit code.
     int Run();
 
+    // The commands' steps, as the command table names them (CtlCommands.h).
+    void Route();
+    void SceneSave();
+    void SceneRecall();
+    void Routing();
+    void Status();
+    void Edid();
+    void EdidStatus();
+    void Beep();
+    void FactoryReset();
+    void Info();
+    void Upgrade();
+    void Search();
+    void NetConfig();
+
 private:
+    // One input to every output, output by output, then read back.
+    void RouteAll();
+    // A scene operation on `matrix` that reports in place of the engine.
+    SceneOperations* SceneOperationsOn(RoutingEngine& matrix);
+    // What a batch left each output showing, and how it ended.
+    void PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJsonObject json);
+    // What was changed, and what the inputs read back present now.
+    void PrintEdidDone(const QJsonObject& presents);
     bool OpenLink();
     void Start();
     // Ends the request; a problem is reported, in JSON too with --json,
@@ -57,27 +80,6 @@ private:
     // Runs `then` with the matrix's size in use: as the store remembers it,
     // or asked once and remembered.
     void WithSize(RoutingEngine& matrix, std::function<void()> then);
-    void Route();
-    // One input to every output, output by output, then read back.
-    void RouteAll();
-    // A scene operation on `matrix` that reports in place of the engine.
-    SceneOperations* SceneOperationsOn(RoutingEngine& matrix);
-    void SceneSave();
-    void SceneRecall();
-    // What a batch left each output showing, and how it ended.
-    void PrintBatch(const RoutingBatch& batch, const Outcome& outcome, QJsonObject json);
-    void Routing();
-    void Status();
-    void Edid();
-    // What was changed, and what the inputs read back present now.
-    void PrintEdidDone(const QJsonObject& presents);
-    void EdidStatus();
-    void Beep();
-    void FactoryReset();
-    void Info();
-    void Upgrade();
-    void Search();
-    void NetConfig();
 
     CtlRequest request_;
     QtTimerFactory timers_;

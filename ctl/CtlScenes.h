@@ -7,6 +7,10 @@
 // "A 1, B 2, C 2, D 4".
 QString SceneText(const Scene& scene);
 
-// scene delete, rename, list, export and import: they change or print the
-// store, and send nothing. Returns the exit code.
-int RunSceneCommand(const CtlRequest& request, MatrixStore& store);
+// scene list, delete, rename, export and import: they print or change the
+// store, and send nothing. Each returns the exit code.
+int RunSceneList(const CtlRequest& request, MatrixStore& store);
+int RunSceneDelete(const CtlRequest& request, MatrixStore& store);
+int RunSceneRename(const CtlRequest& request, MatrixStore& store);
+int RunSceneExport(const CtlRequest& request, MatrixStore& store);
+int RunSceneImport(const CtlRequest& request, MatrixStore& store);

@@ -1,5 +1,6 @@
 #include "ServiceClient.h"
 
+#include "CtlCommands.h"
 #include "CtlOutcomes.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,14 @@
 
 int RunThroughService(const CtlRequest& request)
 {
-    using Entry = int (*)(const CtlRequest*);
+    const CtlCommand& command = *FindCtlCommand(request.command);
+    const auto call = command.service(request);
+    if (!call)
+        return ReportFailure(
+            request.json, kBadUsage,
+            QStringLiteral("%1 does not take these words through a service; see %1 --help")
+                .arg(request.command));
+    using Entry = int (*)(const CtlRequest*, const ServiceCall*);
     const QString folder = QCoreApplication::applicationDirPath();
     QString problem;
     for (const QString& path :
@@ -16,7 +24,7 @@ int RunThroughService(const CtlRequest& request)
         QLibrary module(path);
         if (const auto entry =
                 reinterpret_cast<Entry>(module.resolve("MatrixctlRunServiceCommand")))
-            return entry(&request);
+            return entry(&request, &*call);
         if (problem.isEmpty())
             problem = module.errorString();
     }

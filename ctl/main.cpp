@@ -1,8 +1,6 @@
-#include "CtlMatrices.h"
-#include "CtlNames.h"
+#include "CtlCommands.h"
 #include "CtlRequest.h"
 #include "CtlRunner.h"
-#include "CtlScenes.h"
 #include "ServiceClient.h"
 #include "Trace.h"
 
@@ -23,14 +21,10 @@ int main(int argc, char** argv)
     }
     if (!parsed.request->serviceUrl.isEmpty())
         return RunThroughService(*parsed.request);
-    const QString command = parsed.request->command;
-    if (IsStoreCommand(command)) {
+    const CtlCommand& command = *FindCtlCommand(parsed.request->command);
+    if (command.store) {
         MatrixStore store(MatrixStore::DefaultPath());
-        if (command.startsWith(QStringLiteral("scene")))
-            return RunSceneCommand(*parsed.request, store);
-        if (command.startsWith(QStringLiteral("matrix")))
-            return RunMatrixCommand(*parsed.request, store);
-        return RunNameCommand(*parsed.request, store);
+        return command.store(*parsed.request, store);
     }
     if (parsed.request->trace)
         EnableTrace();
