@@ -55,13 +55,19 @@ void ClientSocket::OnReadable()
             break;
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || finishing_) {
+        if (got < 0) {
             Close();
             return;
         }
         // The client shut its side: what it sent is still to be answered.
         reader_->setEnabled(false);
         readEnded_ = true;
+        // Being ended, the connection closes once its last answer is out.
+        if (finishing_) {
+            if (shut_)
+                Close();
+            return;
+        }
         break;
     }
     if (!received_.isEmpty())

@@ -372,11 +372,14 @@ private slots:
         for (int i = 0; i < GuardedServer::kMostPerAddress; ++i)
             QVERIFY(connect(QHostAddress::LocalHost));
         // Refused clients that sent their request at once read the whole
-        // answer: the refusal ends without a reset.
+        // answer: the refusal ends without a reset, and is sent even to a
+        // client that has shut its sending side by then.
         std::vector<std::unique_ptr<RawClient>> refused;
         for (int i = 0; i < 30; ++i) {
             refused.push_back(std::make_unique<RawClient>(bench.port));
             refused.back()->Send("PUT", QStringLiteral("/api/v1/routing/A"), R"({"input": 2})");
+            if (i % 2 == 1)
+                refused.back()->ShutSending();
         }
         for (const auto& over : refused) {
             QVERIFY(DoorBench::Talk([&] { return over->Answered() && !over->Connected(); }));
