@@ -27,7 +27,7 @@ public:
     // Asks the matrix its size, and uses it (sizeRead).
     std::shared_ptr<SizeAnswer> ReadSize();
     // The inputs and outputs a routing read covers and a reply may name;
-    // the page's 4x4 until a size is read or given.
+    // a 4x4 until a size is read or given.
     void UseSize(MatrixSize size) { size_ = size; }
     const MatrixSize& Size() const { return size_; }
     // Routing changed elsewhere: read again now unless something is under

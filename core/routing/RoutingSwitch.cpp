@@ -60,7 +60,7 @@ void RoutingSwitch::Complete(const CommandFrame& frame, int output, bool intact)
     const bool checked = !engine_.State().IsTcp();
     if (checked && !intact) {
         // Resent once; a second corrupt answer, or none, ends the switch
-        // with its final time-out instead of leaving the panel busy.
+        // with its final time-out instead of leaving the engine busy.
         Exchange::Hook resend;
         if (!engine_.routing_.checksumRetried)
             resend = [this, output] { SendSwitch(output); };
